@@ -1,0 +1,36 @@
+#include "AnalysisState.h"
+
+namespace velk {
+
+void ResetAnalysis(AnalysisState& state) {
+    state.CurrentLine.clear();
+    state.DisplayCount = 0;
+    state.AwaitingFirstEvent = true;
+
+    state.Setup = DaqSetup{};
+    state.BeginDate.clear();
+    state.BeginTime.clear();
+    for (int n = 1; n <= kChannels; ++n)
+        state.DisplayLines[n].clear();
+
+    state.RecordsRead = 0;
+    state.Counters = RunCounters{};
+    state.EventsWritten = 0;
+    state.LifetimesWritten = 0;
+
+    // Left over from an earlier pass, these would make the new pass complete and
+    // write the old pass's last event and skip capturing its own begin date.
+    state.IsDataLine = false;
+    state.IsGoodData = false;
+    state.IsNewEvent = false;
+    state.BelongsToEvent = false;
+    state.CurrentEvent = EventRecord{};
+    state.LastEvent = EventRecord{};
+    state.BeginSeconds = 0;
+    state.LineClock = 0;
+    state.LineClockOffset = 0;
+    state.LineGPSStatus = ' ';
+    state.LineGPSTimingStatus = 0;
+}
+
+}  // namespace velk

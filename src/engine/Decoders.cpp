@@ -1,0 +1,313 @@
+#include "Decoders.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace velk {
+
+namespace {
+
+constexpr std::size_t kLayoutLength = 42;
+constexpr std::size_t kSpaceColumns[] = {9, 12, 15, 18, 21, 24, 27, 30, 33, 42};
+
+bool IsIgnoredBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool AllHexDigits(std::string_view text, std::size_t width) {
+    if (text.size() != width)
+        return false;
+    for (char c : text) {
+        if (HexDigitValue(c) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool AllDecimalDigits(std::string_view text, std::size_t width) {
+    if (text.size() != width)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Value of "&H" followed by one character, as LeadingValue reads it.
+int HexCharOrZero(char c) {
+    const int v = HexDigitValue(c);
+    return v < 0 ? 0 : v;
+}
+
+// Parses the decimal number text gathered by LeadingValue; never depends on the locale.
+double ParseDecimal(const std::string& number, bool negativeExponent) {
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                           std::chars_format::general);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) {
+        if (negativeExponent)
+            return 0.0;
+        return number[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    }
+    return ec == std::errc() ? value : 0.0;
+}
+
+// Gathers sign, digits, point and exponent of a decimal number from text whose
+// blanks are skipped, stopping at the first character that cannot continue it.
+double DecimalLeadingValue(std::string_view text) {
+    std::string number;
+    std::size_t i = 0;
+    auto next = [&]() -> char {
+        while (i < text.size() && IsIgnoredBlank(text[i]))
+            ++i;
+        return i < text.size() ? text[i] : '\0';
+    };
+    char c = next();
+    if (c == '+' || c == '-') {
+        if (c == '-')
+            number += '-';
+        ++i;
+        c = next();
+    }
+    bool digits = false;
+    while (c >= '0' && c <= '9') {
+        number += c;
+        digits = true;
+        ++i;
+        c = next();
+    }
+    if (c == '.') {
+        ++i;
+        c = next();
+        std::string fraction;
+        while (c >= '0' && c <= '9') {
+            fraction += c;
+            ++i;
+            c = next();
+        }
+        if (!fraction.empty()) {
+            if (!digits)
+                number += '0';
+            number += '.' + fraction;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    bool negativeExponent = false;
+    if (c == 'E' || c == 'D') {
+        ++i;
+        c = next();
+        std::string exponent = "e";
+        if (c == '+' || c == '-') {
+            negativeExponent = c == '-';
+            exponent += c;
+            ++i;
+            c = next();
+        }
+        bool expDigits = false;
+        while (c >= '0' && c <= '9') {
+            exponent += c;
+            expDigits = true;
+            ++i;
+            c = next();
+        }
+        if (expDigits)
+            number += exponent;
+    }
+    return ParseDecimal(number, negativeExponent);
+}
+
+}  // namespace
+
+std::string_view Columns(std::string_view line, std::size_t col, std::size_t width) {
+    const std::size_t start = col - 1;
+    if (start >= line.size())
+        return {};
+    return line.substr(start, width);
+}
+
+char ColumnChar(std::string_view line, std::size_t col) {
+    return col - 1 < line.size() ? line[col - 1] : ' ';
+}
+
+std::int64_t Nearest(double value) {
+    constexpr double kMax = 9.2e18;
+    if (std::isnan(value))
+        return 0;
+    if (value >= kMax)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value <= -kMax)
+        return std::numeric_limits<std::int64_t>::min();
+    // nearbyint under the default rounding mode takes halves to the even integer.
+    return static_cast<std::int64_t>(std::nearbyint(value));
+}
+
+std::int64_t Floor(double value) {
+    constexpr double kMax = 9.2e18;
+    if (std::isnan(value))
+        return 0;
+    if (value >= kMax)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value <= -kMax)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(std::floor(value));
+}
+
+std::int32_t SaturateInt16(std::int64_t value) {
+    if (value > 32767)
+        return 32767;
+    if (value < -32768)
+        return -32768;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t SaturateInt32(std::int64_t value) {
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+bool HasDataLayout(std::string_view line) {
+    if (line.size() < kLayoutLength)
+        return false;
+    for (std::size_t col : kSpaceColumns) {
+        if (line[col - 1] != ' ')
+            return false;
+    }
+    return true;
+}
+
+std::int64_t HexLiteralValue(std::string_view digits) {
+    double value = 0.0;  // a double, as the number may have any length
+    for (char c : digits) {
+        if (IsIgnoredBlank(c))
+            continue;
+        const int v = HexDigitValue(c);
+        if (v < 0)
+            break;
+        value = value * 16.0 + v;
+    }
+    return Nearest(value);
+}
+
+double LeadingValue(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsIgnoredBlank(text[i]))
+        ++i;
+    if (i < text.size() && text[i] == '&') {
+        std::size_t j = i + 1;
+        while (j < text.size() && IsIgnoredBlank(text[j]))
+            ++j;
+        if (j < text.size() && (text[j] == 'H' || text[j] == 'h')) {
+            return static_cast<double>(HexLiteralValue(text.substr(j + 1)));
+        }
+        return 0.0;
+    }
+    return DecimalLeadingValue(text.substr(i));
+}
+
+std::int64_t HexCount(std::string_view text) {
+    if (AllHexDigits(text, 8)) {
+        std::int64_t value = 0;
+        for (char c : text)
+            value = value * 16 + HexDigitValue(c);
+        return value;
+    }
+    const std::string_view high = text.substr(0, 7);
+    const std::string_view low = text.size() > 7 ? text.substr(7, 1) : std::string_view{};
+    return HexLiteralValue(high) * 16 + HexLiteralValue(low);
+}
+
+bool HexDigitBit(std::string_view digit, int bit) {
+    int value = 0;
+    if (digit.size() == 1 && digit[0] >= 'A' && digit[0] <= 'F') {
+        value = digit[0] - 'A' + 10;
+    } else {
+        const std::int64_t v = Nearest(LeadingValue(digit));
+        value = static_cast<int>(v & 0xF);
+    }
+    return ((value >> bit) & 1) != 0;
+}
+
+std::int32_t TmcTime(std::string_view word, std::int64_t lineClockOffset) {
+    const char first = word.size() > 0 ? word[0] : ' ';
+    const char second = word.size() > 1 ? word[1] : ' ';
+    const std::int64_t low = HexCharOrZero(second);
+    const std::int64_t high = HexCharOrZero(first) & 1;
+    return SaturateInt32(lineClockOffset * 32 + low + 16 * high);
+}
+
+double DateTimeToSeconds(std::string_view date, std::string_view time) {
+    auto piece = [](std::string_view text, std::size_t col, std::size_t width) -> double {
+        return static_cast<double>(Nearest(LeadingValue(Columns(text, col, width))));
+    };
+    const double day = piece(date, 1, 2);
+    const double month = piece(date, 3, 2);
+    const double year = piece(date, 5, 2);
+    const double hour = piece(time, 1, 2);
+    const double minute = piece(time, 3, 2);
+    const double second = piece(time, 5, 2);
+    const double millisecond = piece(time, 8, 3);
+    const double days = 365.0 * (year - 7.0) + 30.0 * month + day;
+    return (((days * 24.0 + hour) * 60.0 + minute) * 60.0 + second) + millisecond / 1000.0;
+}
+
+namespace {
+
+// A line that would open an event must carry a 1PPS count, a time and a date
+// that can be read; the board never writes one that cannot.
+bool EventFieldsDecodable(std::string_view line) {
+    return AllHexDigits(Columns(line, 34, 8), 8) && AllDecimalDigits(Columns(line, 43, 6), 6) &&
+           AllDecimalDigits(Columns(line, 50, 3), 3) && AllDecimalDigits(Columns(line, 54, 6), 6);
+}
+
+bool WouldOpenEvent(std::string_view line, std::int64_t lineClock) {
+    return HexDigitBit(Columns(line, 10, 1), 3) && lineClock != 0 && ColumnChar(line, 61) == 'A' &&
+           HexCharOrZero(ColumnChar(line, 66)) == 0;
+}
+
+void MarkNotData(AnalysisState& state) {
+    state.IsDataLine = false;
+    state.IsGoodData = false;
+    state.BelongsToEvent = false;
+    state.IsNewEvent = false;
+}
+
+}  // namespace
+
+void ClassifyLine(AnalysisState& state) {
+    const std::string_view line = state.CurrentLine;
+    if (!HasDataLayout(line) || !AllHexDigits(line.substr(0, 8), 8)) {
+        MarkNotData(state);
+        return;
+    }
+    const std::int64_t lineClock = HexCount(line.substr(0, 8));
+    if (WouldOpenEvent(line, lineClock) && !EventFieldsDecodable(line)) {
+        MarkNotData(state);
+        return;
+    }
+    state.Counters.DataLines += 1;
+    state.IsDataLine = true;
+    state.LineClock = lineClock;
+    state.LineGPSStatus = ColumnChar(line, 61);
+    state.LineGPSTimingStatus = HexCharOrZero(ColumnChar(line, 66));
+}
+
+}  // namespace velk

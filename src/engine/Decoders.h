@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "AnalysisState.h"
+
+namespace velk {
+
+// Text of `width` columns starting at the 1-based column `col`; columns beyond the
+// end of the line read as nothing, so the result may be shorter or empty.
+std::string_view Columns(std::string_view line, std::size_t col, std::size_t width);
+
+// The one character at a 1-based column, or a space beyond the end of the line.
+char ColumnChar(std::string_view line, std::size_t col);
+
+// Whole-number rules. Results saturate at the limits of their type.
+std::int64_t Nearest(double value);  // ties to the even integer
+std::int64_t Floor(double value);
+std::int32_t SaturateInt16(std::int64_t value);
+std::int32_t SaturateInt32(std::int64_t value);
+
+// True when the line has the column layout of a data line.
+bool HasDataLayout(std::string_view line);
+
+// The number the text begins with, spaces, tabs and line feeds ignored anywhere;
+// "&H" starts a hexadecimal number. 0 when there is no number.
+double LeadingValue(std::string_view text);
+
+// Value of "&H" followed by `digits`, as LeadingValue reads it.
+std::int64_t HexLiteralValue(std::string_view digits);
+
+// Eight hexadecimal digits as an unsigned 32-bit count.
+std::int64_t HexCount(std::string_view text);
+
+// Bit `bit` (0 lowest) of one hexadecimal digit; only upper-case letters count.
+bool HexDigitBit(std::string_view digit, int bit);
+
+// Edge time in TMC counts from the event clock, for a two-character edge word of
+// a line `lineClockOffset` FPGA ticks after the event's first line.
+std::int32_t TmcTime(std::string_view word, std::int64_t lineClockOffset);
+
+// Board date "DDMMYY" and time "HHMMSS.sss" as seconds (30-day months,
+// 365-day years, counted from 2007).
+double DateTimeToSeconds(std::string_view date, std::string_view time);
+
+// Tests CurrentLine for the data-line layout and decodes its quick fields.
+void ClassifyLine(AnalysisState& state);
+
+}  // namespace velk

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AnalysisState.h"
+#include "StatisticsFigures.h"
+
+namespace velk {
+
+// The statistics as plain text, in the groups and captions of the window.
+std::string StatisticsReport(const std::vector<StatBox>& boxes);
+
+// {"boxes": {...}, "counters": {...}} with every box text and every run counter.
+std::string StatisticsJson(const AnalysisState& state, const std::vector<StatBox>& boxes);
+
+// Text as a JSON string literal.
+std::string JsonString(const std::string& text);
+
+}  // namespace velk
