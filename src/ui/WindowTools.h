@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace velk {
+
+// "Courier New" where it is installed, the system's fixed-pitch font otherwise.
+QFont FixedPitchFont(qreal pointSize);
+
+// Prints the window's image on the default printer; where no printer is set up
+// it offers to save the image as a PDF file instead.
+void PrintWindow(QWidget* window);
+
+// Gives a widget its control name, "name" or "name_index" for an array element.
+void SetControlName(QWidget* widget, const QString& name, int index = -1);
+
+}  // namespace velk
