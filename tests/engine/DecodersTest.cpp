@@ -46,20 +46,19 @@ std::string With(std::string s, std::size_t col, char c) {
 }
 
 const std::string k42 = "12345678 12 45 78 01 34 67 90 23 56789012 ";
-INSTANTIATE_TEST_SUITE_P(Lines, DataLayout,
-                         ::testing::Values(LayoutCase{k42, true}, LayoutCase{kSample, true},
-                                           LayoutCase{k42.substr(0, 41), false},
-                                           LayoutCase{With(k42, 9, 'x'), false},
-                                           LayoutCase{With(k42, 33, '0'), false},
-                                           LayoutCase{With(k42, 42, '\t'), false},
-                                           LayoutCase{With(k42, 12, '\t'), false},
-                                           LayoutCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DataLayout,
+    ::testing::Values(LayoutCase{k42, true}, LayoutCase{kSample, true},
+                      LayoutCase{k42.substr(0, 41), false}, LayoutCase{With(k42, 9, 'x'), false},
+                      LayoutCase{With(k42, 33, '0'), false}, LayoutCase{With(k42, 42, '\t'), false},
+                      LayoutCase{With(k42, 12, '\t'), false}, LayoutCase{"", false}));
 
 TEST(Decoders, HexDigitBitReadsUpperCaseOnly) {
     EXPECT_TRUE(HexDigitBit("B", 3));
     EXPECT_TRUE(HexDigitBit("B", 1));
     EXPECT_FALSE(HexDigitBit("B", 2));
-    for (int bit = 0; bit < 4; ++bit) EXPECT_FALSE(HexDigitBit("b", bit));
+    for (int bit = 0; bit < 4; ++bit)
+        EXPECT_FALSE(HexDigitBit("b", bit));
     EXPECT_TRUE(HexDigitBit("9", 0));
     EXPECT_TRUE(HexDigitBit("9", 3));
     EXPECT_FALSE(HexDigitBit("", 0));
@@ -101,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ValueCase{"  100 ns", 100}, ValueCase{"1 0 0", 100}, ValueCase{"", 0},
                       ValueCase{"&H0C", 12}, ValueCase{"&hff", 255}, ValueCase{"&H", 0},
                       ValueCase{"+0084", 84}, ValueCase{"-0012", -12}, ValueCase{"40,100", 40},
-                      ValueCase{"On", 0}, ValueCase{"2.5E2x", 250}, ValueCase{"2e2", 2}, ValueCase{"1D3", 1000},
-                      ValueCase{".5", 0.5}, ValueCase{"\t7\n", 7}, ValueCase{"1E", 1},
-                      ValueCase{"9E9999", HUGE_VAL}, ValueCase{"9E-9999", 0}));
+                      ValueCase{"On", 0}, ValueCase{"2.5E2x", 250}, ValueCase{"2e2", 2},
+                      ValueCase{"1D3", 1000}, ValueCase{".5", 0.5}, ValueCase{"\t7\n", 7},
+                      ValueCase{"1E", 1}, ValueCase{"9E9999", HUGE_VAL}, ValueCase{"9E-9999", 0}));
 
 TEST(Decoders, NearestTakesHalvesToEven) {
     EXPECT_EQ(Nearest(2.5), 2);
@@ -126,10 +125,10 @@ TEST_P(UndecodableLine, IsAHeaderLine) {
     EXPECT_EQ(state.Counters.DataLines, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, UndecodableLine,
-    ::testing::Values(With(kSample, 3, 'G'), With(kSample, 8, ' '), With(kSample, 35, 'x'),
-                      With(kSample, 44, 'a'), With(kSample, 51, ' '), With(kSample, 59, '-')));
+INSTANTIATE_TEST_SUITE_P(Lines, UndecodableLine,
+                         ::testing::Values(With(kSample, 3, 'G'), With(kSample, 8, ' '),
+                                           With(kSample, 35, 'x'), With(kSample, 44, 'a'),
+                                           With(kSample, 51, ' '), With(kSample, 59, '-')));
 
 TEST(Decoders, UndecodedFieldsOfLinesThatOpenNoEventAreAccepted) {
     // Without the trigger tag, or with bad GPS status, the 1PPS count and the

@@ -11,7 +11,8 @@ DaqSetup Parse(std::initializer_list<std::string> lines, std::int64_t* headerLin
         state.CurrentLine = line;
         ParseHeaderLine(state);
     }
-    if (headerLines) *headerLines = state.Counters.HeaderLines;
+    if (headerLines)
+        *headerLines = state.Counters.HeaderLines;
     return state.Setup;
 }
 

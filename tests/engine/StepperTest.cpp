@@ -14,11 +14,14 @@ constexpr std::int64_t k2To32 = std::int64_t{1} << 32;
 // A log from lines, CR LF after each.
 std::string Log(std::initializer_list<std::string> lines) {
     std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
+    for (const auto& l : lines)
+        s += l + "\r\n";
     return s;
 }
 
-std::string Gate(int ns) { return "  Gate Width     : " + std::to_string(ns); }
+std::string Gate(int ns) {
+    return "  Gate Width     : " + std::to_string(ns);
+}
 
 const std::string kOpen3 = "BC 00 3D 00 00 00 3F 00";  // channels 1, 2, 4 rising
 const std::string kNone = "00 00 00 00 00 00 00 00";
@@ -26,8 +29,8 @@ const std::string kCh3Rise = "00 00 00 00 25 00 00 00";  // continuation: ch 3 r
 const std::string kCh1Rise = "27 00 00 00 00 00 00 00";  // continuation: ch 1 rising, TMC 7
 
 TEST(Stepper, OneEventThenHeaderLineCompletesOnTheLastStep) {
-    MemoryPass pass(Log({DataLine("00001000", kOpen3, "00000800", "120000.900", "010120"),
-                         "header", "last header"}));
+    MemoryPass pass(Log({DataLine("00001000", kOpen3, "00000800", "120000.900", "010120"), "header",
+                         "last header"}));
     pass.step();
     EXPECT_TRUE(pass.state.IsNewEvent);
     EXPECT_EQ(pass.state.CurrentEvent.Seconds, 0);
@@ -45,9 +48,8 @@ TEST(Stepper, OneEventThenHeaderLineCompletesOnTheLastStep) {
 }
 
 TEST(Stepper, EventIsCopiedWhenItsSuccessorOpensAndCompletedOneStepLater) {
-    MemoryPass pass(Log({DataLine("00001000", kOpen3), DataLine("00002000", kOpen3, "00000000",
-                                                                "120001.000"),
-                         "header"}));
+    MemoryPass pass(Log({DataLine("00001000", kOpen3),
+                         DataLine("00002000", kOpen3, "00000000", "120001.000"), "header"}));
     pass.step();
     pass.step();
     EXPECT_EQ(pass.state.LastEvent.EventClock, 0x1000);
@@ -58,8 +60,9 @@ TEST(Stepper, EventIsCopiedWhenItsSuccessorOpensAndCompletedOneStepLater) {
 }
 
 TEST(Stepper, NoValidFirstLineCompletesNothing) {
-    MemoryPass pass(Log({"header", DataLine("00001000", kOpen3, "00000000", "120000.000", "010120", 'V'),
-                         DataLine("00001001", kCh3Rise)}));
+    MemoryPass pass(
+        Log({"header", DataLine("00001000", kOpen3, "00000000", "120000.000", "010120", 'V'),
+             DataLine("00001001", kCh3Rise)}));
     pass.runToEnd();
     EXPECT_EQ(pass.state.Counters.EventsCompleted, 0);
     EXPECT_EQ(pass.state.Counters.InvalidEvents, 1);
@@ -70,7 +73,8 @@ TEST(Stepper, LastLineIsProcessedAfterTheEventWasClosed) {
     // The last line adds channel 3 (new) and a repeat of channel 1: neither is in
     // the completed event, but the repeat still counts as a multiple trigger.
     const std::string bothEdges = "27 00 00 00 25 00 00 00";
-    MemoryPass pass(Log({Gate(1000), DataLine("00001000", kOpen3), DataLine("00001001", bothEdges)}));
+    MemoryPass pass(
+        Log({Gate(1000), DataLine("00001000", kOpen3), DataLine("00001001", bothEdges)}));
     pass.runToEnd();
     const RunCounters& c = pass.state.Counters;
     EXPECT_EQ(c.EventsCompleted, 1);
@@ -89,11 +93,11 @@ TEST(Stepper, ValidFirstLineAtTheEndIsCountedButNeverCompleted) {
 }
 
 TEST(Stepper, InvalidFirstLinesAreCountedAndLeaveTheEventOpen) {
-    MemoryPass pass(Log({Gate(1000), DataLine("00001000", kOpen3),
-                         DataLine("00001001", kOpen3, "00000000", "120000.000", "010120", 'V'),
-                         DataLine("00000000", kOpen3), DataLine("00001002", kCh3Rise, "00000000",
-                                                                "120000.000", "010120", 'V'),
-                         "end"}));
+    MemoryPass pass(
+        Log({Gate(1000), DataLine("00001000", kOpen3),
+             DataLine("00001001", kOpen3, "00000000", "120000.000", "010120", 'V'),
+             DataLine("00000000", kOpen3),
+             DataLine("00001002", kCh3Rise, "00000000", "120000.000", "010120", 'V'), "end"}));
     pass.runToEnd();
     const RunCounters& c = pass.state.Counters;
     EXPECT_EQ(c.EventsTotal, 3);
@@ -165,7 +169,8 @@ TEST(Stepper, TimeOverThresholdOnFirstAndContinuationLines) {
     // same edges on a continuation line; channel 4: rising 5, falling 20.
     const std::string first = "B4 25 00 00 00 00 25 34";
     const std::string cont = "00 00 34 25 00 00 00 00";
-    MemoryPass pass(Log({Gate(1000), DataLine("00001000", first), DataLine("00001000", cont), "x"}));
+    MemoryPass pass(
+        Log({Gate(1000), DataLine("00001000", first), DataLine("00001000", cont), "x"}));
     pass.step();
     pass.step();
     EXPECT_EQ(pass.state.CurrentEvent.ChTOT[1], -15);
@@ -221,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(Bytes, LineEnds,
 
 TEST(Stepper, EveryPassGivesTheSameResultWhateverRanBefore) {
     // This log ends on a valid first line, which once leaked into the next pass.
-    const std::string log =
-        Log({Gate(1000), DataLine("00001000", kOpen3, "00000000", "120000.000"),
-             DataLine("00001001", kCh3Rise), DataLine("00009000", kOpen3, "00000000", "120005.000")});
+    const std::string log = Log({Gate(1000), DataLine("00001000", kOpen3, "00000000", "120000.000"),
+                                 DataLine("00001001", kCh3Rise),
+                                 DataLine("00009000", kOpen3, "00000000", "120005.000")});
     MemoryPass pass(log);
     pass.runToEnd();
     const RunCounters first = pass.state.Counters;
