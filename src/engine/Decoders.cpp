@@ -1,5 +1,6 @@
 #include "Decoders.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,14 +17,24 @@ bool IsIgnoredBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
+// Digit values of every byte, -1 for bytes that are not hexadecimal digits; a
+// table because these lookups run several times for every line of a large log.
+constexpr std::array<std::int8_t, 256> MakeHexTable() {
+    std::array<std::int8_t, 256> t{};
+    for (auto& v : t)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] = static_cast<std::int8_t>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[c] = static_cast<std::int8_t>(c - 'a' + 10);
+    return t;
+}
+constexpr std::array<std::int8_t, 256> kHexTable = MakeHexTable();
+
 int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return kHexTable[static_cast<unsigned char>(c)];
 }
 
 bool AllHexDigits(std::string_view text, std::size_t width) {
@@ -68,7 +79,29 @@ double ParseDecimal(const std::string& number, bool negativeExponent) {
 
 // Gathers sign, digits, point and exponent of a decimal number from text whose
 // blanks are skipped, stopping at the first character that cannot continue it.
+// The common case: an optional sign and a few digits, nothing else.
+bool PlainInteger(std::string_view text, double& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size() || text.size() - i > 15)
+        return false;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = static_cast<double>(negative ? -v : v);
+    return true;
+}
+
 double DecimalLeadingValue(std::string_view text) {
+    double plain = 0.0;
+    if (PlainInteger(text, plain))
+        return plain;
     std::string number;
     std::size_t i = 0;
     auto next = [&]() -> char {
@@ -133,17 +166,6 @@ double DecimalLeadingValue(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view Columns(std::string_view line, std::size_t col, std::size_t width) {
-    const std::size_t start = col - 1;
-    if (start >= line.size())
-        return {};
-    return line.substr(start, width);
-}
-
-char ColumnChar(std::string_view line, std::size_t col) {
-    return col - 1 < line.size() ? line[col - 1] : ' ';
-}
 
 std::int64_t Nearest(double value) {
     constexpr double kMax = 9.2e18;
@@ -239,6 +261,8 @@ bool HexDigitBit(std::string_view digit, int bit) {
     int value = 0;
     if (digit.size() == 1 && digit[0] >= 'A' && digit[0] <= 'F') {
         value = digit[0] - 'A' + 10;
+    } else if (digit.size() == 1) {
+        return HexCharBit(digit[0], bit);
     } else {
         const std::int64_t v = Nearest(LeadingValue(digit));
         value = static_cast<int>(v & 0xF);
@@ -256,7 +280,14 @@ std::int32_t TmcTime(std::string_view word, std::int64_t lineClockOffset) {
 
 double DateTimeToSeconds(std::string_view date, std::string_view time) {
     auto piece = [](std::string_view text, std::size_t col, std::size_t width) -> double {
-        return static_cast<double>(Nearest(LeadingValue(Columns(text, col, width))));
+        const std::string_view digits = Columns(text, col, width);
+        if (AllDecimalDigits(digits, width)) {
+            int value = 0;
+            for (char c : digits)
+                value = value * 10 + (c - '0');
+            return value;
+        }
+        return static_cast<double>(Nearest(LeadingValue(digits)));
     };
     const double day = piece(date, 1, 2);
     const double month = piece(date, 3, 2);
@@ -279,7 +310,7 @@ bool EventFieldsDecodable(std::string_view line) {
 }
 
 bool WouldOpenEvent(std::string_view line, std::int64_t lineClock) {
-    return HexDigitBit(Columns(line, 10, 1), 3) && lineClock != 0 && ColumnChar(line, 61) == 'A' &&
+    return HexCharBit(ColumnChar(line, 10), 3) && lineClock != 0 && ColumnChar(line, 61) == 'A' &&
            HexCharOrZero(ColumnChar(line, 66)) == 0;
 }
 
@@ -294,11 +325,19 @@ void MarkNotData(AnalysisState& state) {
 
 void ClassifyLine(AnalysisState& state) {
     const std::string_view line = state.CurrentLine;
-    if (!HasDataLayout(line) || !AllHexDigits(line.substr(0, 8), 8)) {
+    if (!HasDataLayout(line)) {
         MarkNotData(state);
         return;
     }
-    const std::int64_t lineClock = HexCount(line.substr(0, 8));
+    std::int64_t lineClock = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const int v = HexDigitValue(line[i]);
+        if (v < 0) {
+            MarkNotData(state);
+            return;
+        }
+        lineClock = lineClock * 16 + v;
+    }
     if (WouldOpenEvent(line, lineClock) && !EventFieldsDecodable(line)) {
         MarkNotData(state);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -9,10 +10,36 @@ namespace velk {
 
 // Text of `width` columns starting at the 1-based column `col`; columns beyond the
 // end of the line read as nothing, so the result may be shorter or empty.
-std::string_view Columns(std::string_view line, std::size_t col, std::size_t width);
+inline std::string_view Columns(std::string_view line, std::size_t col, std::size_t width) {
+    const std::size_t start = col - 1;
+    if (start >= line.size())
+        return {};
+    return line.substr(start, width);
+}
 
 // The one character at a 1-based column, or a space beyond the end of the line.
-char ColumnChar(std::string_view line, std::size_t col);
+inline char ColumnChar(std::string_view line, std::size_t col) {
+    return col - 1 < line.size() ? line[col - 1] : ' ';
+}
+
+namespace detail {
+// Value of a digit as HexDigitBit reads it: "0"-"9" and upper-case "A"-"F"; any
+// other character reads as 0. A table, as the engine looks up several per line.
+constexpr std::array<std::uint8_t, 256> MakeUpperHexTable() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+    return t;
+}
+inline constexpr std::array<std::uint8_t, 256> kUpperHexTable = MakeUpperHexTable();
+}  // namespace detail
+
+// HexDigitBit for one character.
+inline bool HexCharBit(char digit, int bit) {
+    return ((detail::kUpperHexTable[static_cast<unsigned char>(digit)] >> bit) & 1) != 0;
+}
 
 // Whole-number rules. Results saturate at the limits of their type.
 std::int64_t Nearest(double value);  // ties to the even integer

@@ -19,6 +19,17 @@ std::FILE* OpenForReading(const std::string& path) {
 #endif
 }
 
+// The first CR or LF in [begin, end), or end. memchr scans many bytes at a time.
+const char* FindLineEnd(const char* begin, const char* end) {
+    const std::size_t n = static_cast<std::size_t>(end - begin);
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', n));
+    const std::size_t upToLf = lf ? static_cast<std::size_t>(lf - begin) : n;
+    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', upToLf));
+    if (cr)
+        return cr;
+    return lf ? lf : end;
+}
+
 }  // namespace
 
 RecordReader::RecordReader() : buffer_(kBufferSize) {}
@@ -121,9 +132,7 @@ bool RecordReader::readLine(std::string& line) {
     for (;;) {
         const char* begin = buffer_.data() + pos_;
         const char* end = buffer_.data() + fill_;
-        const char* p = begin;
-        while (p != end && *p != '\r' && *p != '\n')
-            ++p;
+        const char* p = FindLineEnd(begin, end);
         line.append(begin, p);
         consumed_ += static_cast<std::uint64_t>(p - begin);
         pos_ += static_cast<std::size_t>(p - begin);

@@ -22,7 +22,7 @@ std::size_t FallingColumn(int n) {
 }
 
 bool EdgeTag(std::string_view line, std::size_t col) {
-    return HexDigitBit(Columns(line, col, 1), 1);
+    return HexCharBit(ColumnChar(line, col), 1);
 }
 
 void CountGoodDataTests(AnalysisState& state) {
@@ -116,7 +116,7 @@ bool ReadRecord(AnalysisState& state) {
 
 void ValidateDataLine(AnalysisState& state) {
     state.IsGoodData = false;
-    state.IsNewEvent = HexDigitBit(Columns(state.CurrentLine, 10, 1), 3);
+    state.IsNewEvent = HexCharBit(ColumnChar(state.CurrentLine, 10), 3);
     CountGoodDataTests(state);
     state.BelongsToEvent = false;
     if (state.IsNewEvent) {

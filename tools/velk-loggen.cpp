@@ -1,0 +1,176 @@
+// velk-loggen: command line front end of the log generator.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "LogGenerator.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: velk-loggen [options]\n"
+    "Writes a synthetic detector log: the board's replies, then the data lines of\n"
+    "muon events. The same options and seed always give the same bytes.\n"
+    "\n"
+    "  --events N          write N events (default 1000)\n"
+    "  --lines N           stop after about N lines instead; the last event is completed\n"
+    "  --seed S            seed, 0 to 18446744073709551615 (default 1)\n"
+    "  --faults            add damaged lines, GPS and timing faults, zero counts, noise,\n"
+    "                      lower-case hex and a change of settings mid-run\n"
+    "  --crlf | --lf | --cr  line ends (default --crlf)\n"
+    "  --gate NS           gate width in ns, 40 to 1000000 (default 12000)\n"
+    "  --rate HZ           mean event rate per second, 0.001 to 100000 (default 3)\n"
+    "  --decay-fraction F  fraction of events with a muon decay, 0 to 1 (default 0.05)\n"
+    "  --lifetime-ns T     mean decay time in ns, 1 to 1000000 (default 2197)\n"
+    "  -o FILE             write to FILE instead of standard output\n"
+    "  --help              show this text\n";
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "velk-loggen: %s (see --help)\n", message.c_str());
+    std::exit(2);
+}
+
+bool ParseU64(const std::string& s, std::uint64_t& out) {
+    if (s.empty() || s.size() > 20)
+        return false;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return true;
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+std::uint64_t CountArg(const std::string& name, const std::string& value, std::uint64_t lo,
+                       std::uint64_t hi) {
+    std::uint64_t v = 0;
+    if (!ParseU64(value, v) || v < lo || v > hi) {
+        Fail("bad value for " + name + ": '" + value + "'");
+    }
+    return v;
+}
+
+double RealArg(const std::string& name, const std::string& value, double lo, double hi) {
+    double v = 0;
+    if (!ParseDouble(value, v) || v < lo || v > hi) {
+        Fail("bad value for " + name + ": '" + value + "'");
+    }
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    velk::loggen::Options opt;
+    std::string outPath;
+    bool haveEvents = false;
+    std::string lineEndOption;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            const std::size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+                inlineValue = true;
+            }
+        }
+        auto takeValue = [&]() -> std::string {
+            if (inlineValue)
+                return value;
+            if (i + 1 >= argc)
+                Fail("missing value for " + arg);
+            return argv[++i];
+        };
+        auto noValue = [&]() {
+            if (inlineValue)
+                Fail("option " + arg + " takes no value");
+        };
+
+        if (arg == "--help" || arg == "-h") {
+            noValue();
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--events") {
+            opt.events = CountArg(arg, takeValue(), 0, 1'000'000'000'000ull);
+            haveEvents = true;
+        } else if (arg == "--lines") {
+            opt.lines = CountArg(arg, takeValue(), 0, 1'000'000'000'000ull);
+            opt.byLines = true;
+        } else if (arg == "--seed") {
+            opt.seed = CountArg(arg, takeValue(), 0, UINT64_MAX);
+        } else if (arg == "--faults") {
+            noValue();
+            opt.faults = true;
+        } else if (arg == "--lf" || arg == "--crlf" || arg == "--cr") {
+            noValue();
+            if (!lineEndOption.empty() && lineEndOption != arg) {
+                Fail("options " + lineEndOption + " and " + arg + " exclude each other");
+            }
+            lineEndOption = arg;
+            opt.eol = arg == "--lf" ? "\n" : arg == "--cr" ? "\r" : "\r\n";
+        } else if (arg == "--gate") {
+            opt.gateNs = static_cast<std::uint32_t>(CountArg(arg, takeValue(), 40, 1'000'000));
+        } else if (arg == "--rate") {
+            opt.rateHz = RealArg(arg, takeValue(), 0.001, 100000.0);
+        } else if (arg == "--decay-fraction") {
+            opt.decayFraction = RealArg(arg, takeValue(), 0.0, 1.0);
+        } else if (arg == "--lifetime-ns") {
+            opt.lifetimeNs = RealArg(arg, takeValue(), 1.0, 1'000'000.0);
+        } else if (arg == "-o") {
+            outPath = takeValue();
+            if (outPath.empty())
+                Fail("empty file name for -o");
+        } else {
+            Fail("unknown option '" + std::string(argv[i]) + "'");
+        }
+    }
+    if (haveEvents && opt.byLines)
+        Fail("options --events and --lines exclude each other");
+
+    std::FILE* out = stdout;
+    if (!outPath.empty()) {
+        out = std::fopen(outPath.c_str(), "wb");
+        if (out == nullptr) {
+            std::fprintf(stderr, "velk-loggen: cannot write %s: %s\n", outPath.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    bool ok = velk::loggen::Generate(opt, out);
+    ok = std::fflush(out) == 0 && ok;
+    if (out != stdout)
+        ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "velk-loggen: write failed%s%s\n", outPath.empty() ? "" : " to ",
+                     outPath.c_str());
+        return 1;
+    }
+    return 0;
+}
