@@ -190,43 +190,33 @@ std::int64_t Floor(double value) {
     return static_cast<std::int64_t>(std::floor(value));
 }
 
-std::int32_t SaturateInt16(std::int64_t value) {
-    if (value > 32767)
-        return 32767;
-    if (value < -32768)
-        return -32768;
-    return static_cast<std::int32_t>(value);
-}
-
-std::int32_t SaturateInt32(std::int64_t value) {
-    if (value > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (value < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 bool HasDataLayout(std::string_view line) {
     if (line.size() < kLayoutLength)
         return false;
-    for (std::size_t col : kSpaceColumns) {
-        if (line[col - 1] != ' ')
-            return false;
-    }
-    return true;
+    // Every column is tested; no early exit keeps this branch-free.
+    bool spaces = true;
+    for (std::size_t col : kSpaceColumns)
+        spaces &= line[col - 1] == ' ';
+    return spaces;
 }
 
 std::int64_t HexLiteralValue(std::string_view digits) {
-    double value = 0.0;  // a double, as the number may have any length
+    // Up to 15 digits fit a whole number; longer ones are summed as a double.
+    std::int64_t whole = 0;
+    double value = 0.0;
+    int count = 0;
     for (char c : digits) {
         if (IsIgnoredBlank(c))
             continue;
         const int v = HexDigitValue(c);
         if (v < 0)
             break;
-        value = value * 16.0 + v;
+        if (++count <= 15)
+            whole = whole * 16 + v;
+        else
+            value = (count == 16 ? static_cast<double>(whole) : value) * 16.0 + v;
     }
-    return Nearest(value);
+    return count <= 15 ? whole : Nearest(value);
 }
 
 double LeadingValue(std::string_view text) {
@@ -246,11 +236,16 @@ double LeadingValue(std::string_view text) {
 }
 
 std::int64_t HexCount(std::string_view text) {
-    if (AllHexDigits(text, 8)) {
+    if (text.size() == 8) {
         std::int64_t value = 0;
-        for (char c : text)
-            value = value * 16 + HexDigitValue(c);
-        return value;
+        int bad = 0;
+        for (char c : text) {
+            const int v = HexDigitValue(c);
+            bad |= v;
+            value = value * 16 + v;
+        }
+        if (bad >= 0)
+            return value;
     }
     const std::string_view high = text.substr(0, 7);
     const std::string_view low = text.size() > 7 ? text.substr(7, 1) : std::string_view{};
@@ -270,15 +265,27 @@ bool HexDigitBit(std::string_view digit, int bit) {
     return ((value >> bit) & 1) != 0;
 }
 
-std::int32_t TmcTime(std::string_view word, std::int64_t lineClockOffset) {
-    const char first = word.size() > 0 ? word[0] : ' ';
-    const char second = word.size() > 1 ? word[1] : ' ';
-    const std::int64_t low = HexCharOrZero(second);
-    const std::int64_t high = HexCharOrZero(first) & 1;
-    return SaturateInt32(lineClockOffset * 32 + low + 16 * high);
+namespace {
+
+// Decimal value of a run of digits known to be digits.
+int Digits(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
 }
 
+}  // namespace
+
 double DateTimeToSeconds(std::string_view date, std::string_view time) {
+    if (AllDecimalDigits(date, 6) && time.size() == 10 && AllDecimalDigits(time.substr(0, 6), 6) &&
+        AllDecimalDigits(time.substr(7, 3), 3)) {
+        const double days = 365.0 * (Digits(date.data() + 4, 2) - 7) +
+                            30.0 * Digits(date.data() + 2, 2) + Digits(date.data(), 2);
+        const double hours = days * 24.0 + Digits(time.data(), 2);
+        const double minutes = hours * 60.0 + Digits(time.data() + 2, 2);
+        return (minutes * 60.0 + Digits(time.data() + 4, 2)) + Digits(time.data() + 7, 3) / 1000.0;
+    }
     auto piece = [](std::string_view text, std::size_t col, std::size_t width) -> double {
         const std::string_view digits = Columns(text, col, width);
         if (AllDecimalDigits(digits, width)) {

@@ -34,6 +34,15 @@ constexpr std::array<std::uint8_t, 256> MakeUpperHexTable() {
     return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kUpperHexTable = MakeUpperHexTable();
+
+// Digit values with lower-case letters too; other characters read as 0.
+constexpr std::array<std::uint8_t, 256> MakeAnyHexTable() {
+    std::array<std::uint8_t, 256> t = MakeUpperHexTable();
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    return t;
+}
+inline constexpr std::array<std::uint8_t, 256> kAnyHexTable = MakeAnyHexTable();
 }  // namespace detail
 
 // HexDigitBit for one character.
@@ -44,8 +53,14 @@ inline bool HexCharBit(char digit, int bit) {
 // Whole-number rules. Results saturate at the limits of their type.
 std::int64_t Nearest(double value);  // ties to the even integer
 std::int64_t Floor(double value);
-std::int32_t SaturateInt16(std::int64_t value);
-std::int32_t SaturateInt32(std::int64_t value);
+inline std::int32_t SaturateInt16(std::int64_t value) {
+    return static_cast<std::int32_t>(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
+}
+inline std::int32_t SaturateInt32(std::int64_t value) {
+    constexpr std::int64_t kMax = 2147483647;
+    constexpr std::int64_t kMin = -kMax - 1;
+    return static_cast<std::int32_t>(value > kMax ? kMax : value < kMin ? kMin : value);
+}
 
 // True when the line has the column layout of a data line.
 bool HasDataLayout(std::string_view line);
@@ -64,8 +79,15 @@ std::int64_t HexCount(std::string_view text);
 bool HexDigitBit(std::string_view digit, int bit);
 
 // Edge time in TMC counts from the event clock, for a two-character edge word of
-// a line `lineClockOffset` FPGA ticks after the event's first line.
-std::int32_t TmcTime(std::string_view word, std::int64_t lineClockOffset);
+// a line `lineClockOffset` FPGA ticks after the event's first line. Lower-case
+// digits count here; other characters read as 0.
+inline std::int32_t TmcTime(std::string_view word, std::int64_t lineClockOffset) {
+    const char first = word.size() > 0 ? word[0] : ' ';
+    const char second = word.size() > 1 ? word[1] : ' ';
+    const std::int64_t low = detail::kAnyHexTable[static_cast<unsigned char>(second)];
+    const std::int64_t high = detail::kAnyHexTable[static_cast<unsigned char>(first)] & 1;
+    return SaturateInt32(lineClockOffset * 32 + low + 16 * high);
+}
 
 // Board date "DDMMYY" and time "HHMMSS.sss" as seconds (30-day months,
 // 365-day years, counted from 2007).
