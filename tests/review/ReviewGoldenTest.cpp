@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "ReviewFixture.h"
+
+namespace velk {
+namespace {
+
+bool Flag(const AnalysisState& state, const QString& name) {
+    const std::pair<const char*, bool> flags[] = {
+        {"LineHeld", state.LineHeld},
+        {"EventComplete", state.EventComplete},
+        {"EventInProgress", state.EventInProgress},
+        {"EndOfInput", state.EndOfInput},
+        {"AwaitingFirstEvent", state.AwaitingFirstEvent},
+        {"IsDataLine", state.IsDataLine},
+        {"IsGoodData", state.IsGoodData},
+        {"IsNewEvent", state.IsNewEvent},
+        {"BelongsToEvent", state.BelongsToEvent}};
+    for (const auto& [key, value] : flags) {
+        if (name == QLatin1String(key))
+            return value;
+    }
+    ADD_FAILURE() << "unknown flag " << name.toStdString();
+    return false;
+}
+
+// The reference run of the review over review-small.txt: after every command
+// of its sequence, every box text and every flag must match.
+TEST(ReviewGolden, EveryStepMatchesTheReference) {
+    const auto golden = test::GoldenDir();
+    const std::string json = test::ReadFile(golden / "review-small.steps.json");
+    const QJsonArray steps = QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
+    ASSERT_EQ(steps.size(), 22);
+
+    test::Review review(test::ReadFile(golden / "review-small.txt"), "review-small.txt");
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QJsonObject step = steps[i].toObject();
+        const std::string command = step["command"].toString().toStdString();
+        ASSERT_EQ(command.size(), 1u);
+        review.run(command[0]);
+        SCOPED_TRACE("step " + std::to_string(i) + " (" + command + ")");
+
+        const QJsonObject boxes = step["boxes"].toObject();
+        ASSERT_EQ(static_cast<std::size_t>(boxes.size()), review.boxes.all().size());
+        for (auto it = boxes.begin(); it != boxes.end(); ++it)
+            EXPECT_EQ(review.box(it.key().toStdString()), it.value().toString().toStdString())
+                << it.key().toStdString();
+        const QJsonObject flags = step["flags"].toObject();
+        for (auto it = flags.begin(); it != flags.end(); ++it)
+            EXPECT_EQ(Flag(review.state, it.key()), it.value().toBool())
+                << it.key().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace velk
