@@ -14,6 +14,10 @@ QFont FixedPitchFont(qreal pointSize);
 // it offers to save the image as a PDF file instead.
 void PrintWindow(QWidget* window);
 
+// Writes the window's image, scaled to an A4 page, to a PDF file. False, with a
+// message in `error` when one is given, when the file cannot be written.
+bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error = nullptr);
+
 // Gives a widget its control name, "name" or "name_index" for an array element.
 void SetControlName(QWidget* widget, const QString& name, int index = -1);
 

@@ -44,7 +44,10 @@ QJsonObject GoldenBoxes(const QString& name) {
     QFile file(kGolden + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(name));
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("boxes")).toObject();
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value(QStringLiteral("boxes"))
+        .toObject();
 }
 
 QRect GeometryIn(const QWidget* window, const QWidget* control) {
@@ -55,12 +58,15 @@ QRect GeometryIn(const QWidget* window, const QWidget* control) {
 
 class FileStatsWidgetTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void init();
     void cleanup();
 
+    void boxesShowTheFiguresOfARun_data();
     void boxesShowTheFiguresOfARun();
+    void boxesSitByTheirCaptions_data();
+    void boxesSitByTheirCaptions();
     void decimalSeparatorFollowsTheLocale();
     void placeholdersWithoutEvents_data();
     void placeholdersWithoutEvents();
@@ -74,7 +80,7 @@ private slots:
     void closing_data();
     void closing();
 
-private:
+  private:
     FileStats* open(const AnalysisState& state) {
         window_ = new FileStats(state);
         window_->show();
@@ -101,10 +107,18 @@ void FileStatsWidgetTest::cleanup() {
     QLocale::setDefault(QLocale::system());
 }
 
+void FileStatsWidgetTest::boxesShowTheFiguresOfARun_data() {
+    QTest::addColumn<QString>("log");
+    QTest::newRow("clean run, CR LF") << "sample-crlf";
+    QTest::newRow("faults, LF") << "sample-faults-lf";
+}
+
 void FileStatsWidgetTest::boxesShowTheFiguresOfARun() {
-    open(run_);
-    const QJsonObject golden = GoldenBoxes(QStringLiteral("sample-crlf.stats.json"));
-    const std::vector<StatBox> figures = StatisticsFigures(run_, '.');
+    QFETCH(QString, log);
+    const AnalysisState state = PassOver(log + QStringLiteral(".txt"));
+    open(state);
+    const QJsonObject golden = GoldenBoxes(log + QStringLiteral(".stats.json"));
+    const std::vector<StatBox> figures = StatisticsFigures(state, '.');
     QCOMPARE(figures.size(), static_cast<std::size_t>(golden.size()));
     for (const StatBox& figure : figures) {
         const QString name = QString::fromStdString(figure.objectName());
@@ -119,6 +133,62 @@ void FileStatsWidgetTest::boxesShowTheFiguresOfARun() {
     }
     // No box beyond those the figures fill.
     QCOMPARE(window_->findChildren<QLineEdit*>().size(), static_cast<qsizetype>(figures.size()));
+}
+
+// A box stands right of its caption on the same row, or below a column head.
+void FileStatsWidgetTest::boxesSitByTheirCaptions_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("above");
+    const QList<QPair<const char*, const char*>> beside = {
+        {"Label1_0", "txtLine_0"},         {"Label1_2", "txtLine_2"},
+        {"Label1_6", "txtLine_3"},         {"Label1_8", "txtLine_5"},
+        {"Label1_9", "txtLine_6"},         {"Label1_10", "txtLine_7"},
+        {"Label1_3", "txtEvent_0"},        {"Label1_5", "txtEvent_2"},
+        {"Label1_11", "txtCoincidence_1"}, {"Label1_14", "txtCoincidence_4"},
+        {"Label1_15", "txtCoincidence_5"}, {"txtCoincidence_2", "txtCoincidencePC_2"},
+        {"Label1_16", "txtTrig_0"},        {"Label1_18", "txtTrig_2"},
+        {"Label1_21", "txtTrig_5"},        {"Label5", "txtAvgTrig"},
+        {"Label1_22", "txtTrig_6"},        {"Label1_25", "txtTrig_9"},
+        {"Label1_26", "txtTrig_10"},       {"txtTrig_7", "txtDifferencePC_2"},
+        {"txtTrig_10", "txtTrigAvg"},      {"Label36", "txtBeginDate"},
+        {"txtBeginDate", "txtBeginTime"},  {"Label2", "txtEndDate"},
+        {"txtEndDate", "TxtEndTime"},      {"TxtEndTime", "txtElapsedSeconds"},
+        {"Label8", "txt3Event_1"},         {"Label12", "txt3Event_4"},
+        {"txt3Event_3", "txtEffPC_3"},     {"Label13", "txt3EventTotal"},
+        {"txtChEnable_1", "txtChEnable_2"}};
+    for (const auto& [caption, box] : beside)
+        QTest::newRow(box) << caption << box << false;
+    const QList<QPair<const char*, const char*>> heads = {
+        {"Label16", "txtSerialNumber"},     {"Label17", "txtChEnable_1"},
+        {"Label19", "txtCoincidenceLevel"}, {"Label25", "txtVetoEnabled"},
+        {"Label18", "txtPreTrigWindow"},    {"Label23", "txtGateWindow"},
+        {"Label24", "txtPostTrigWindow"},   {"Label37", "txtElapsedSeconds"},
+        {"Label3", "txtCoincidencePC_1"},   {"Label4", "txtDifferencePC_1"},
+        {"Label6", "txtTrigAvg"},           {"Label9", "txt3Event_1"},
+        {"txtFilPath", "txtSerialNumber"}};
+    for (const auto& [caption, box] : heads)
+        QTest::newRow(qPrintable(QStringLiteral("%1 under %2").arg(box, caption)))
+            << caption << box << true;
+}
+
+void FileStatsWidgetTest::boxesSitByTheirCaptions() {
+    QFETCH(QString, caption);
+    QFETCH(QString, box);
+    QFETCH(bool, above);
+    open(run_);
+    const auto* head = window_->findChild<QWidget*>(caption);
+    const auto* value = window_->findChild<QWidget*>(box);
+    QVERIFY(head != nullptr && value != nullptr);
+    const QRect c = GeometryIn(window_, head);
+    const QRect v = GeometryIn(window_, value);
+    if (above) {
+        QVERIFY(c.bottom() < v.top());
+        QVERIFY(c.left() < v.right() && v.left() < c.right());  // columns overlap
+    } else {
+        QVERIFY(c.right() < v.left());
+        QVERIFY(c.top() <= v.center().y() && v.center().y() <= c.bottom());
+    }
 }
 
 void FileStatsWidgetTest::decimalSeparatorFollowsTheLocale() {
@@ -141,17 +211,27 @@ void FileStatsWidgetTest::placeholdersWithoutEvents_data() {
             QTest::newRow(qPrintable(name)) << name << "-";
         }
     }
-    QTest::newRow("average triggers") << "txtAvgTrig" << "-";
-    QTest::newRow("end date") << "txtEndDate" << "-";
-    QTest::newRow("end time") << "TxtEndTime" << "-";
-    QTest::newRow("elapsed") << "txtElapsedSeconds" << "-";
+    QTest::newRow("average triggers") << "txtAvgTrig"
+                                      << "-";
+    QTest::newRow("end date") << "txtEndDate"
+                              << "-";
+    QTest::newRow("end time") << "TxtEndTime"
+                              << "-";
+    QTest::newRow("elapsed") << "txtElapsedSeconds"
+                             << "-";
     // The totals are counts and show zero.
-    QTest::newRow("coincidence total") << "txtCoincidence_5" << "0";
-    QTest::newRow("channel average") << "txtTrigAvg" << "0";
-    QTest::newRow("missing total") << "txt3EventTotal" << "0";
-    QTest::newRow("records") << "txtLine_0" << "0";
-    QTest::newRow("channel 1 not enabled") << "txtChEnable_1" << "";
-    QTest::newRow("veto") << "txtVetoEnabled" << "False";
+    QTest::newRow("coincidence total") << "txtCoincidence_5"
+                                       << "0";
+    QTest::newRow("channel average") << "txtTrigAvg"
+                                     << "0";
+    QTest::newRow("missing total") << "txt3EventTotal"
+                                   << "0";
+    QTest::newRow("records") << "txtLine_0"
+                             << "0";
+    QTest::newRow("channel 1 not enabled") << "txtChEnable_1"
+                                           << "";
+    QTest::newRow("veto") << "txtVetoEnabled"
+                          << "False";
 }
 
 void FileStatsWidgetTest::placeholdersWithoutEvents() {
@@ -196,25 +276,37 @@ void FileStatsWidgetTest::captions_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("bordered");
-    QTest::newRow("invalid GPS row") << "Label1_6" << "- Invalid GPS Status" << true;
-    QTest::newRow("valid lines row") << "Label1_10" << "= Valid Data Lines" << true;
-    QTest::newRow("4-fold row") << "Label1_14" << "4-fold Coincidences" << true;
-    QTest::newRow("falling before row") << "Label1_18" << "- Falling before Rise" << true;
-    QTest::newRow("channel total row") << "Label1_26" << "Total" << true;
-    QTest::newRow("average per event") << "Label5" << "Avg Triggers/event" << true;
-    QTest::newRow("begin row") << "Label36" << "Begining Date/TIme UTC" << false;
-    QTest::newRow("end row") << "Label2" << "Ending Date/TIme UTC" << false;
-    QTest::newRow("percent head") << "Label3" << "%" << false;
-    QTest::newRow("efficiency head") << "Label9" << "Chnl      Events                  % Eff"
-                                     << false;
+    QTest::newRow("invalid GPS row") << "Label1_6"
+                                     << "- Invalid GPS Status" << true;
+    QTest::newRow("valid lines row") << "Label1_10"
+                                     << "= Valid Data Lines" << true;
+    QTest::newRow("4-fold row") << "Label1_14"
+                                << "4-fold Coincidences" << true;
+    QTest::newRow("falling before row") << "Label1_18"
+                                        << "- Falling before Rise" << true;
+    QTest::newRow("channel total row") << "Label1_26"
+                                       << "Total" << true;
+    QTest::newRow("average per event") << "Label5"
+                                       << "Avg Triggers/event" << true;
+    QTest::newRow("begin row") << "Label36"
+                               << "Begining Date/TIme UTC" << false;
+    QTest::newRow("end row") << "Label2"
+                             << "Ending Date/TIme UTC" << false;
+    QTest::newRow("percent head") << "Label3"
+                                  << "%" << false;
+    QTest::newRow("efficiency head") << "Label9"
+                                     << "Chnl      Events                  % Eff" << false;
     QTest::newRow("efficiency note")
         << "Label7"
         << "Efficiency Studies:     Based on all 4 counters stacked.  Number of events with one "
            "and only one channel missing"
         << false;
-    QTest::newRow("print") << "cmdPrintWindow" << "Print" << false;
-    QTest::newRow("close") << "cmdClose" << "&Close" << false;
-    QTest::newRow("help") << "cmdHelp" << "Help" << false;
+    QTest::newRow("print") << "cmdPrintWindow"
+                           << "Print" << false;
+    QTest::newRow("close") << "cmdClose"
+                           << "&Close" << false;
+    QTest::newRow("help") << "cmdHelp"
+                          << "Help" << false;
 }
 
 void FileStatsWidgetTest::captions() {
@@ -257,14 +349,19 @@ void FileStatsWidgetTest::toolTips_data() {
         << "txtTrig_10"
         << "Total: This is the sum of all 4 Ch n Trigger counts.  It should equal the Triggers "
            "Total count.";
-    QTest::newRow("average") << "txtTrigAvg" << "Avg: Total / 4";
-    QTest::newRow("efficiency label") << "Label7" << "Efficiency Studies:  ";
+    QTest::newRow("average") << "txtTrigAvg"
+                             << "Avg: Total / 4";
+    QTest::newRow("efficiency label") << "Label7"
+                                      << "Efficiency Studies:  ";
     QTest::newRow("close")
         << "cmdClose"
         << "Close:  This button will close the FileStats form and return to the Processing form.";
-    QTest::newRow("help has none") << "cmdHelp" << "";
-    QTest::newRow("help box has none") << "HelpDisplay" << "";
-    QTest::newRow("row caption has none") << "Label1_0" << "";
+    QTest::newRow("help has none") << "cmdHelp"
+                                   << "";
+    QTest::newRow("help box has none") << "HelpDisplay"
+                                       << "";
+    QTest::newRow("row caption has none") << "Label1_0"
+                                          << "";
 }
 
 void FileStatsWidgetTest::toolTips() {
@@ -292,12 +389,12 @@ void FileStatsWidgetTest::helpTogglesAndLeavesButtonsFree() {
     QVERIFY(help->isVisible());
     QCOMPARE(button->text(), QStringLiteral("Close Help"));
     const QRect area = help->geometry();
-    for (const char* covered : {"txtLine_7", "Label1_10", "txtCoincidence_4", "txtEffPC_4",
-                                "txt3EventTotal"})
+    for (const char* covered :
+         {"txtLine_7", "Label1_10", "txtCoincidence_4", "txtEffPC_4", "txt3EventTotal"})
         QVERIFY2(area.contains(GeometryIn(window_, window_->findChild<QWidget*>(covered))),
                  covered);
-    for (const char* free : {"txtLine_6", "txtCoincidence_3", "cmdPrintWindow", "cmdClose",
-                             "cmdHelp"})
+    for (const char* free :
+         {"txtLine_6", "txtCoincidence_3", "cmdPrintWindow", "cmdClose", "cmdHelp"})
         QVERIFY2(!area.intersects(GeometryIn(window_, window_->findChild<QWidget*>(free))), free);
 
     QTest::mouseClick(button, Qt::LeftButton);

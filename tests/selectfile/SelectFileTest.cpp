@@ -56,7 +56,7 @@ std::string Native(const QString& path) {
 
 class SelectFileTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -85,7 +85,7 @@ private slots:
     void closingThroughFrameMakesNoChoice();
     void exitInOutputMode();
 
-private:
+  private:
     template <typename T>
     T* control(const char* name) {
         T* widget = window_->findChild<T*>(QString::fromLatin1(name));
@@ -136,14 +136,22 @@ void SelectFileTest::startsInInputMode_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("visible");
-    QTest::newRow("title") << "Label2" << "VELK" << true;
-    QTest::newRow("prompt") << "Label1" << "Choose an Input File" << true;
-    QTest::newRow("criteria") << "lblCriteria" << "Search &Criteria:" << true;
-    QTest::newRow("pattern") << "txtSearchSpec" << "*.*" << true;
-    QTest::newRow("new name") << "txtNewFileName" << "" << false;
-    QTest::newRow("suffix") << "Label3" << ".txt" << false;
-    QTest::newRow("create") << "cmdCreate" << "Create New File" << false;
-    QTest::newRow("exit") << "cmdExit" << "E&xit" << true;
+    QTest::newRow("title") << "Label2"
+                           << "VELK" << true;
+    QTest::newRow("prompt") << "Label1"
+                            << "Choose an Input File" << true;
+    QTest::newRow("criteria") << "lblCriteria"
+                              << "Search &Criteria:" << true;
+    QTest::newRow("pattern") << "txtSearchSpec"
+                             << "*.*" << true;
+    QTest::newRow("new name") << "txtNewFileName"
+                              << "" << false;
+    QTest::newRow("suffix") << "Label3"
+                            << ".txt" << false;
+    QTest::newRow("create") << "cmdCreate"
+                            << "Create New File" << false;
+    QTest::newRow("exit") << "cmdExit"
+                          << "E&xit" << true;
 }
 
 void SelectFileTest::startsInInputMode() {
@@ -190,8 +198,8 @@ void SelectFileTest::patternFiltersFileListOnly_data() {
     QTest::newRow("*.* takes names without a dot too") << "*.*" << all;
     QTest::newRow("empty pattern") << "" << all;
     QTest::newRow("*.txt, any letter case") << "*.txt" << QStringList{"a.txt", "Upper.TXT"};
-    QTest::newRow("several patterns") << "*.log;*.txt"
-                                      << QStringList{"a.txt", "data.log", "Upper.TXT"};
+    QTest::newRow("several patterns")
+        << "*.log;*.txt" << QStringList{"a.txt", "data.log", "Upper.TXT"};
     QTest::newRow("one-character wildcard") << "?.txt" << QStringList{"a.txt"};
     QTest::newRow("name.* takes the bare name") << "README.*" << QStringList{"README"};
     QTest::newRow("prefix") << "READ*" << QStringList{"README"};
@@ -333,11 +341,16 @@ void SelectFileTest::outputModeShowsTheCallersTexts() {
 void SelectFileTest::createAddsSuffix_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("name");
-    QTest::newRow("no suffix") << "data" << "data.txt";
-    QTest::newRow("suffix already there") << "data.txt" << "data.txt";
-    QTest::newRow("suffix in capitals") << "data.TXT" << "data.TXT.txt";
-    QTest::newRow("another suffix") << "run.log" << "run.log.txt";
-    QTest::newRow("spaces only") << "   " << "   .txt";
+    QTest::newRow("no suffix") << "data"
+                               << "data.txt";
+    QTest::newRow("suffix already there") << "data.txt"
+                                          << "data.txt";
+    QTest::newRow("suffix in capitals") << "data.TXT"
+                                        << "data.TXT.txt";
+    QTest::newRow("another suffix") << "run.log"
+                                    << "run.log.txt";
+    QTest::newRow("spaces only") << "   "
+                                 << "   .txt";
 }
 
 void SelectFileTest::createAddsSuffix() {

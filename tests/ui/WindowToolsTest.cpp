@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ namespace {
 
 // A small window with something on it to print.
 class Sample : public QWidget {
-public:
+  public:
     Sample() {
         setWindowTitle(QStringLiteral("Sample"));
         auto* layout = new QVBoxLayout(this);
@@ -37,7 +38,7 @@ bool IsPdf(const QString& path) {
 // Answers the dialogs that PrintWindow opens: the question with `answer`, the
 // file dialog with `path`. Records what it saw.
 class DialogAnswerer : public QObject {
-public:
+  public:
     DialogAnswerer(QMessageBox::StandardButton answer, QString path)
         : answer_(answer), path_(std::move(path)) {
         connect(&timer_, &QTimer::timeout, this, &DialogAnswerer::answerModal);
@@ -46,7 +47,7 @@ public:
     int questions = 0;
     int fileDialogs = 0;
 
-private:
+  private:
     void answerModal() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -54,7 +55,14 @@ private:
             box->button(answer_)->click();
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             ++fileDialogs;
-            dialog->selectFile(path_);
+            // The name box of Qt's own dialog; without it the dialog is
+            // cancelled and the test fails rather than waits.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr) {
+                dialog->reject();
+                return;
+            }
+            name->setText(path_);
             QMetaObject::invokeMethod(dialog, "accept");
         }
     }
@@ -67,7 +75,7 @@ private:
 
 class WindowToolsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void controlNames_data();
     void controlNames();
     void fixedPitchFont_data();

@@ -1,0 +1,100 @@
+#include "WindowTools.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QWidget>
+
+namespace velk {
+
+namespace {
+
+const QString kPrintCaption = QStringLiteral("Print");
+
+// Draws the image as large as the printable area allows, keeping its shape; a
+// wide window goes on a landscape page.
+bool PaintImage(QPrinter& printer, const QPixmap& image) {
+    printer.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape
+                                                              : QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect page = painter.viewport();
+    const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(page.topLeft(), size), image);
+    return painter.end();
+}
+
+bool PrintOnDefaultPrinter(QWidget* window, const QPrinterInfo& info) {
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(window->windowTitle());
+    if (PaintImage(printer, window->grab()))
+        return true;
+    QMessageBox::warning(
+        window, kPrintCaption,
+        QStringLiteral("The window could not be printed on \"%1\".").arg(info.printerName()));
+    return false;
+}
+
+void OfferPdfInstead(QWidget* window) {
+    const auto answer = QMessageBox::question(
+        window, kPrintCaption,
+        QStringLiteral("No printer is set up. Save the window's image as a PDF file instead?"));
+    if (answer != QMessageBox::Yes)
+        return;
+    const QString path = QFileDialog::getSaveFileName(window, QStringLiteral("Save as PDF"),
+                                                      QString(), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!SaveWindowAsPdf(window, path, &error))
+        QMessageBox::warning(window, kPrintCaption, error);
+}
+
+}  // namespace
+
+QFont FixedPitchFont(qreal pointSize) {
+    const QString courier = QStringLiteral("Courier New");
+    QFont font = QFontDatabase::families().contains(courier, Qt::CaseInsensitive)
+                     ? QFont(courier)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+void PrintWindow(QWidget* window) {
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (printer.isNull())
+        OfferPdfInstead(window);
+    else
+        PrintOnDefaultPrinter(window, printer);
+}
+
+bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setDocName(window->windowTitle());
+    printer.setOutputFileName(path);
+    if (PaintImage(printer, window->grab()))
+        return true;
+    if (error != nullptr)
+        *error = QStringLiteral("The file \"%1\" could not be written.")
+                     .arg(QFileInfo(path).absoluteFilePath());
+    return false;
+}
+
+void SetControlName(QWidget* widget, const QString& name, int index) {
+    widget->setObjectName(index < 0 ? name : name + QLatin1Char('_') + QString::number(index));
+}
+
+}  // namespace velk
