@@ -23,9 +23,9 @@ const std::string kLine8 = DataLine("00002001", kCont, "00000000", "120001.000")
 const std::string kLine9 = DataLine("00002002", kCont, "00000000", "120001.000");
 const std::string kLine12 = DataLine("00003000", kOpen, "00000000", "120002.000");
 const std::string kLine13 = DataLine("00003001", kCont, "00000000", "120002.000");
-const std::string kEventsAndHeaders = Log({"H1", "  Serial#=6123", Gate(1000), kLine4, kLine5,
-                                           "ST", kLine7, kLine8, kLine9, "DG", "DG2", kLine12,
-                                           kLine13, "end"});
+const std::string kEventsAndHeaders =
+    Log({"H1", "  Serial#=6123", Gate(1000), kLine4, kLine5, "ST", kLine7, kLine8, kLine9, "DG",
+         "DG2", kLine12, kLine13, "end"});
 
 // Two events back to back: the first line of the second ends the first.
 const std::string kBackToBack =
@@ -111,8 +111,7 @@ TEST(NextEvent, HeaderLinesBetweenEventsCostOneClickEachBeyondTheFirst) {
     EXPECT_EQ(review.box("txtFPGAClock"), std::to_string(0x2002)) << "last data line's count";
     // Releasing the last header line goes on through the whole next event.
     review.run('E');
-    EXPECT_EQ(review.view(),
-              (Lines{Shown(12, " > ", kLine12), Shown(13, " - ", kLine13), "", ""}));
+    EXPECT_EQ(review.view(), (Lines{Shown(12, " > ", kLine12), Shown(13, " - ", kLine13), "", ""}));
     EXPECT_EQ(review.box("txtElapsedSeconds"), "2");
 }
 
@@ -300,16 +299,18 @@ TEST(Slices, SmallestSlicesGiveTheSameResult) {
                   : letter == 'D' ? ReviewCommand::NextDataLine
                   : letter == 'E' ? ReviewCommand::NextEvent
                                   : ReviewCommand::NextHeaderLine);
-        int slices = 0;
+        const std::int64_t readBefore = sliced.state.RecordsRead;
+        std::int64_t slices = 1;
         while (!run.runSlice(std::chrono::nanoseconds(0)))
             ++slices;
-        for (std::size_t i = 0; i < whole.boxes.all().size(); ++i)
+        for (std::size_t i = 0; i < whole.boxes.all().size(); ++i) {
             ASSERT_EQ(sliced.boxes.all()[i].text, whole.boxes.all()[i].text)
                 << letter << " " << whole.boxes.all()[i].key();
+        }
         ASSERT_EQ(sliced.state.LineHeld, whole.state.LineHeld) << letter;
         ASSERT_EQ(sliced.state.RecordsRead, whole.state.RecordsRead) << letter;
-        if (letter == 'H' && whole.state.RecordsRead > 1)
-            EXPECT_GT(slices, 0) << "a zero budget runs one pass per slice";
+        // A zero budget lets each slice read at most one line.
+        EXPECT_GE(slices, sliced.state.RecordsRead - readBefore) << letter;
     }
 }
 

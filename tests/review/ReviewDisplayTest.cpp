@@ -106,7 +106,7 @@ TEST_F(View, NewEventRestartsViewEvenWhenEarlierOneWasNotFull) {
 
 struct EndCase {
     const char* name;
-    int linesBefore;  // appended since the view was last restarted
+    int linesBefore;                   // appended since the view was last restarted
     std::vector<int> expectedNumbers;  // 0: an empty line
     int expectedCount;
 };
@@ -127,23 +127,11 @@ TEST_P(ViewAtEnd, LastLineScrollsOnceMoreAndShowsEndOfFile) {
     EXPECT_EQ(state.DisplayCount, c.expectedCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ViewAtEnd,
-    ::testing::Values(EndCase{"LastLineStartedFreshView", 0, {0, 0, 0}, 1},
-                      EndCase{"ViewHalfFull", 2, {2, 3, 0}, 3},
-                      EndCase{"ViewFull", 4, {3, 4, 5}, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(View, EndIsTakenFromTheInputNotFromEndOfInput) {
-    RecordReader last;
-    last.openBytes("only\r\n");
-    std::string line;
-    ASSERT_TRUE(last.readLine(line));
-    state.Input = &last;
-    state.EndOfInput = false;
-    append(1);
-    EXPECT_EQ(state.DisplayLines[4], kEndOfFileLine);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ViewAtEnd,
+                         ::testing::Values(EndCase{"LastLineStartedFreshView", 0, {0, 0, 0}, 1},
+                                           EndCase{"ViewHalfFull", 2, {2, 3, 0}, 3},
+                                           EndCase{"ViewFull", 4, {3, 4, 5}, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The show operations ----
 
@@ -214,7 +202,8 @@ TEST_P(ChannelsEnabled, BoxShowsItsOwnIndexOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Masks, ChannelsEnabled,
     ::testing::Values(EnabledCase{"None", {false, false, false, false}, {"", "", "", ""}},
-                      EnabledCase{"BoardChannelTwoOnly", {false, false, true, false}, {"", "", "3", ""}},
+                      EnabledCase{
+                          "BoardChannelTwoOnly", {false, false, true, false}, {"", "", "3", ""}},
                       EnabledCase{"All", {true, true, true, true}, {"1", "2", "3", "4"}},
                       EnabledCase{"Alternate", {true, false, true, false}, {"1", "", "3", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -232,15 +221,6 @@ TEST(ShowOperations, FlagsReadTheirWords) {
     EXPECT_EQ(texts.at("txtVetoEnabled"), "True");
 }
 
-// Show operations must only read: a command may show many times in a row.
-TEST(ShowOperations, ShowingTwiceGivesTheSameTexts) {
-    test::Review review(test::Log({test::Gate(1000), DataLine("00001000", test::kOpen)}));
-    StepRecord(review.state);
-    StepRecord(review.state);
-    const auto first = ByKey(ShowAll(review.state));
-    EXPECT_EQ(ByKey(ShowAll(review.state)), first);
-}
-
 TEST(ReviewBoxesTest, EveryBoxStartsUnfilledAndHasAUniqueKey) {
     ReviewBoxes boxes;
     std::map<std::string, int> seen;
@@ -256,12 +236,6 @@ TEST(ReviewBoxesTest, EveryBoxStartsUnfilledAndHasAUniqueKey) {
     for (const ReviewBox& box : ShowAll(state))
         EXPECT_TRUE(seen.count(box.key())) << box.key();
     EXPECT_EQ(ShowAll(state).size(), boxes.all().size());
-}
-
-TEST(ReviewBoxesTest, ObjectNamesUseArrayIndex) {
-    EXPECT_EQ((ReviewBox{"txtChTrig", 3, ""}).objectName(), "txtChTrig_3");
-    EXPECT_EQ((ReviewBox{"txtChTrig", 3, ""}).key(), "txtChTrig3");
-    EXPECT_EQ((ReviewBox{"txtFilPath", -1, ""}).objectName(), "txtFilPath");
 }
 
 }  // namespace

@@ -11,16 +11,15 @@ namespace velk {
 namespace {
 
 bool Flag(const AnalysisState& state, const QString& name) {
-    const std::pair<const char*, bool> flags[] = {
-        {"LineHeld", state.LineHeld},
-        {"EventComplete", state.EventComplete},
-        {"EventInProgress", state.EventInProgress},
-        {"EndOfInput", state.EndOfInput},
-        {"AwaitingFirstEvent", state.AwaitingFirstEvent},
-        {"IsDataLine", state.IsDataLine},
-        {"IsGoodData", state.IsGoodData},
-        {"IsNewEvent", state.IsNewEvent},
-        {"BelongsToEvent", state.BelongsToEvent}};
+    const std::pair<const char*, bool> flags[] = {{"LineHeld", state.LineHeld},
+                                                  {"EventComplete", state.EventComplete},
+                                                  {"EventInProgress", state.EventInProgress},
+                                                  {"EndOfInput", state.EndOfInput},
+                                                  {"AwaitingFirstEvent", state.AwaitingFirstEvent},
+                                                  {"IsDataLine", state.IsDataLine},
+                                                  {"IsGoodData", state.IsGoodData},
+                                                  {"IsNewEvent", state.IsNewEvent},
+                                                  {"BelongsToEvent", state.BelongsToEvent}};
     for (const auto& [key, value] : flags) {
         if (name == QLatin1String(key))
             return value;
@@ -52,8 +51,7 @@ TEST(ReviewGolden, EveryStepMatchesTheReference) {
                 << it.key().toStdString();
         const QJsonObject flags = step["flags"].toObject();
         for (auto it = flags.begin(); it != flags.end(); ++it)
-            EXPECT_EQ(Flag(review.state, it.key()), it.value().toBool())
-                << it.key().toStdString();
+            EXPECT_EQ(Flag(review.state, it.key()), it.value().toBool()) << it.key().toStdString();
     }
 }
 
