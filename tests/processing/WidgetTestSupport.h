@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QObject>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -42,6 +43,16 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+#ifdef VELK_BATCH
+// Runs the command-line tool; true when it succeeded.
+inline bool RunBatch(const QStringList& args) {
+    QProcess batch;
+    batch.start(QStringLiteral(VELK_BATCH), args);
+    return batch.waitForFinished(120000) && batch.exitStatus() == QProcess::NormalExit &&
+           batch.exitCode() == 0;
+}
+#endif
 
 template <typename T = QWidget>
 T* Control(const QWidget* window, const QString& name) {
@@ -125,7 +136,7 @@ inline ChooserAnswer PressChooserExit() {
 // its prompt, gets its answer once, in order; a chooser shown with no answer
 // waiting is recorded and closed. Every message box is read and closed with OK.
 class UserAnswers : public QObject {
-public:
+  public:
     explicit UserAnswers(SelectFile& chooser) : chooser_(chooser) {
         connect(&timer_, &QTimer::timeout, this, &UserAnswers::look);
         timer_.start(5);
@@ -140,7 +151,7 @@ public:
     const QStringList& unexpectedChoosers() const { return unexpected_; }
     bool allAnswered() const { return answers_.isEmpty(); }
 
-private:
+  private:
     void look() {
         closeMessageBoxes();
         if (!chooserWaiting())
