@@ -3,6 +3,7 @@
 
   analysis alone (no output files)   vs  wc -l on the input
   full pass with both output files   vs  cat of the two output files into a new file
+                                         (both write files that did not exist before)
 
 Prints both ratios, the lines per second and the peak memory (for 1 and 10
 million lines by default, to show that memory does not grow with the file).
@@ -50,11 +51,23 @@ def bench(build, lines, runs, work):
     full_cmd = [batch, log, "--events", events, "--lifetimes", lifetimes]
     wc = best_of(runs, lambda: run_timed(["wc", "-l", log]))
     analysis = best_of(runs, lambda: run_timed([batch, log]))
-    full = best_of(runs, lambda: run_timed(full_cmd))
+    def remove(*paths):
+        for path in paths:
+            if os.path.exists(path):
+                os.remove(path)
+
+    def full_pass():
+        # Both sides write new files: emptying a large existing file costs the
+        # file system a forced write-out that would swamp what is measured here.
+        remove(events, lifetimes)
+        return run_timed(full_cmd)
+
+    full = best_of(runs, full_pass)
     analysis_rss = peak_memory_mib([batch, log])
     full_rss = peak_memory_mib(full_cmd)
 
     def cat_outputs():
+        remove(copy)
         with open(copy, "wb") as out:
             return run_timed(["cat", events, lifetimes], stdout=out)
 

@@ -6,45 +6,18 @@
 #include <limits>
 #include <string>
 
+#include "DataLineFields.h"
+
 namespace velk {
 
 namespace {
-
-constexpr std::size_t kLayoutLength = 42;
-constexpr std::size_t kSpaceColumns[] = {9, 12, 15, 18, 21, 24, 27, 30, 33, 42};
 
 bool IsIgnoredBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-// Digit values of every byte, -1 for bytes that are not hexadecimal digits; a
-// table because these lookups run several times for every line of a large log.
-constexpr std::array<std::int8_t, 256> MakeHexTable() {
-    std::array<std::int8_t, 256> t{};
-    for (auto& v : t)
-        v = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        t[c] = static_cast<std::int8_t>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c)
-        t[c] = static_cast<std::int8_t>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c)
-        t[c] = static_cast<std::int8_t>(c - 'a' + 10);
-    return t;
-}
-constexpr std::array<std::int8_t, 256> kHexTable = MakeHexTable();
-
 int HexDigitValue(char c) {
-    return kHexTable[static_cast<unsigned char>(c)];
-}
-
-bool AllHexDigits(std::string_view text, std::size_t width) {
-    if (text.size() != width)
-        return false;
-    for (char c : text) {
-        if (HexDigitValue(c) < 0)
-            return false;
-    }
-    return true;
+    return detail::kHexValueTable[static_cast<unsigned char>(c)];
 }
 
 bool AllDecimalDigits(std::string_view text, std::size_t width) {
@@ -55,12 +28,6 @@ bool AllDecimalDigits(std::string_view text, std::size_t width) {
             return false;
     }
     return true;
-}
-
-// Value of "&H" followed by one character, as LeadingValue reads it.
-int HexCharOrZero(char c) {
-    const int v = HexDigitValue(c);
-    return v < 0 ? 0 : v;
 }
 
 // Parses the decimal number text gathered by LeadingValue; never depends on the locale.
@@ -191,13 +158,7 @@ std::int64_t Floor(double value) {
 }
 
 bool HasDataLayout(std::string_view line) {
-    if (line.size() < kLayoutLength)
-        return false;
-    // Every column is tested; no early exit keeps this branch-free.
-    bool spaces = true;
-    for (std::size_t col : kSpaceColumns)
-        spaces &= line[col - 1] == ' ';
-    return spaces;
+    return line.size() >= detail::kDataLayoutLength && detail::HasDataBlanks(line.data());
 }
 
 std::int64_t HexLiteralValue(std::string_view digits) {
@@ -307,53 +268,9 @@ double DateTimeToSeconds(std::string_view date, std::string_view time) {
     return (((days * 24.0 + hour) * 60.0 + minute) * 60.0 + second) + millisecond / 1000.0;
 }
 
-namespace {
-
-// A line that would open an event must carry a 1PPS count, a time and a date
-// that can be read; the board never writes one that cannot.
-bool EventFieldsDecodable(std::string_view line) {
-    return AllHexDigits(Columns(line, 34, 8), 8) && AllDecimalDigits(Columns(line, 43, 6), 6) &&
-           AllDecimalDigits(Columns(line, 50, 3), 3) && AllDecimalDigits(Columns(line, 54, 6), 6);
-}
-
-bool WouldOpenEvent(std::string_view line, std::int64_t lineClock) {
-    return HexCharBit(ColumnChar(line, 10), 3) && lineClock != 0 && ColumnChar(line, 61) == 'A' &&
-           HexCharOrZero(ColumnChar(line, 66)) == 0;
-}
-
-void MarkNotData(AnalysisState& state) {
-    state.IsDataLine = false;
-    state.IsGoodData = false;
-    state.BelongsToEvent = false;
-    state.IsNewEvent = false;
-}
-
-}  // namespace
-
 void ClassifyLine(AnalysisState& state) {
-    const std::string_view line = state.CurrentLine;
-    if (!HasDataLayout(line)) {
-        MarkNotData(state);
-        return;
-    }
-    std::int64_t lineClock = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        const int v = HexDigitValue(line[i]);
-        if (v < 0) {
-            MarkNotData(state);
-            return;
-        }
-        lineClock = lineClock * 16 + v;
-    }
-    if (WouldOpenEvent(line, lineClock) && !EventFieldsDecodable(line)) {
-        MarkNotData(state);
-        return;
-    }
-    state.Counters.DataLines += 1;
-    state.IsDataLine = true;
-    state.LineClock = lineClock;
-    state.LineGPSStatus = ColumnChar(line, 61);
-    state.LineGPSTimingStatus = HexCharOrZero(ColumnChar(line, 66));
+    detail::OpeningFields opening;
+    detail::ClassifyDataLine(state, state.CurrentLine, opening);
 }
 
 }  // namespace velk

@@ -43,6 +43,20 @@ constexpr std::array<std::uint8_t, 256> MakeAnyHexTable() {
     return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kAnyHexTable = MakeAnyHexTable();
+
+// Digit values of every byte, either case, and -1 for bytes that are not
+// hexadecimal digits, so that one lookup both reads and checks a digit.
+constexpr std::array<std::int8_t, 256> MakeHexValueTable() {
+    std::array<std::int8_t, 256> t{};
+    for (auto& v : t)
+        v = -1;
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))
+            t[c] = static_cast<std::int8_t>(kAnyHexTable[c]);
+    }
+    return t;
+}
+inline constexpr std::array<std::int8_t, 256> kHexValueTable = MakeHexValueTable();
 }  // namespace detail
 
 // HexDigitBit for one character.

@@ -1,39 +1,52 @@
 #include "EventCompletion.h"
 
+#include <array>
+#include <bit>
+
 namespace velk {
 
 namespace {
 
-void TallyTriggerQuality(const EventRecord& event, int n, RunCounters& counters) {
-    const bool rising = event.ChRisingSeen[n];
-    const bool falling = event.ChFallingSeen[n];
-    if (rising && falling) {
-        if (event.ChRisingTime[n] < event.ChFallingTime[n]) {
-            counters.NormalTriggers += 1;
-        } else {
-            counters.FallingBefore += 1;
-        }
-    } else if (rising) {
-        counters.RisingOrphans += 1;
-    } else if (falling) {
-        counters.FallingOrphans += 1;
-    }
+// Channel n's flag as bit n of a small set; the tallies below count set bits, as
+// the flags of completed events are as good as random and would defeat branches.
+unsigned ChannelSet(const ChannelArray<bool>& flags) {
+    unsigned set = 0;
+    for (int n = 1; n <= kChannels; ++n)
+        set |= unsigned{flags[n]} << n;
+    return set;
 }
 
-// At most one channel counts: the first, in channel order, that alone of the
-// four did not trigger.
-void TallyMissingOnly(const EventRecord& event, RunCounters& counters) {
-    for (int missing = 1; missing <= kChannels; ++missing) {
-        bool othersTriggered = true;
-        for (int n = 1; n <= kChannels; ++n) {
-            if (n != missing && !event.ChTrig[n])
-                othersTriggered = false;
-        }
-        if (!event.ChTrig[missing] && othersTriggered) {
-            counters.MissingOnly[missing] += 1;
-            return;
-        }
-    }
+constexpr unsigned kAllChannels = 0b11110;
+
+// Number of channels in a set, looked up: std::popcount may become a library call.
+constexpr std::array<int, 32> MakeChannelCounts() {
+    std::array<int, 32> counts{};
+    for (unsigned set = 0; set < counts.size(); ++set)
+        counts[set] = std::popcount(set);
+    return counts;
+}
+constexpr std::array<int, 32> kChannelCounts = MakeChannelCounts();
+
+int Count(unsigned set) {
+    return kChannelCounts[set];
+}
+
+// Channels whose rising edge came before their falling edge.
+unsigned InOrderSet(const EventRecord& event) {
+    unsigned set = 0;
+    for (int n = 1; n <= kChannels; ++n)
+        set |= unsigned{event.ChRisingTime[n] < event.ChFallingTime[n]} << n;
+    return set;
+}
+
+void TallyTriggerQuality(const EventRecord& event, RunCounters& counters) {
+    const unsigned rising = ChannelSet(event.ChRisingSeen);
+    const unsigned falling = ChannelSet(event.ChFallingSeen);
+    const unsigned inOrder = InOrderSet(event);
+    counters.NormalTriggers += Count(rising & falling & inOrder);
+    counters.FallingBefore += Count(rising & falling & ~inOrder & kAllChannels);
+    counters.RisingOrphans += Count(rising & ~falling & kAllChannels);
+    counters.FallingOrphans += Count(falling & ~rising & kAllChannels);
 }
 
 }  // namespace
@@ -45,19 +58,19 @@ void CopyEvent(AnalysisState& state) {
 void CompleteEvent(AnalysisState& state) {
     EventRecord& event = state.LastEvent;
     RunCounters& counters = state.Counters;
-    int triggered = 0;
     for (int n = 1; n <= kChannels; ++n) {
-        // 1.25 ns per TMC count: floor(t * 5 / 4), exact in integers.
-        const std::int64_t t = event.ChRisingTime[n];
-        event.ChRisingNs[n] = (t * 5 >= 0) ? (t * 5) / 4 : -((-t * 5 + 3) / 4);
-        if (event.ChTrig[n]) {
-            ++triggered;
-            counters.TriggersTotal += 1;
-            counters.ChTriggerCount[n] += 1;
-        }
-        TallyTriggerQuality(event, n, counters);
+        // 1.25 ns per TMC count: floor(t * 5 / 4), exact in integers (a right shift
+        // of a negative number rounds down too).
+        event.ChRisingNs[n] = (std::int64_t{event.ChRisingTime[n]} * 5) >> 2;
+        counters.ChTriggerCount[n] += event.ChTrig[n];
     }
-    TallyMissingOnly(event, counters);
+    const unsigned triggeredSet = ChannelSet(event.ChTrig);
+    const int triggered = Count(triggeredSet);
+    counters.TriggersTotal += triggered;
+    TallyTriggerQuality(event, counters);
+    // At most one channel counts: the only one of the four that did not trigger.
+    if (triggered == kChannels - 1)
+        counters.MissingOnly[std::countr_zero(~triggeredSet & kAllChannels)] += 1;
     if (triggered >= 1)
         counters.CoincidenceCount[triggered] += 1;
     counters.EventsCompleted += 1;

@@ -18,7 +18,11 @@ class FixedText {
     void clear() { chars_.fill(' '); }
 
     void assign(std::string_view text) {
-        const std::size_t n = text.size() < N ? text.size() : N;
+        if (text.size() >= N) {
+            std::memcpy(chars_.data(), text.data(), N);
+            return;
+        }
+        const std::size_t n = text.size();
         for (std::size_t i = 0; i < n; ++i)
             chars_[i] = text[i];
         for (std::size_t i = n; i < N; ++i)

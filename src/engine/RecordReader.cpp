@@ -1,9 +1,14 @@
 #include "RecordReader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 namespace velk {
 
@@ -19,6 +24,55 @@ std::FILE* OpenForReading(const std::string& path) {
 #endif
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+// The first CR or LF in [begin, end), or end. Sixteen bytes are tested at a time:
+// record lines are short, so a library scan would spend more on starting than on
+// scanning.
+const char* FindLineEndSse2(const char* begin, const char* end) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const char* p = begin;
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0)
+            return p + std::countr_zero(mask);
+    }
+    for (; p != end; ++p) {
+        if (*p == '\n' || *p == '\r')
+            return p;
+    }
+    return end;
+}
+
+#if defined(__GNUC__) && !defined(__AVX2__)
+// The same with thirty-two bytes at a time, for processors that can.
+__attribute__((target("avx2"))) const char* FindLineEndAvx2(const char* begin, const char* end) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const char* p = begin;
+    for (; end - p >= 32; p += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hits =
+            _mm256_or_si256(_mm256_cmpeq_epi8(block, lf), _mm256_cmpeq_epi8(block, cr));
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+        if (mask != 0)
+            return p + std::countr_zero(mask);
+    }
+    return FindLineEndSse2(p, end);
+}
+
+const char* FindLineEnd(const char* begin, const char* end) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? FindLineEndAvx2(begin, end) : FindLineEndSse2(begin, end);
+}
+#else
+const char* FindLineEnd(const char* begin, const char* end) {
+    return FindLineEndSse2(begin, end);
+}
+#endif
+#else
 // The first CR or LF in [begin, end), or end. memchr scans many bytes at a time.
 const char* FindLineEnd(const char* begin, const char* end) {
     const std::size_t n = static_cast<std::size_t>(end - begin);
@@ -28,6 +82,20 @@ const char* FindLineEnd(const char* begin, const char* end) {
     if (cr)
         return cr;
     return lf ? lf : end;
+}
+#endif
+
+// Asks the processor for the bytes some lines ahead. The read-ahead thread filled
+// the buffer on another core, and the scan would otherwise wait for each line.
+void PrefetchAhead(const char* p, const char* end) {
+#if defined(__GNUC__) || defined(__clang__)
+    constexpr std::ptrdiff_t kDistance = 1024;
+    if (end - p > kDistance)
+        __builtin_prefetch(p + kDistance);
+#else
+    (void)p;
+    (void)end;
+#endif
 }
 
 }  // namespace
@@ -66,6 +134,7 @@ void RecordReader::openBytes(std::string bytes) {
 }
 
 void RecordReader::close() {
+    dropReadAhead();
     if (file_ != nullptr)
         std::fclose(file_);
     file_ = nullptr;
@@ -73,13 +142,16 @@ void RecordReader::close() {
         buffer_.assign(kBufferSize, '\0');
     memoryMode_ = false;
     pos_ = fill_ = 0;
-    length_ = consumed_ = 0;
+    length_ = bufferStart_ = 0;
+    lineInBuffer_ = false;
     eof_ = failed_ = false;
 }
 
 bool RecordReader::rewind() {
+    dropReadAhead();
     pos_ = 0;
-    consumed_ = 0;
+    bufferStart_ = 0;
+    lineInBuffer_ = false;
     failed_ = false;
     if (memoryMode_)
         return true;
@@ -96,20 +168,111 @@ bool RecordReader::rewind() {
     return true;
 }
 
+RecordReader::Chunk RecordReader::ReadChunk(std::FILE* file, char* into, std::size_t size) {
+    Chunk chunk;
+    chunk.size = std::fread(into, 1, size, file);
+    if (chunk.size == 0 && std::ferror(file)) {
+        chunk.failed = true;
+        chunk.errorNumber = errno;
+    }
+    return chunk;
+}
+
+RecordReader::ReadAheadThread::~ReadAheadThread() {
+    if (!thread_.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        quitting_ = true;
+    }
+    toThread_.notify_one();
+    thread_.join();
+}
+
+bool RecordReader::ReadAheadThread::start(std::FILE* file, char* into, std::size_t size) {
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread(&ReadAheadThread::run, this);
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        file_ = file;
+        into_ = into;
+        size_ = size;
+        asked_ = true;
+        answered_ = false;
+    }
+    toThread_.notify_one();
+    pending_ = true;
+    return true;
+}
+
+RecordReader::Chunk RecordReader::ReadAheadThread::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    fromThread_.wait(lock, [this] { return answered_; });
+    pending_ = false;
+    return chunk_;
+}
+
+void RecordReader::ReadAheadThread::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        toThread_.wait(lock, [this] { return asked_ || quitting_; });
+        if (quitting_)
+            return;
+        asked_ = false;
+        std::FILE* const file = file_;
+        char* const into = into_;
+        const std::size_t size = size_;
+        lock.unlock();
+        const Chunk chunk = ReadChunk(file, into, size);
+        lock.lock();
+        chunk_ = chunk;
+        answered_ = true;
+        fromThread_.notify_one();
+    }
+}
+
+void RecordReader::readAhead() {
+    if (ahead_.size() != buffer_.size())
+        ahead_.resize(buffer_.size());
+    // When no thread can run, the next chunk is read when it is needed.
+    readAhead_.start(file_, ahead_.data(), ahead_.size());
+}
+
+void RecordReader::dropReadAhead() {
+    if (readAhead_.pending())
+        readAhead_.wait();
+}
+
 bool RecordReader::refill() {
     if (eof_ || file_ == nullptr)
         return false;
-    const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    lineInBuffer_ = false;
+    Chunk chunk;
+    if (readAhead_.pending()) {
+        chunk = readAhead_.wait();
+        buffer_.swap(ahead_);
+    } else {
+        chunk = ReadChunk(file_, buffer_.data(), buffer_.size());
+    }
+    bufferStart_ += fill_;
     pos_ = 0;
-    fill_ = n;
-    if (n == 0) {
+    fill_ = chunk.size;
+    if (chunk.size == 0) {
         eof_ = true;
-        if (std::ferror(file_)) {
+        if (chunk.failed) {
             failed_ = true;
-            error_ = std::string("Reading the input failed: ") + std::strerror(errno);
+            error_ = std::string("Reading the input failed: ") + std::strerror(chunk.errorNumber);
         }
         return false;
     }
+    // A full chunk: the file likely goes on, so the next one is read meanwhile.
+    if (chunk.size == buffer_.size())
+        readAhead();
     return true;
 }
 
@@ -120,35 +283,55 @@ bool RecordReader::peekByte(char& c) {
     return true;
 }
 
-bool RecordReader::atEnd() {
-    char c;
-    return !peekByte(c);
+bool RecordReader::readLine(std::string& line) {
+    if (pos_ == fill_ && !refill()) {
+        line.clear();
+        lineInBuffer_ = false;
+        return false;
+    }
+    const char* begin = buffer_.data() + pos_;
+    const char* end = buffer_.data() + fill_;
+    PrefetchAhead(begin, end);
+    const char* p = FindLineEnd(begin, end);
+    if (p == end)
+        return readLineAcrossFills(line);
+    // The usual case: the whole line and its end are in the buffer. Most lines are
+    // as long as the one before, and the string then keeps its length.
+    const std::size_t length = static_cast<std::size_t>(p - begin);
+    if (line.size() != length)
+        line.resize(length);
+    std::memcpy(line.data(), begin, length);
+    lineStart_ = pos_;
+    lineInBuffer_ = true;
+    pos_ = static_cast<std::size_t>(p - buffer_.data()) + 1;
+    if (*p == '\r')
+        skipLfAfterCr();
+    return true;
 }
 
-bool RecordReader::readLine(std::string& line) {
+bool RecordReader::readLineAcrossFills(std::string& line) {
     line.clear();
-    if (pos_ == fill_ && !refill())
-        return false;
+    lineInBuffer_ = false;
     for (;;) {
         const char* begin = buffer_.data() + pos_;
         const char* end = buffer_.data() + fill_;
         const char* p = FindLineEnd(begin, end);
         line.append(begin, p);
-        consumed_ += static_cast<std::uint64_t>(p - begin);
         pos_ += static_cast<std::size_t>(p - begin);
         if (p != end)
             break;
         if (!refill())
             return true;  // last line without a line end
     }
-    const char terminator = buffer_[pos_++];
-    ++consumed_;
-    char next;
-    if (terminator == '\r' && peekByte(next) && next == '\n') {
-        ++pos_;
-        ++consumed_;
-    }
+    if (buffer_[pos_++] == '\r')
+        skipLfAfterCr();
     return true;
+}
+
+void RecordReader::skipLfAfterCr() {
+    char next;
+    if (peekByte(next) && next == '\n')
+        ++pos_;
 }
 
 }  // namespace velk

@@ -1,7 +1,10 @@
 #include "RecordStepper.h"
 
+#include <array>
+#include <cstring>
 #include <string_view>
 
+#include "DataLineFields.h"
 #include "Decoders.h"
 #include "EventCompletion.h"
 #include "HeaderParser.h"
@@ -21,9 +24,28 @@ std::size_t FallingColumn(int n) {
     return static_cast<std::size_t>(6 * n + 7);
 }
 
-bool EdgeTag(std::string_view line, std::size_t col) {
-    return HexCharBit(ColumnChar(line, col), 1);
-}
+// The clock and the eight edge words of a line (its first 32 columns), read as
+// ColumnChar reads them: a short line reads as if padded with spaces. Data lines
+// are never that short, so they are read in place.
+class EdgeColumns {
+  public:
+    explicit EdgeColumns(std::string_view line) {
+        if (line.size() >= kWidth) {
+            text_ = line.data();
+        } else {
+            padded_.fill(' ');
+            std::memcpy(padded_.data(), line.data(), line.size());
+            text_ = padded_.data();
+        }
+    }
+    // The two-digit edge word at a 1-based column.
+    const char* word(std::size_t col) const { return text_ + col - 1; }
+
+  private:
+    static constexpr std::size_t kWidth = 32;
+    const char* text_;
+    std::array<char, kWidth> padded_;
+};
 
 void CountGoodDataTests(AnalysisState& state) {
     RunCounters& counters = state.Counters;
@@ -46,26 +68,28 @@ bool WithinGate(const AnalysisState& state) {
     return g > d;
 }
 
-void DecodeFirstLineChannel(AnalysisState& state, std::string_view line, int n) {
-    EventRecord& event = state.CurrentEvent;
-    const std::size_t r = RisingColumn(n);
-    const std::size_t f = FallingColumn(n);
-    event.ChRisingSeen[n] = EdgeTag(line, r);
-    event.ChFallingSeen[n] = EdgeTag(line, f);
+void DecodeFirstLineChannel(EventRecord& event, const EdgeColumns& columns, int n) {
+    const char* rising = columns.word(RisingColumn(n));
+    const char* falling = columns.word(FallingColumn(n));
+    event.ChRisingSeen[n] = detail::EdgeSeen(rising);
+    event.ChFallingSeen[n] = detail::EdgeSeen(falling);
     event.ChTrig[n] = event.ChRisingSeen[n] || event.ChFallingSeen[n];
-    event.ChRisingTime[n] = event.ChRisingSeen[n] ? TmcTime(Columns(line, r, 2), 0) : 0;
-    event.ChFallingTime[n] = event.ChFallingSeen[n] ? TmcTime(Columns(line, f, 2), 0) : 0;
+    event.ChRisingTime[n] = event.ChRisingSeen[n] ? detail::EdgeCounts(rising) : 0;
+    event.ChFallingTime[n] = event.ChFallingSeen[n] ? detail::EdgeCounts(falling) : 0;
     const bool both = event.ChRisingSeen[n] && event.ChFallingSeen[n];
     event.ChTOT[n] = both ? event.ChFallingTime[n] - event.ChRisingTime[n] : 0;
 }
 
-void ExtendChannel(AnalysisState& state, std::string_view line, int n) {
+// TmcTime of an edge word of a line `lineClockOffset` ticks after the event's first line.
+std::int32_t EdgeTime(const char* word, std::int64_t lineClockOffset) {
+    return SaturateInt32(lineClockOffset * 32 + detail::EdgeCounts(word));
+}
+
+void ExtendChannel(AnalysisState& state, const EdgeColumns& columns, int n) {
     EventRecord& event = state.CurrentEvent;
-    const std::size_t r = RisingColumn(n);
-    const std::size_t f = FallingColumn(n);
-    const bool rising = EdgeTag(line, r);
-    const bool falling = EdgeTag(line, f);
-    if (rising) {
+    const char* rising = columns.word(RisingColumn(n));
+    const char* falling = columns.word(FallingColumn(n));
+    if (detail::EdgeSeen(rising)) {
         if (event.ChRisingSeen[n]) {
             state.Counters.TriggersTotal += 1;
             state.Counters.MultipleTriggers += 1;
@@ -73,12 +97,12 @@ void ExtendChannel(AnalysisState& state, std::string_view line, int n) {
         }
         event.ChTrig[n] = true;
         event.ChRisingSeen[n] = true;
-        event.ChRisingTime[n] = TmcTime(Columns(line, r, 2), state.LineClockOffset);
+        event.ChRisingTime[n] = EdgeTime(rising, state.LineClockOffset);
     }
-    if (falling) {
+    if (detail::EdgeSeen(falling)) {
         event.ChTrig[n] = true;
         event.ChFallingSeen[n] = true;
-        event.ChFallingTime[n] = TmcTime(Columns(line, f, 2), state.LineClockOffset);
+        event.ChFallingTime[n] = EdgeTime(falling, state.LineClockOffset);
     }
     if (event.ChRisingSeen[n] && event.ChFallingSeen[n]) {
         const bool ordered = event.ChRisingTime[n] < event.ChFallingTime[n];
@@ -91,6 +115,150 @@ void ExtendChannel(AnalysisState& state, std::string_view line, int n) {
         event.ChTOT[n] = 0;
     } else {
         event.ChTrig[n] = false;
+    }
+}
+
+// The opening fields of a line whose digits are not all plain, read by the
+// general decoders from the fixed-width texts as OpenEvent stores them.
+detail::OpeningFields DecodeOpeningFields(std::string_view line) {
+    FixedText<10> time;
+    FixedText<6> date;
+    time.assign(Columns(line, 43, 10));
+    date.assign(Columns(line, 54, 6));
+    return {HexCount(Columns(line, 34, 8)), Floor(DateTimeToSeconds(date.view(), time.view()))};
+}
+
+// The GPS fields read as HexLiteralValue and LeadingValue read them; the board's
+// usual plain digits are read directly.
+std::int32_t SatellitesField(std::string_view line) {
+    if (line.size() >= 64) {
+        const int high = detail::kHexValueTable[static_cast<unsigned char>(line[62])];
+        const int low = detail::kHexValueTable[static_cast<unsigned char>(line[63])];
+        if ((high | low) >= 0)
+            return high * 16 + low;
+    }
+    return SaturateInt32(HexLiteralValue(Columns(line, 63, 2)));
+}
+
+std::int32_t TimingStatusField(std::string_view line) {
+    if (line.size() >= 66) {
+        const int digit = detail::kHexValueTable[static_cast<unsigned char>(line[65])];
+        if (digit >= 0)
+            return digit;
+    }
+    return SaturateInt32(HexLiteralValue(Columns(line, 66, 1)));
+}
+
+std::int32_t DelayField(std::string_view line) {
+    if (line.size() >= 72 && (line[67] == '+' || line[67] == '-') &&
+        detail::AllDigitsAt(line.data() + 68, 4)) {
+        const int ms =
+            detail::TwoDigits(line.data() + 68) * 100 + detail::TwoDigits(line.data() + 70);
+        return line[67] == '-' ? -ms : ms;
+    }
+    return SaturateInt32(Nearest(LeadingValue(Columns(line, 68, 5))));
+}
+
+// OpenEvent with the opening fields already read from `line`, the text of CurrentLine.
+void OpenEventWith(AnalysisState& state, std::string_view line,
+                   const detail::OpeningFields& fields) {
+    if (!state.AwaitingFirstEvent)
+        CopyEvent(state);
+    EventRecord& event = state.CurrentEvent;
+    event.EventClock = state.LineClock;
+    state.DisplayCount = 0;
+    state.LineClockOffset = 0;
+    event.PPSCount = fields.ppsCount;
+    event.UTCTime.assign(Columns(line, 43, 10));
+    event.UTCDate.assign(Columns(line, 54, 6));
+    event.Seconds = fields.seconds;
+    if (event.PPSCount > event.EventClock)
+        event.EventClock += kCounterWrap;
+    event.NanoSeconds = (event.EventClock - event.PPSCount) * kNsPerTick;
+    if (state.AwaitingFirstEvent) {
+        state.BeginDate = event.UTCDate.str();
+        state.BeginTime = event.UTCTime.str();
+        state.BeginSeconds = event.Seconds;
+    }
+    event.Seconds -= state.BeginSeconds;
+    event.GPSStatus.assign(Columns(line, 61, 1));
+    event.GPSSats = SatellitesField(line);
+    event.GPSTimingStatus = TimingStatusField(line);
+    event.GPSDelay = DelayField(line);
+    const EdgeColumns columns(line);
+    for (int n = 1; n <= kChannels; ++n)
+        DecodeFirstLineChannel(event, columns, n);
+}
+
+// ValidateDataLine for `line`, the text of CurrentLine.
+inline void ValidateLine(AnalysisState& state, std::string_view line) {
+    state.IsGoodData = false;
+    state.IsNewEvent = HexCharBit(ColumnChar(line, 10), 3);
+    CountGoodDataTests(state);
+    state.BelongsToEvent = false;
+    if (state.IsNewEvent) {
+        state.Counters.EventsTotal += 1;
+        if (state.IsGoodData) {
+            state.BelongsToEvent = true;
+            state.Counters.ValidEvents += 1;
+        } else {
+            state.IsNewEvent = false;
+            state.Counters.InvalidEvents += 1;
+        }
+        return;
+    }
+    if (state.LineClock < state.CurrentEvent.EventClock)
+        state.LineClock += kCounterWrap;
+    if (WithinGate(state))
+        state.BelongsToEvent = true;
+}
+
+// ExtendEvent for `line`, the text of CurrentLine.
+inline void ExtendEventOn(AnalysisState& state, std::string_view line) {
+    state.LineClockOffset = state.LineClock - state.CurrentEvent.EventClock;
+    const EdgeColumns columns(line);
+    for (int n = 1; n <= kChannels; ++n)
+        ExtendChannel(state, columns, n);
+}
+
+// StepRecord's work, inline so that a run of steps is one loop.
+inline void Step(AnalysisState& state) {
+    if (state.IsNewEvent) {
+        if (state.AwaitingFirstEvent) {
+            state.AwaitingFirstEvent = false;
+        } else {
+            CompleteEvent(state);
+        }
+    }
+    const bool lineRead = ReadRecord(state);
+    if (state.EndOfInput && !state.AwaitingFirstEvent) {
+        CopyEvent(state);
+        CompleteEvent(state);
+    }
+    if (!lineRead) {
+        state.IsDataLine = false;
+        state.IsGoodData = false;
+        state.IsNewEvent = false;
+        state.BelongsToEvent = false;
+        return;
+    }
+    // ClassifyLine, keeping the opening fields that it reads for OpenEvent.
+    const std::string_view line = state.Input->lineView(state.CurrentLine);
+    detail::OpeningFields opening;
+    const bool openingRead = detail::ClassifyDataLine(state, line, opening);
+    if (!state.IsDataLine) {
+        ParseHeaderLine(state);
+        return;
+    }
+    ValidateLine(state, line);
+    if (state.BelongsToEvent) {
+        if (!state.IsNewEvent) {
+            ExtendEventOn(state, line);
+        } else if (openingRead) {
+            OpenEventWith(state, line, opening);
+        } else {
+            OpenEvent(state);
+        }
     }
 }
 
@@ -114,96 +282,31 @@ bool ReadRecord(AnalysisState& state) {
     return true;
 }
 
-void ValidateDataLine(AnalysisState& state) {
-    state.IsGoodData = false;
-    state.IsNewEvent = HexCharBit(ColumnChar(state.CurrentLine, 10), 3);
-    CountGoodDataTests(state);
-    state.BelongsToEvent = false;
-    if (state.IsNewEvent) {
-        state.Counters.EventsTotal += 1;
-        if (state.IsGoodData) {
-            state.BelongsToEvent = true;
-            state.Counters.ValidEvents += 1;
-        } else {
-            state.IsNewEvent = false;
-            state.Counters.InvalidEvents += 1;
-        }
-        return;
-    }
-    if (state.LineClock < state.CurrentEvent.EventClock)
-        state.LineClock += kCounterWrap;
-    if (WithinGate(state))
-        state.BelongsToEvent = true;
+void OpenEvent(AnalysisState& state) {
+    const std::string_view line = state.CurrentLine;
+    detail::OpeningFields fields;
+    if (!detail::ReadOpeningFields(line, fields))
+        fields = DecodeOpeningFields(line);
+    OpenEventWith(state, line, fields);
 }
 
-void OpenEvent(AnalysisState& state) {
-    if (!state.AwaitingFirstEvent)
-        CopyEvent(state);
-    const std::string_view line = state.CurrentLine;
-    EventRecord& event = state.CurrentEvent;
-    event.EventClock = state.LineClock;
-    state.DisplayCount = 0;
-    state.LineClockOffset = 0;
-    event.PPSCount = HexCount(Columns(line, 34, 8));
-    event.UTCTime.assign(Columns(line, 43, 10));
-    event.UTCDate.assign(Columns(line, 54, 6));
-    event.Seconds = Floor(DateTimeToSeconds(event.UTCDate.view(), event.UTCTime.view()));
-    if (event.PPSCount > event.EventClock)
-        event.EventClock += kCounterWrap;
-    event.NanoSeconds = (event.EventClock - event.PPSCount) * kNsPerTick;
-    if (state.AwaitingFirstEvent) {
-        state.BeginDate = event.UTCDate.str();
-        state.BeginTime = event.UTCTime.str();
-        state.BeginSeconds = event.Seconds;
-    }
-    event.Seconds -= state.BeginSeconds;
-    event.GPSStatus.assign(Columns(line, 61, 1));
-    event.GPSSats = SaturateInt32(HexLiteralValue(Columns(line, 63, 2)));
-    event.GPSTimingStatus = SaturateInt32(HexLiteralValue(Columns(line, 66, 1)));
-    event.GPSDelay = SaturateInt32(Nearest(LeadingValue(Columns(line, 68, 5))));
-    for (int n = 1; n <= kChannels; ++n)
-        DecodeFirstLineChannel(state, line, n);
+void ValidateDataLine(AnalysisState& state) {
+    ValidateLine(state, state.CurrentLine);
 }
 
 void ExtendEvent(AnalysisState& state) {
-    state.LineClockOffset = state.LineClock - state.CurrentEvent.EventClock;
-    for (int n = 1; n <= kChannels; ++n)
-        ExtendChannel(state, state.CurrentLine, n);
+    ExtendEventOn(state, state.CurrentLine);
 }
 
 void StepRecord(AnalysisState& state) {
-    if (state.IsNewEvent) {
-        if (state.AwaitingFirstEvent) {
-            state.AwaitingFirstEvent = false;
-        } else {
-            CompleteEvent(state);
-        }
-    }
-    const bool lineRead = ReadRecord(state);
-    if (state.EndOfInput && !state.AwaitingFirstEvent) {
-        CopyEvent(state);
-        CompleteEvent(state);
-    }
-    if (!lineRead) {
-        state.IsDataLine = false;
-        state.IsGoodData = false;
-        state.IsNewEvent = false;
-        state.BelongsToEvent = false;
-        return;
-    }
-    ClassifyLine(state);
-    if (!state.IsDataLine) {
-        ParseHeaderLine(state);
-        return;
-    }
-    ValidateDataLine(state);
-    if (state.BelongsToEvent) {
-        if (state.IsNewEvent) {
-            OpenEvent(state);
-        } else {
-            ExtendEvent(state);
-        }
-    }
+    Step(state);
+}
+
+int StepRecords(AnalysisState& state, int count) {
+    int steps = 0;
+    for (; steps < count && !state.EndOfInput; ++steps)
+        Step(state);
+    return steps;
 }
 
 bool BeginPass(AnalysisState& state) {

@@ -10,6 +10,10 @@ namespace velk {
 // called once EndOfInput is set.
 void StepRecord(AnalysisState& state);
 
+// Steps up to `count` records, stopping early at the end of the input; returns the
+// steps taken. The same as calling StepRecord for each, without a call per line.
+int StepRecords(AnalysisState& state, int count);
+
 // The parts of a step, exposed for tests.
 bool ReadRecord(AnalysisState& state);  // false when no line was left to read
 void ValidateDataLine(AnalysisState& state);

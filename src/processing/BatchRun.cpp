@@ -76,11 +76,9 @@ BatchStatus BatchRun::runSlice(std::chrono::nanoseconds budget) {
         return status_;
     const auto deadline = std::chrono::steady_clock::now() + budget;
     for (;;) {
-        for (int i = 0; i < kStepsPerClockCheck; ++i) {
-            if (state_.EndOfInput)
-                return finish();
-            StepRecord(state_);
-        }
+        // Fewer steps than asked for: the input has ended.
+        if (StepRecords(state_, kStepsPerClockCheck) < kStepsPerClockCheck)
+            return finish();
         if (writers_.failed())
             return fail(writers_.eventsFile().failed() ? writers_.eventsFile().error()
                                                        : writers_.lifetimesFile().error());

@@ -8,8 +8,6 @@ namespace velk {
 
 namespace {
 
-constexpr std::size_t kFlushThreshold = 1 << 18;
-
 std::FILE* OpenForWriting(const std::string& path) {
 #ifdef _WIN32
     return _wfopen(std::filesystem::u8path(path).c_str(), L"wb");
@@ -20,9 +18,8 @@ std::FILE* OpenForWriting(const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile() {
-    buffer_.reserve(kFlushThreshold + 4096);
-}
+OutputFile::OutputFile()
+    : buffer_(new char[kFlushThreshold + kLineRoom]), capacity_(kFlushThreshold + kLineRoom) {}
 
 OutputFile::~OutputFile() {
     close();
@@ -44,6 +41,8 @@ bool OutputFile::open(const std::string& path) {
         fail("Cannot open");
         return false;
     }
+    // The buffer here is the only one: each chunk goes to the system in one write.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
 }
 
@@ -55,22 +54,39 @@ void OutputFile::fail(const char* what) {
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (file_ == nullptr)
+    if (file_ == nullptr || bytes.empty())
         return;
-    buffer_.append(bytes);
-    if (buffer_.size() >= kFlushThreshold)
-        flush();
+    char* start = reserve(bytes.size());
+    std::memcpy(start, bytes.data(), bytes.size());
+    commit(start + bytes.size());
+}
+
+void OutputFile::grow(std::size_t size) {
+    std::unique_ptr<char[]> larger(new char[used_ + size]);
+    std::memcpy(larger.get(), buffer_.get(), used_);
+    buffer_ = std::move(larger);
+    capacity_ = used_ + size;
+}
+
+void OutputFile::writeChunks() {
+    // Whole chunks only, so that every write covers whole pages of the file from a
+    // page boundary on, which the system stores with the least work; the rest waits.
+    const std::size_t whole = used_ / kFlushThreshold * kFlushThreshold;
+    if (!failed_ && std::fwrite(buffer_.get(), 1, whole, file_) != whole)
+        fail("Cannot write to");
+    used_ -= whole;
+    std::memmove(buffer_.get(), buffer_.get() + whole, used_);
 }
 
 bool OutputFile::flush() {
     if (file_ == nullptr)
         return !failed_;
-    if (!buffer_.empty() && !failed_) {
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (used_ != 0 && !failed_) {
+        if (std::fwrite(buffer_.get(), 1, used_, file_) != used_) {
             fail("Cannot write to");
         }
     }
-    buffer_.clear();
+    used_ = 0;
     if (!failed_ && std::fflush(file_) != 0)
         fail("Cannot write to");
     return !failed_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,21 @@ class OutputFile {
     bool open(const std::string& path);
     bool isOpen() const { return file_ != nullptr; }
     void write(std::string_view bytes);
+    // Room for `size` bytes after the buffered output, so that a writer can lay out
+    // its line in place; commit() then keeps the bytes up to `end`. Nothing is kept
+    // while the file is not open.
+    char* reserve(std::size_t size) {
+        if (capacity_ - used_ < size)
+            grow(size);
+        return buffer_.get() + used_;
+    }
+    void commit(const char* end) {
+        if (file_ == nullptr)
+            return;
+        used_ = static_cast<std::size_t>(end - buffer_.get());
+        if (used_ >= kFlushThreshold)
+            writeChunks();
+    }
     // Hands the buffered bytes to the system, so other programs see the whole file.
     bool flush();
     bool close();
@@ -27,10 +43,20 @@ class OutputFile {
     const std::string& path() const { return path_; }
 
   private:
+    // Bytes gathered before they are handed to the system in one write.
+    static constexpr std::size_t kFlushThreshold = 1 << 18;
+    // Room beyond it, so that reserving a line seldom needs a larger buffer.
+    static constexpr std::size_t kLineRoom = 4096;
+
     void fail(const char* what);
+    void grow(std::size_t size);
+    void writeChunks();
 
     std::FILE* file_ = nullptr;
-    std::string buffer_;
+    // Left uninitialised, so that the pages of an unused buffer cost no memory.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;  // bytes waiting to be written
     std::string path_;
     bool failed_ = false;
     std::string error_;

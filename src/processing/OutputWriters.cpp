@@ -1,6 +1,9 @@
 #include "OutputWriters.h"
 
+#include <cstring>
 #include <string_view>
+
+#include "ZonedLine.h"
 
 namespace velk {
 
@@ -63,46 +66,120 @@ void OutputWriters::WriteLifetimesHeading(const AnalysisState& state) {
     lifetimes_.write(line_.str());
 }
 
+namespace {
+
+constexpr std::size_t kEventItems = 3 + 3 * kChannels;
+
+// The event line item by item, by the print-zone rules.
+char* EventLineByItems(char* out, const AnalysisState& state) {
+    const EventRecord& event = state.LastEvent;
+    ZonedLine line(out);
+    line.number(state.EventsWritten).nextZone();
+    line.number(event.Seconds).nextZone();
+    line.number(event.NanoSeconds);
+    for (int n = 1; n <= kChannels; ++n) {
+        line.nextZone().flag(event.ChTrig[n]);
+        line.nextZone().number(event.ChRisingTime[n]);
+        line.nextZone().number(event.ChTOT[n]);
+    }
+    line.endLine();
+    return line.end();
+}
+
+// True when every item of the event line fits its print zone: a number takes a
+// sign position, its digits and a space, so up to twelve digits fit. The 32-bit
+// items and the flags always do.
+bool EventLineFitsZones(const AnalysisState& state) {
+    constexpr std::int64_t kLimit = 1'000'000'000'000;
+    const auto fits = [](std::int64_t v) { return v > -kLimit && v < kLimit; };
+    return fits(state.EventsWritten) && fits(state.LastEvent.Seconds) &&
+           fits(state.LastEvent.NanoSeconds);
+}
+
+// The same bytes as EventLineByItems when every item fits its zone, as it does
+// but for absurd counts: each item then starts at its own zone, over spaces
+// laid down first for the whole line.
+char* EventLineInZones(char* out, const AnalysisState& state) {
+    constexpr std::size_t kZone = ZonedLine::kZoneWidth;
+    const EventRecord& event = state.LastEvent;
+    std::memset(out, ' ', kEventItems * kZone);
+    detail::PutNumber(out, state.EventsWritten);
+    detail::PutNumber(out + kZone, event.Seconds);
+    char* end = detail::PutNumber(out + 2 * kZone, event.NanoSeconds);
+    char* zone = out + 3 * kZone;
+    for (int n = 1; n <= kChannels; ++n, zone += 3 * kZone) {
+        std::memcpy(zone, event.ChTrig[n] ? "True " : "False", 5);
+        detail::PutNumber(zone + kZone, event.ChRisingTime[n]);
+        end = detail::PutNumber(zone + 2 * kZone, event.ChTOT[n]);
+    }
+    // The last number's trailing space is already there.
+    std::memcpy(end + 1, "\r\n", 2);
+    return end + 3;
+}
+
+}  // namespace
+
 void OutputWriters::WriteEventLine(AnalysisState& state) {
     if (!events_.isOpen())
         return;
     state.EventsWritten += 1;
-    const EventRecord& event = state.LastEvent;
-    line_.clear();
-    line_.number(state.EventsWritten).nextZone();
-    line_.number(event.Seconds).nextZone();
-    line_.number(event.NanoSeconds);
-    for (int n = 1; n <= kChannels; ++n) {
-        line_.nextZone().flag(event.ChTrig[n]);
-        line_.nextZone().number(event.ChRisingTime[n]);
-        line_.nextZone().number(event.ChTOT[n]);
-    }
-    line_.endLine();
-    events_.write(line_.str());
+    char* const out = events_.reserve(ZonedLine::RoomFor(kEventItems));
+    events_.commit(EventLineFitsZones(state) ? EventLineInZones(out, state)
+                                             : EventLineByItems(out, state));
 }
+
+namespace {
+
+// True when no pair of triggered channels can be a lifetime apart: all lie closer
+// together than the lower limit (so a channel paired with itself is below it too).
+// The pair search would then try every pair and write nothing, leaving in
+// LifetimeNs the last pair it tried: the last triggered channel with itself.
+bool NoLifetimeInRange(const AnalysisState& state) {
+    const EventRecord& event = state.LastEvent;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    bool any = false;
+    for (int n = 1; n <= kChannels; ++n) {
+        const std::int64_t ns = event.ChRisingNs[n];
+        const bool trig = event.ChTrig[n];
+        first = trig && (!any || ns < first) ? ns : first;
+        last = trig && (!any || ns > last) ? ns : last;
+        any |= trig;
+    }
+    return last - first < state.MinLifetime;
+}
+
+}  // namespace
 
 void OutputWriters::WriteLifetimeLines(AnalysisState& state) {
     if (!lifetimes_.isOpen())
         return;
     const EventRecord& event = state.LastEvent;
-    line_.clear();
+    if (NoLifetimeInRange(state)) {
+        for (int n = 1; n <= kChannels; ++n)
+            state.LifetimeNs = event.ChTrig[n] ? 0 : state.LifetimeNs;
+        return;
+    }
+    // At most one line per channel, of four items each.
+    ZonedLine line(lifetimes_.reserve(kChannels * ZonedLine::RoomFor(4)));
     for (int i = 1; i <= kChannels; ++i) {
+        if (!event.ChTrig[i])
+            continue;
         for (int j = i; j <= kChannels; ++j) {
-            if (!event.ChTrig[i] || !event.ChTrig[j])
+            if (!event.ChTrig[j])
                 continue;
             state.LifetimeNs = Magnitude(event.ChRisingNs[i] - event.ChRisingNs[j]);
             if (state.MinLifetime <= state.LifetimeNs && state.LifetimeNs <= state.MaxLifetime) {
                 state.LifetimesWritten += 1;
-                line_.number(state.LifetimesWritten).nextZone();
-                line_.number(state.LifetimeNs).nextZone();
-                line_.text(event.UTCTime.view()).nextZone();
-                line_.number(event.EventClock).endLine();
+                line.number(state.LifetimesWritten).nextZone();
+                line.number(state.LifetimeNs).nextZone();
+                line.text(event.UTCTime.view()).nextZone();
+                line.number(event.EventClock).endLine();
                 break;
             }
         }
     }
-    if (!line_.str().empty())
-        lifetimes_.write(line_.str());
+    lifetimes_.commit(line.end());
 }
 
 bool OutputWriters::flushAll() {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 
+#include "DataLineFields.h"
 #include "Decoders.h"
 #include "TestSupport.h"
 
@@ -141,6 +144,145 @@ TEST(Decoders, UndecodedFieldsOfLinesThatOpenNoEventAreAccepted) {
         ClassifyLine(state);
         EXPECT_TRUE(state.IsDataLine) << line;
     }
+}
+
+bool IsHexByte(int c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+TEST(Decoders, EightHexDigitsAreReadAsHexCountReadsThem) {
+    for (int pos = 0; pos < 8; ++pos) {
+        for (int c = 0; c < 256; ++c) {
+            std::string text = "0123abCD";
+            text[pos] = static_cast<char>(c);
+            std::int64_t value = -1;
+            ASSERT_EQ(detail::ReadHex8(text.data(), value), IsHexByte(c)) << pos << " " << c;
+            if (IsHexByte(c)) {
+                EXPECT_EQ(value, HexCount(text)) << text;
+            }
+        }
+    }
+    std::int64_t value = 0;
+    ASSERT_TRUE(detail::ReadHex8("ffffFFFF", value));
+    EXPECT_EQ(value, 4294967295);
+}
+
+std::string Digits(int value, int width) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%0*d", width, value);
+    return text;
+}
+
+// The opening fields read directly must be what the general decoders give, for
+// every value of every two-digit field (years before 2007 give negative seconds)
+// and for milliseconds that come close to a whole second.
+TEST(Decoders, OpeningFieldsAgreeWithTheGeneralDecoders) {
+    std::mt19937 random(7);
+    const int milliseconds[] = {0, 1, 500, 998, 999};
+    for (int field = 0; field < 6; ++field) {
+        for (int value = 0; value < 100; ++value) {
+            int numbers[6];
+            for (int& number : numbers)
+                number = static_cast<int>(random() % 100);
+            numbers[field] = value;
+            const std::string date =
+                Digits(numbers[0], 2) + Digits(numbers[1], 2) + Digits(numbers[2], 2);
+            const std::string time = Digits(numbers[3], 2) + Digits(numbers[4], 2) +
+                                     Digits(numbers[5], 2) + "." +
+                                     Digits(milliseconds[value % 5], 3);
+            const std::string pps = value % 2 ? "0a1B2c3D" : "FFFFFFFF";
+            const std::string line =
+                test::DataLine("00001000", "BC 00 00 00 00 00 00 00", pps, time, date);
+            detail::OpeningFields fields;
+            ASSERT_TRUE(detail::ReadOpeningFields(line, fields)) << line;
+            EXPECT_EQ(fields.ppsCount, HexCount(pps));
+            EXPECT_EQ(fields.seconds, Floor(DateTimeToSeconds(date, time))) << date << " " << time;
+        }
+    }
+}
+
+TEST(Decoders, OpeningFieldsWithOtherBytesAreLeftToTheGeneralDecoders) {
+    detail::OpeningFields fields;
+    ASSERT_TRUE(detail::ReadOpeningFields(kSample, fields));
+    for (std::size_t col = 34; col <= 59; ++col) {
+        // Columns 42 and 53 are blanks and 49 is the decimal point: never read.
+        const bool read = col != 42 && col != 49 && col != 53;
+        for (char c : {'x', ' ', 'g', '/', ':', '\xff'})
+            EXPECT_EQ(detail::ReadOpeningFields(With(kSample, col, c), fields), !read) << col;
+        const char valid = col <= 41 ? 'a' : '7';  // the 1PPS count is hexadecimal
+        EXPECT_TRUE(detail::ReadOpeningFields(With(kSample, col, valid), fields)) << col;
+    }
+    EXPECT_FALSE(detail::ReadOpeningFields(kSample.substr(0, 58), fields));
+}
+
+// The classifier's rules written out plainly, to check the quick one against.
+struct Classified {
+    bool data = false;
+    std::int64_t clock = 0;
+    char gps = ' ';
+    int timing = 0;
+};
+
+Classified ClassifyPlainly(const std::string& line) {
+    auto allOf = [&line](std::size_t col, std::size_t width, auto test) {
+        for (std::size_t i = col - 1; i < col - 1 + width; ++i) {
+            if (i >= line.size() || !test(static_cast<unsigned char>(line[i])))
+                return false;
+        }
+        return true;
+    };
+    const auto hex = [](int c) { return IsHexByte(c); };
+    const auto digit = [](int c) { return c >= '0' && c <= '9'; };
+    Classified result;
+    if (line.size() < 42)
+        return result;
+    for (std::size_t col : {9, 12, 15, 18, 21, 24, 27, 30, 33, 42}) {
+        if (line[col - 1] != ' ')
+            return result;
+    }
+    if (!allOf(1, 8, hex))
+        return result;
+    result.clock = HexCount(line.substr(0, 8));
+    result.gps = ColumnChar(line, 61);
+    result.timing = static_cast<int>(HexLiteralValue(std::string(1, ColumnChar(line, 66))));
+    const bool opens = HexDigitBit(std::string(1, line[9]), 3) && result.clock != 0 &&
+                       result.gps == 'A' && result.timing == 0;
+    if (opens &&
+        !(allOf(34, 8, hex) && allOf(43, 6, digit) && allOf(50, 3, digit) && allOf(54, 6, digit)))
+        return result;
+    result.data = true;
+    return result;
+}
+
+TEST(Decoders, ClassifierFollowsItsRulesOnDamagedLines) {
+    std::mt19937 random(11);
+    const std::string bytes = "0123456789ABCDEFabcdefxX &H+-.\t\xff:A";
+    int dataLines = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line = kSample;
+        for (int changes = 1 + static_cast<int>(random() % 3); changes > 0; --changes) {
+            const std::size_t at = random() % line.size();
+            if (random() % 8 == 0)
+                line.resize(at);
+            else
+                line[at] = bytes[random() % bytes.size()];
+            if (line.empty())
+                break;
+        }
+        AnalysisState state;
+        state.CurrentLine = line;
+        ClassifyLine(state);
+        const Classified expected = ClassifyPlainly(line);
+        ASSERT_EQ(state.IsDataLine, expected.data) << line;
+        EXPECT_EQ(state.Counters.DataLines, expected.data ? 1 : 0);
+        if (expected.data) {
+            ++dataLines;
+            EXPECT_EQ(state.LineClock, expected.clock) << line;
+            EXPECT_EQ(state.LineGPSStatus, expected.gps) << line;
+            EXPECT_EQ(state.LineGPSTimingStatus, expected.timing) << line;
+        }
+    }
+    EXPECT_GT(dataLines, 1000);  // both kinds of line were met
 }
 
 }  // namespace

@@ -54,5 +54,59 @@ TEST(RecordReader, MissingFileAndFolderAreReported) {
     EXPECT_NE(reader.error().find("folder"), std::string::npos);
 }
 
+// Several buffers' worth of lines with every kind of line end, so that lines and
+// CR LF pairs fall across the chunks that are read ahead.
+std::string ManyLines(std::vector<std::string>& lines) {
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::string bytes;
+    for (int i = 0; bytes.size() < (7u << 19); ++i) {
+        lines.push_back(std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x'));
+        bytes += lines.back() + ends[i % 3];
+    }
+    return bytes;
+}
+
+TEST(RecordReader, ChunksReadAheadGiveEveryLineAndRewindStartsOver) {
+    std::vector<std::string> lines;
+    const std::string bytes = ManyLines(lines);
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "log.txt", bytes);
+    RecordReader reader;
+    ASSERT_TRUE(reader.open(dir.file("log.txt")));
+    // Part way through the second chunk, the third is being read ahead.
+    std::string line;
+    std::size_t taken = 0;
+    while (reader.bytesRead() < (3u << 19) && reader.readLine(line))
+        EXPECT_EQ(line, lines[taken++]);
+    ASSERT_TRUE(reader.rewind());
+    EXPECT_EQ(reader.bytesRead(), 0u);
+    EXPECT_EQ(ReadAll(reader), lines);
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(reader.bytesRead(), bytes.size());
+    EXPECT_FALSE(reader.failed());
+}
+
+TEST(RecordReader, LineViewShowsTheLineJustRead) {
+    // One line ends on the last byte of the first buffer fill, and a CR LF pair
+    // straddles the end of the second: reading on then refills the buffer.
+    const std::size_t buffer = 1 << 20;
+    const std::vector<std::string> lines = {std::string(buffer - 1, 'a'),
+                                            std::string(buffer - 1, 'b'), "c", "", "d"};
+    const std::string bytes =
+        lines[0] + "\n" + lines[1] + "\r\n" + lines[2] + "\r" + lines[3] + "\r" + lines[4];
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "log.txt", bytes);
+    RecordReader reader;
+    ASSERT_TRUE(reader.open(dir.file("log.txt")));
+    std::string line;
+    for (const std::string& expected : lines) {
+        ASSERT_TRUE(reader.readLine(line));
+        ASSERT_EQ(reader.lineView(line), expected);
+        reader.atEnd();  // may fill the buffer with the next bytes
+        ASSERT_EQ(reader.lineView(line), expected);
+    }
+    EXPECT_FALSE(reader.readLine(line));
+}
+
 }  // namespace
 }  // namespace velk

@@ -241,5 +241,48 @@ TEST(Stepper, EveryPassGivesTheSameResultWhateverRanBefore) {
     EXPECT_EQ(pass.state.BeginTime, begin);
 }
 
+TEST(Stepper, OpenAndExtendReadColumnsPastAShortLineAsSpaces) {
+    AnalysisState state;
+    ResetAnalysis(state);
+    state.LineClock = 0x1000;
+    state.CurrentLine = "00001000 BC 3";  // channel 1: rising edge, falling word "3 "
+    OpenEvent(state);
+    const EventRecord& event = state.CurrentEvent;
+    EXPECT_TRUE(event.ChRisingSeen[1]);
+    EXPECT_EQ(event.ChRisingTime[1], TmcTime("BC", 0));
+    EXPECT_TRUE(event.ChFallingSeen[1]);
+    EXPECT_EQ(event.ChFallingTime[1], TmcTime("3 ", 0));
+    EXPECT_EQ(event.ChTOT[1], TmcTime("3 ", 0) - TmcTime("BC", 0));
+    for (int n = 2; n <= 4; ++n)
+        EXPECT_FALSE(event.ChTrig[n]) << n;
+
+    state.LineClock = 0x1002;
+    state.CurrentLine = "00001002 00 00 2";  // channel 2: rising word "2 "
+    ExtendEvent(state);
+    EXPECT_EQ(event.ChRisingTime[2], TmcTime("2 ", 2));
+    EXPECT_EQ(event.ChTOT[1], 0);  // the edges of channel 1 are out of order
+    EXPECT_TRUE(event.ChTrig[2]);
+    EXPECT_FALSE(event.ChTrig[3]);
+}
+
+TEST(Stepper, StepRecordsStepsAsStepRecordDoesAndStopsAtTheEnd) {
+    const std::string log =
+        Log({Gate(1000), DataLine("00001000", kOpen3), DataLine("00001001", kCh3Rise), "junk",
+             DataLine("00009000", kOpen3, "00000000", "120005.000"), DataLine("00009003", kCh1Rise),
+             DataLine("0000F000", kNone)});
+    MemoryPass one(log);
+    one.runToEnd();
+    MemoryPass runs(log);
+    EXPECT_EQ(StepRecords(runs.state, 3), 3);
+    EXPECT_EQ(runs.state.RecordsRead, 3);
+    EXPECT_EQ(StepRecords(runs.state, 3), 3);
+    EXPECT_EQ(StepRecords(runs.state, 3), 1);  // seven lines in all
+    EXPECT_TRUE(runs.state.EndOfInput);
+    EXPECT_EQ(StepRecords(runs.state, 3), 0);
+    EXPECT_EQ(runs.state.Counters, one.state.Counters);
+    EXPECT_EQ(runs.state.LastEvent, one.state.LastEvent);
+    EXPECT_EQ(runs.state.CurrentLine, one.state.CurrentLine);
+}
+
 }  // namespace
 }  // namespace velk
