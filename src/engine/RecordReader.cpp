@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <immintrin.h>
 #endif
@@ -98,6 +103,20 @@ void PrefetchAhead(const char* p, const char* end) {
 #endif
 }
 
+// The size of an open file now, or 0 when the system cannot tell (a pipe, a device).
+std::uint64_t OpenFileLength(std::FILE* file) {
+#ifdef _WIN32
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFREG) == 0)
+        return 0;
+#else
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+#endif
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 }  // namespace
 
 RecordReader::RecordReader() : buffer_(kBufferSize) {}
@@ -118,8 +137,7 @@ bool RecordReader::open(const std::string& path) {
         error_ = "Cannot open \"" + path + "\": " + std::strerror(errno) + ".";
         return false;
     }
-    const auto size = std::filesystem::file_size(std::filesystem::u8path(path), ec);
-    length_ = ec ? 0 : static_cast<std::uint64_t>(size);
+    length_ = OpenFileLength(file_);
     error_.clear();
     return true;
 }
@@ -165,6 +183,9 @@ bool RecordReader::rewind() {
         error_ = std::string("Cannot go back to the start of the input: ") + std::strerror(errno);
         return false;
     }
+    // The file may have changed since it was opened (a capture still running, a
+    // log cut short): each pass is measured against the file as it is now.
+    length_ = OpenFileLength(file_);
     return true;
 }
 
@@ -267,6 +288,13 @@ bool RecordReader::refill() {
         if (chunk.failed) {
             failed_ = true;
             error_ = std::string("Reading the input failed: ") + std::strerror(chunk.errorNumber);
+        } else if (bufferStart_ < length_) {
+            // Cut short while it was read: the end found here is not the log's end,
+            // and counts taken up to it would pass for the whole file's.
+            failed_ = true;
+            error_ =
+                "The input file became shorter while it was read: " + std::to_string(bufferStart_) +
+                " of its " + std::to_string(length_) + " bytes were read.";
         }
         return false;
     }

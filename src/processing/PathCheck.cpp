@@ -7,6 +7,38 @@ namespace fs = std::filesystem;
 
 namespace velk {
 
+namespace {
+
+// The path with its existing part resolved; spelled out plainly when the system
+// cannot resolve it (a loop of links), so that two such paths never compare
+// equal by both coming out empty.
+fs::path Resolved(const fs::path& path) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : resolved;
+}
+
+// The path a file would be created at when `path` is opened for writing: links
+// followed, also a link whose target does not exist yet, which the system
+// creates through the link.
+fs::path WhereWritten(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    fs::path p = Resolved(ec ? path : absolute);
+    // A bound on the links followed, as the system has for a loop of links.
+    for (int links = 0; links < 40; ++links) {
+        if (!fs::is_symlink(fs::symlink_status(p, ec)))
+            break;
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = Resolved(target.is_absolute() ? target : p.parent_path() / target);
+    }
+    return p;
+}
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     const fs::path pa = fs::u8path(a);
@@ -16,9 +48,7 @@ bool SameFile(const std::string& a, const std::string& b) {
         if (!ec)
             return same;
     }
-    const fs::path ca = fs::weakly_canonical(fs::absolute(pa, ec), ec);
-    const fs::path cb = fs::weakly_canonical(fs::absolute(pb, ec), ec);
-    return ca == cb;
+    return WhereWritten(pa) == WhereWritten(pb);
 }
 
 std::string OutputPathConflict(const std::string& input, const std::string& events,
