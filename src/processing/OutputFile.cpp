@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace velk {
 
@@ -19,7 +21,10 @@ std::FILE* OpenForWriting(const std::string& path) {
 }  // namespace
 
 OutputFile::OutputFile()
-    : buffer_(new char[kFlushThreshold + kLineRoom]), capacity_(kFlushThreshold + kLineRoom) {}
+    : buffer_(new char[kFlushThreshold + kLineRoom]),
+      capacity_(kFlushThreshold + kLineRoom),
+      spare_(new char[kFlushThreshold + kLineRoom]),
+      spareCapacity_(kFlushThreshold + kLineRoom) {}
 
 OutputFile::~OutputFile() {
     close();
@@ -38,7 +43,7 @@ bool OutputFile::open(const std::string& path) {
     }
     file_ = OpenForWriting(path);
     if (file_ == nullptr) {
-        fail("Cannot open");
+        fail("Cannot open", errno);
         return false;
     }
     // The buffer here is the only one: each chunk goes to the system in one write.
@@ -46,11 +51,15 @@ bool OutputFile::open(const std::string& path) {
     return true;
 }
 
-void OutputFile::fail(const char* what) {
-    const int err = errno;
+void OutputFile::fail(const char* what, int errorNumber) {
     if (!failed_)
-        error_ = std::string(what) + " \"" + path_ + "\": " + std::strerror(err) + ".";
+        error_ = std::string(what) + " \"" + path_ + "\": " + std::strerror(errorNumber) + ".";
     failed_ = true;
+}
+
+void OutputFile::note(const Written& written) {
+    if (written.failed)
+        fail("Cannot write to", written.errorNumber);
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -68,27 +77,110 @@ void OutputFile::grow(std::size_t size) {
     capacity_ = used_ + size;
 }
 
-void OutputFile::writeChunks() {
+OutputFile::Written OutputFile::WriteChunk(std::FILE* file, const char* from, std::size_t size) {
+    Written written;
+    if (std::fwrite(from, 1, size, file) != size) {
+        written.failed = true;
+        written.errorNumber = errno;
+    }
+    return written;
+}
+
+OutputFile::WriteBehindThread::~WriteBehindThread() {
+    if (!thread_.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        quitting_ = true;
+    }
+    toThread_.notify_one();
+    thread_.join();
+}
+
+bool OutputFile::WriteBehindThread::start(std::FILE* file, const char* from, std::size_t size) {
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread(&WriteBehindThread::run, this);
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        file_ = file;
+        from_ = from;
+        size_ = size;
+        asked_ = true;
+        answered_ = false;
+    }
+    toThread_.notify_one();
+    pending_ = true;
+    return true;
+}
+
+OutputFile::Written OutputFile::WriteBehindThread::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    fromThread_.wait(lock, [this] { return answered_; });
+    pending_ = false;
+    return written_;
+}
+
+void OutputFile::WriteBehindThread::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        toThread_.wait(lock, [this] { return asked_ || quitting_; });
+        if (quitting_)
+            return;
+        asked_ = false;
+        std::FILE* const file = file_;
+        const char* const from = from_;
+        const std::size_t size = size_;
+        lock.unlock();
+        const Written written = WriteChunk(file, from, size);
+        lock.lock();
+        written_ = written;
+        answered_ = true;
+        fromThread_.notify_one();
+    }
+}
+
+void OutputFile::finishPending() {
+    if (writer_.pending())
+        note(writer_.wait());
+}
+
+void OutputFile::writeNow(const char* from, std::size_t size) {
+    if (!failed_)
+        note(WriteChunk(file_, from, size));
+}
+
+void OutputFile::handOver() {
     // Whole chunks only, so that every write covers whole pages of the file from a
-    // page boundary on, which the system stores with the least work; the rest waits.
+    // page boundary on, which the system stores with the least work; the rest
+    // starts the next buffer, free once the write before has ended.
     const std::size_t whole = used_ / kFlushThreshold * kFlushThreshold;
-    if (!failed_ && std::fwrite(buffer_.get(), 1, whole, file_) != whole)
-        fail("Cannot write to");
-    used_ -= whole;
-    std::memmove(buffer_.get(), buffer_.get() + whole, used_);
+    const std::size_t rest = used_ - whole;
+    finishPending();
+    std::memcpy(spare_.get(), buffer_.get() + whole, rest);
+    std::swap(buffer_, spare_);
+    std::swap(capacity_, spareCapacity_);
+    used_ = rest;
+    if (failed_)
+        return;
+    // When no thread can run, the chunk is written here and now.
+    if (!writer_.start(file_, spare_.get(), whole))
+        writeNow(spare_.get(), whole);
 }
 
 bool OutputFile::flush() {
     if (file_ == nullptr)
         return !failed_;
-    if (used_ != 0 && !failed_) {
-        if (std::fwrite(buffer_.get(), 1, used_, file_) != used_) {
-            fail("Cannot write to");
-        }
-    }
+    finishPending();
+    if (used_ != 0)
+        writeNow(buffer_.get(), used_);
     used_ = 0;
     if (!failed_ && std::fflush(file_) != 0)
-        fail("Cannot write to");
+        fail("Cannot write to", errno);
     return !failed_;
 }
 
@@ -97,7 +189,7 @@ bool OutputFile::close() {
         return !failed_;
     flush();
     if (std::fclose(file_) != 0)
-        fail("Cannot close");
+        fail("Cannot close", errno);
     file_ = nullptr;
     return !failed_;
 }

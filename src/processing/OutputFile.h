@@ -1,14 +1,19 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace velk {
 
 // A sequential output file written through a buffer. Opening creates the file
-// or empties it. A failed write is remembered, never ignored.
+// or empties it. A failed write is remembered, never ignored. Each full chunk is
+// written on a second thread while the next one is laid out, so that the system's
+// copying of the bytes overlaps the analysis.
 class OutputFile {
   public:
     OutputFile();
@@ -32,12 +37,14 @@ class OutputFile {
             return;
         used_ = static_cast<std::size_t>(end - buffer_.get());
         if (used_ >= kFlushThreshold)
-            writeChunks();
+            handOver();
     }
-    // Hands the buffered bytes to the system, so other programs see the whole file.
+    // Hands all buffered bytes to the system and waits until they are there, so
+    // that other programs see the whole file.
     bool flush();
     bool close();
 
+    // A failed write on the second thread shows here by the next chunk's hand-over.
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
@@ -48,15 +55,61 @@ class OutputFile {
     // Room beyond it, so that reserving a line seldom needs a larger buffer.
     static constexpr std::size_t kLineRoom = 4096;
 
-    void fail(const char* what);
+    // How one write went.
+    struct Written {
+        bool failed = false;
+        int errorNumber = 0;
+    };
+    static Written WriteChunk(std::FILE* file, const char* from, std::size_t size);
+
+    // A thread that writes one chunk at a time when asked, started with the first
+    // chunk and kept until the file object goes.
+    class WriteBehindThread {
+      public:
+        WriteBehindThread() = default;
+        ~WriteBehindThread();
+        WriteBehindThread(const WriteBehindThread&) = delete;
+        WriteBehindThread& operator=(const WriteBehindThread&) = delete;
+
+        // Starts writing a chunk; false (and nothing pending) when no thread can run.
+        bool start(std::FILE* file, const char* from, std::size_t size);
+        bool pending() const { return pending_; }
+        // How the chunk started last went, once it is written.
+        Written wait();
+
+      private:
+        void run();
+
+        std::thread thread_;
+        std::mutex mutex_;
+        std::condition_variable toThread_;    // asked for a write, or to end
+        std::condition_variable fromThread_;  // the write asked for is done
+        std::FILE* file_ = nullptr;
+        const char* from_ = nullptr;
+        std::size_t size_ = 0;
+        bool asked_ = false;
+        bool answered_ = false;
+        bool quitting_ = false;
+        Written written_;
+        bool pending_ = false;  // started and not yet waited for
+    };
+
+    void fail(const char* what, int errorNumber);
+    void note(const Written& written);
     void grow(std::size_t size);
-    void writeChunks();
+    void handOver();
+    void writeNow(const char* from, std::size_t size);
+    void finishPending();
 
     std::FILE* file_ = nullptr;
     // Left uninitialised, so that the pages of an unused buffer cost no memory.
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;  // bytes waiting to be written
+    // The chunk being written on the thread, or free for the next one.
+    std::unique_ptr<char[]> spare_;
+    std::size_t spareCapacity_ = 0;
+    WriteBehindThread writer_;  // after the buffers: its thread ends before they go
     std::string path_;
     bool failed_ = false;
     std::string error_;

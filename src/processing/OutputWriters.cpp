@@ -1,6 +1,9 @@
 #include "OutputWriters.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "ZonedLine.h"
@@ -96,6 +99,31 @@ bool EventLineFitsZones(const AnalysisState& state) {
            fits(state.LastEvent.NanoSeconds);
 }
 
+// "0 " to "9 ", then "10" to "99": a number below 100 as two characters, a lone
+// digit followed by the space that its zone holds there anyway.
+constexpr std::array<char, 200> MakeShortNumbers() {
+    std::array<char, 200> pairs = detail::MakeDigitPairs();
+    for (int i = 0; i < 10; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i);
+        pairs[2 * i + 1] = ' ';
+    }
+    return pairs;
+}
+constexpr std::array<char, 200> kShortNumbers = MakeShortNumbers();
+
+// PutNumber over a zone of spaces. Most channel times and widths are below 100,
+// one or two digits as it happens: these are written without a branch on their
+// length, which the processor could not foresee.
+char* PutNumberInZone(char* out, std::int64_t value) {
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    if (magnitude >= 100)
+        return detail::PutNumber(out, value);
+    out[0] = value < 0 ? '-' : ' ';
+    std::memcpy(out + 1, &kShortNumbers[2 * magnitude], 2);
+    return out + 2 + (magnitude >= 10 ? 1 : 0);
+}
+
 // The same bytes as EventLineByItems when every item fits its zone, as it does
 // but for absurd counts: each item then starts at its own zone, over spaces
 // laid down first for the whole line.
@@ -109,8 +137,8 @@ char* EventLineInZones(char* out, const AnalysisState& state) {
     char* zone = out + 3 * kZone;
     for (int n = 1; n <= kChannels; ++n, zone += 3 * kZone) {
         std::memcpy(zone, event.ChTrig[n] ? "True " : "False", 5);
-        detail::PutNumber(zone + kZone, event.ChRisingTime[n]);
-        end = detail::PutNumber(zone + 2 * kZone, event.ChTOT[n]);
+        PutNumberInZone(zone + kZone, event.ChRisingTime[n]);
+        end = PutNumberInZone(zone + 2 * kZone, event.ChTOT[n]);
     }
     // The last number's trailing space is already there.
     std::memcpy(end + 1, "\r\n", 2);
@@ -135,17 +163,21 @@ namespace {
 // The pair search would then try every pair and write nothing, leaving in
 // LifetimeNs the last pair it tried: the last triggered channel with itself.
 bool NoLifetimeInRange(const AnalysisState& state) {
+    // Minimum and maximum by selects, as whether a channel triggered is as good as
+    // random: branches on it would often be foreseen wrong.
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
     const EventRecord& event = state.LastEvent;
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    bool any = false;
+    std::int64_t first = kNone;
+    std::int64_t last = -kNone;
     for (int n = 1; n <= kChannels; ++n) {
         const std::int64_t ns = event.ChRisingNs[n];
         const bool trig = event.ChTrig[n];
-        first = trig && (!any || ns < first) ? ns : first;
-        last = trig && (!any || ns > last) ? ns : last;
-        any |= trig;
+        first = std::min(first, trig ? ns : kNone);
+        last = std::max(last, trig ? ns : -kNone);
     }
+    // No channel triggered: nothing to pair, as with all channels at one time.
+    if (first > last)
+        first = last = 0;
     return last - first < state.MinLifetime;
 }
 
