@@ -106,7 +106,11 @@ void ExtendChannel(AnalysisState& state, const EdgeColumns& columns, int n) {
     }
     if (event.ChRisingSeen[n] && event.ChFallingSeen[n]) {
         const bool ordered = event.ChRisingTime[n] < event.ChFallingTime[n];
-        event.ChTOT[n] = ordered ? event.ChFallingTime[n] - event.ChRisingTime[n] : 0;
+        // A corrupt clock digit can put a line far before its event's first line, so
+        // that its edge time saturates; the difference is taken wide, then saturated.
+        event.ChTOT[n] =
+            ordered ? SaturateInt32(std::int64_t{event.ChFallingTime[n]} - event.ChRisingTime[n])
+                    : 0;
     } else if (event.ChRisingSeen[n]) {
         event.ChFallingTime[n] = 0;
         event.ChTOT[n] = 0;

@@ -1,0 +1,150 @@
+// Runs a whole batch pass, both output files on, over arbitrary bytes taken as the
+// input log, and checks the rules that every pass must keep whatever it reads.
+//
+// The first eight bytes are the lifetime limits (two 32-bit numbers, least
+// significant byte first); the rest is the log.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "AnalysisState.h"
+#include "BatchRun.h"
+#include "FuzzCheck.h"
+#include "OutputWriters.h"
+#include "RecordReader.h"
+#include "StatisticsFigures.h"
+
+namespace {
+
+std::string gFolder;
+std::string gEventsPath;
+std::string gLifetimesPath;
+std::int64_t gEventsHeadingLines = -1;
+std::int64_t gLifetimesHeadingLines = -1;
+std::size_t gStatBoxes = 0;
+
+std::int32_t ReadInt32(const std::uint8_t* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return static_cast<std::int32_t>(v);
+}
+
+std::int64_t LineEnds(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::int64_t count = 0;
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
+        count += *it == '\n';
+    return count;
+}
+
+// One pass over `log` with both outputs, the files closed at the end.
+void RunPass(std::string log, std::int32_t minLifetime, std::int32_t maxLifetime,
+             velk::AnalysisState& state, velk::BatchStatus& status, std::uint64_t& bytesRead,
+             std::uint64_t& length) {
+    // One reader and one pair of writers for the whole session, as the window keeps
+    // its own from run to run; a new reader would clear a buffer of a megabyte each time.
+    static velk::RecordReader reader;
+    static velk::OutputWriters writers;
+    reader.openBytes(std::move(log));
+    state.Input = &reader;
+    state.InputPath = "fuzz-input.txt";
+    velk::BatchRun batch(state, writers);
+    velk::BatchOptions options{true, true, gEventsPath, gLifetimesPath, minLifetime, maxLifetime};
+    VELK_FUZZ_CHECK(batch.begin(options));
+    status = batch.runToEnd();
+    const velk::BatchProgress progress = batch.progress();
+    bytesRead = progress.bytesRead;
+    length = progress.length;
+    VELK_FUZZ_CHECK(writers.closeAll());
+    state.Input = nullptr;
+    state.Output = nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // One folder for the whole session; tmpfs where there is one, as it is the fastest.
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/velk-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        abort();
+    }
+    gFolder = pattern;
+    gEventsPath = pattern + "/events.txt";
+    gLifetimesPath = pattern + "/lifetimes.txt";
+    std::atexit([] {
+        std::remove(gEventsPath.c_str());
+        std::remove(gLifetimesPath.c_str());
+        rmdir(gFolder.c_str());
+    });
+    // The headings' length, from a pass over nothing: every later file has it
+    // plus one line per event or lifetime written.
+    velk::AnalysisState state;
+    velk::BatchStatus status;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t length = 0;
+    RunPass({}, 200, 10000, state, status, bytesRead, length);
+    gEventsHeadingLines = LineEnds(gEventsPath);
+    gLifetimesHeadingLines = LineEnds(gLifetimesPath);
+    gStatBoxes = velk::StatisticsFigures(state).size();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 8)
+        return 0;
+    const std::int32_t minLifetime = ReadInt32(data);
+    const std::int32_t maxLifetime = ReadInt32(data + 4);
+    std::string log(reinterpret_cast<const char*>(data) + 8, size - 8);
+
+    velk::AnalysisState state;
+    velk::BatchStatus status;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t length = 0;
+    RunPass(log, minLifetime, maxLifetime, state, status, bytesRead, length);
+
+    // Bytes held in memory cannot fail to read, and the files are writable.
+    VELK_FUZZ_CHECK(status == velk::BatchStatus::Finished);
+    VELK_FUZZ_CHECK(bytesRead == length && length == log.size());
+
+    const velk::RunCounters& c = state.Counters;
+    VELK_FUZZ_CHECK(c.HeaderLines + c.DataLines == state.RecordsRead);
+    VELK_FUZZ_CHECK(c.DataLines - c.InvalidGPSStatus - c.NoGPSUpdate - c.NoFPGAClock ==
+                    c.ValidDataLines);
+    VELK_FUZZ_CHECK(c.EventsTotal - c.InvalidEvents == c.ValidEvents);
+    VELK_FUZZ_CHECK(c.TriggersTotal - c.RisingOrphans - c.FallingOrphans - c.FallingBefore -
+                        c.MultipleTriggers ==
+                    c.NormalTriggers);
+    // Every valid event is completed once, at its successor or at the end of the log,
+    // but one opened by the last line: the end is reached before that line is read.
+    VELK_FUZZ_CHECK(c.EventsCompleted == c.ValidEvents - (state.IsNewEvent ? 1 : 0));
+    std::int64_t coincidences = 0;
+    std::int64_t channelTriggers = 0;
+    for (int n = 1; n <= velk::kChannels; ++n) {
+        coincidences += c.CoincidenceCount[n];
+        channelTriggers += c.ChTriggerCount[n];
+        VELK_FUZZ_CHECK(c.MissingOnly[n] >= 0 && c.ChTriggerCount[n] >= 0);
+    }
+    VELK_FUZZ_CHECK(coincidences <= c.EventsCompleted);
+    VELK_FUZZ_CHECK(channelTriggers == c.TriggersTotal);
+
+    // One line per event and per lifetime after the headings; nothing lost, nothing extra.
+    VELK_FUZZ_CHECK(state.EventsWritten == c.EventsCompleted);
+    VELK_FUZZ_CHECK(state.LifetimesWritten >= 0 &&
+                    state.LifetimesWritten <= velk::kChannels * c.EventsCompleted);
+    VELK_FUZZ_CHECK(LineEnds(gEventsPath) == gEventsHeadingLines + state.EventsWritten);
+    VELK_FUZZ_CHECK(LineEnds(gLifetimesPath) == gLifetimesHeadingLines + state.LifetimesWritten);
+
+    // The statistics window's figures: every box filled, whatever the counts.
+    VELK_FUZZ_CHECK(velk::StatisticsFigures(state).size() == gStatBoxes);
+    return 0;
+}

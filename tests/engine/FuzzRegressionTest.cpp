@@ -1,0 +1,124 @@
+// Inputs that the fuzzers found to break the engine, kept under tests/data/fuzz/ in
+// the fuzzers' own format (eight bytes of lifetime limits, then the log), so that
+// each can also be replayed by the fuzz target itself.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "BatchRun.h"
+#include "OutputWriters.h"
+#include "StatisticsFigures.h"
+#include "TestSupport.h"
+
+namespace velk {
+namespace {
+
+std::filesystem::path FuzzDir() {
+    return std::filesystem::path(VELK_TEST_DATA) / "fuzz";
+}
+
+std::int32_t Limit(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<std::int32_t>(v);
+}
+
+std::int64_t LineEnds(const std::string& text) {
+    return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct Finding {
+    const char* file;
+    const char* what;
+};
+
+void PrintTo(const Finding& finding, std::ostream* out) {
+    *out << finding.file;
+}
+
+class FuzzFinding : public ::testing::TestWithParam<Finding> {};
+
+// The whole batch pass with both outputs keeps every rule the batch fuzzer checks.
+TEST_P(FuzzFinding, BatchPassKeepsItsRules) {
+    SCOPED_TRACE(GetParam().what);
+    const std::string input = test::ReadFile(FuzzDir() / GetParam().file);
+    ASSERT_GE(input.size(), 8u) << GetParam().file << " is missing or too short";
+    test::TempDir dir;
+    AnalysisState state;
+    RecordReader reader;
+    reader.openBytes(input.substr(8));
+    state.Input = &reader;
+    OutputWriters writers;
+    BatchRun batch(state, writers);
+    const BatchOptions options{true,           true, dir.file("e"), dir.file("l"), Limit(input, 0),
+                               Limit(input, 4)};
+    ASSERT_TRUE(batch.begin(options));
+    EXPECT_EQ(batch.runToEnd(), BatchStatus::Finished) << batch.error();
+    ASSERT_TRUE(writers.closeAll());
+
+    const RunCounters& c = state.Counters;
+    EXPECT_EQ(c.HeaderLines + c.DataLines, state.RecordsRead);
+    EXPECT_EQ(c.DataLines - c.InvalidGPSStatus - c.NoGPSUpdate - c.NoFPGAClock, c.ValidDataLines);
+    EXPECT_EQ(c.EventsTotal - c.InvalidEvents, c.ValidEvents);
+    EXPECT_EQ(
+        c.TriggersTotal - c.RisingOrphans - c.FallingOrphans - c.FallingBefore - c.MultipleTriggers,
+        c.NormalTriggers);
+    EXPECT_EQ(state.EventsWritten, c.EventsCompleted);
+
+    // The same pass over nothing gives the headings alone; each event or lifetime
+    // written adds one line to them.
+    AnalysisState emptyState;
+    RecordReader empty;
+    empty.openBytes("");
+    emptyState.Input = &empty;
+    OutputWriters emptyWriters;
+    BatchRun emptyBatch(emptyState, emptyWriters);
+    const BatchOptions emptyOptions{
+        true, true, dir.file("e0"), dir.file("l0"), options.minLifetime, options.maxLifetime};
+    ASSERT_TRUE(emptyBatch.begin(emptyOptions));
+    emptyBatch.runToEnd();
+    ASSERT_TRUE(emptyWriters.closeAll());
+    EXPECT_EQ(LineEnds(test::ReadFile(dir.path() / "e")),
+              LineEnds(test::ReadFile(dir.path() / "e0")) + state.EventsWritten);
+    EXPECT_EQ(LineEnds(test::ReadFile(dir.path() / "l")),
+              LineEnds(test::ReadFile(dir.path() / "l0")) + state.LifetimesWritten);
+    EXPECT_EQ(StatisticsFigures(state).size(), StatisticsFigures(emptyState).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, FuzzFinding,
+                         ::testing::Values(Finding{
+                             "tot-after-saturated-rising.bin",
+                             "a continuation line far before its event's first line "
+                             "overflowed the time over threshold"}),
+                         [](const ::testing::TestParamInfo<Finding>& info) {
+                             std::string name = info.param.file;
+                             for (char& ch : name)
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// A wrong first clock digit puts the event's first line 0xA0000000 ticks after its
+// continuation line; the continuation's rising edge time saturates at the lowest
+// 32-bit value and the falling edge of the first line (5 counts) comes after it.
+// The time over threshold is then the largest value, never a wrapped negative one.
+TEST(FuzzFinding, TimeOverThresholdAfterASaturatedRisingEdgeSaturates) {
+    const std::string input =
+        test::ReadFile(FuzzDir() / "tot-after-saturated-rising.bin").substr(8);
+    test::MemoryPass pass(input);
+    pass.step();
+    pass.step();
+    const EventRecord& event = pass.state.CurrentEvent;
+    ASSERT_TRUE(event.ChRisingSeen[1] && event.ChFallingSeen[1]);
+    EXPECT_EQ(event.ChRisingTime[1], INT32_MIN);
+    EXPECT_EQ(event.ChFallingTime[1], 5);
+    EXPECT_EQ(event.ChTOT[1], INT32_MAX);
+}
+
+}  // namespace
+}  // namespace velk
