@@ -51,7 +51,7 @@ class OutputFile {
 
   private:
     // Bytes gathered before they are handed to the system in one write.
-    static constexpr std::size_t kFlushThreshold = 1 << 18;
+    static constexpr std::size_t kFlushThreshold = 1 << 19;
     // Room beyond it, so that reserving a line seldom needs a larger buffer.
     static constexpr std::size_t kLineRoom = 4096;
 

@@ -26,7 +26,10 @@ using test::DataLine;
 constexpr std::size_t kZone = 14;
 
 std::string Num(std::int64_t v) {
-    return (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
+    std::string text(1, v < 0 ? '-' : ' ');
+    text += std::to_string(v < 0 ? -v : v);
+    text += ' ';
+    return text;
 }
 
 // Items joined by "," (next print zone); the line ends in CR LF.
