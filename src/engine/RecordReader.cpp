@@ -199,69 +199,14 @@ RecordReader::Chunk RecordReader::ReadChunk(std::FILE* file, char* into, std::si
     return chunk;
 }
 
-RecordReader::ReadAheadThread::~ReadAheadThread() {
-    if (!thread_.joinable())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        quitting_ = true;
-    }
-    toThread_.notify_one();
-    thread_.join();
-}
-
-bool RecordReader::ReadAheadThread::start(std::FILE* file, char* into, std::size_t size) {
-    if (!thread_.joinable()) {
-        try {
-            thread_ = std::thread(&ReadAheadThread::run, this);
-        } catch (const std::system_error&) {
-            return false;
-        }
-    }
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        file_ = file;
-        into_ = into;
-        size_ = size;
-        asked_ = true;
-        answered_ = false;
-    }
-    toThread_.notify_one();
-    pending_ = true;
-    return true;
-}
-
-RecordReader::Chunk RecordReader::ReadAheadThread::wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    fromThread_.wait(lock, [this] { return answered_; });
-    pending_ = false;
-    return chunk_;
-}
-
-void RecordReader::ReadAheadThread::run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        toThread_.wait(lock, [this] { return asked_ || quitting_; });
-        if (quitting_)
-            return;
-        asked_ = false;
-        std::FILE* const file = file_;
-        char* const into = into_;
-        const std::size_t size = size_;
-        lock.unlock();
-        const Chunk chunk = ReadChunk(file, into, size);
-        lock.lock();
-        chunk_ = chunk;
-        answered_ = true;
-        fromThread_.notify_one();
-    }
-}
-
 void RecordReader::readAhead() {
     if (ahead_.size() != buffer_.size())
         ahead_.resize(buffer_.size());
     // When no thread can run, the next chunk is read when it is needed.
-    readAhead_.start(file_, ahead_.data(), ahead_.size());
+    std::FILE* const file = file_;
+    char* const into = ahead_.data();
+    const std::size_t size = ahead_.size();
+    readAhead_.start([file, into, size] { return ReadChunk(file, into, size); });
 }
 
 void RecordReader::dropReadAhead() {

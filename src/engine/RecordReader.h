@@ -1,13 +1,12 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "BackgroundWorker.h"
 
 namespace velk {
 
@@ -58,38 +57,6 @@ class RecordReader {
     };
     static Chunk ReadChunk(std::FILE* file, char* into, std::size_t size);
 
-    // A thread that reads one chunk at a time when asked, started with the first
-    // chunk read ahead and kept until the reader goes.
-    class ReadAheadThread {
-      public:
-        ReadAheadThread() = default;
-        ~ReadAheadThread();
-        ReadAheadThread(const ReadAheadThread&) = delete;
-        ReadAheadThread& operator=(const ReadAheadThread&) = delete;
-
-        // Starts reading a chunk; false (and nothing pending) when no thread can run.
-        bool start(std::FILE* file, char* into, std::size_t size);
-        bool pending() const { return pending_; }
-        // The chunk started last, once it is read.
-        Chunk wait();
-
-      private:
-        void run();
-
-        std::thread thread_;
-        std::mutex mutex_;
-        std::condition_variable toThread_;    // asked for a chunk, or to end
-        std::condition_variable fromThread_;  // the chunk asked for is read
-        std::FILE* file_ = nullptr;
-        char* into_ = nullptr;
-        std::size_t size_ = 0;
-        bool asked_ = false;
-        bool answered_ = false;
-        bool quitting_ = false;
-        Chunk chunk_;
-        bool pending_ = false;  // started and not yet waited for
-    };
-
     void readAhead();
     void dropReadAhead();
 
@@ -104,7 +71,7 @@ class RecordReader {
     // The next chunk, read on another thread while the current one is worked
     // through, so that the system's copying of the file overlaps the analysis.
     std::vector<char> ahead_;
-    ReadAheadThread readAhead_;  // after the buffers: its thread ends before they go
+    BackgroundWorker<Chunk> readAhead_;  // after the buffers: its thread ends before they go
     std::size_t pos_ = 0;
     std::size_t fill_ = 0;
     std::uint64_t length_ = 0;

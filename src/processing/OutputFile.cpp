@@ -86,64 +86,6 @@ OutputFile::Written OutputFile::WriteChunk(std::FILE* file, const char* from, st
     return written;
 }
 
-OutputFile::WriteBehindThread::~WriteBehindThread() {
-    if (!thread_.joinable())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        quitting_ = true;
-    }
-    toThread_.notify_one();
-    thread_.join();
-}
-
-bool OutputFile::WriteBehindThread::start(std::FILE* file, const char* from, std::size_t size) {
-    if (!thread_.joinable()) {
-        try {
-            thread_ = std::thread(&WriteBehindThread::run, this);
-        } catch (const std::system_error&) {
-            return false;
-        }
-    }
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        file_ = file;
-        from_ = from;
-        size_ = size;
-        asked_ = true;
-        answered_ = false;
-    }
-    toThread_.notify_one();
-    pending_ = true;
-    return true;
-}
-
-OutputFile::Written OutputFile::WriteBehindThread::wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    fromThread_.wait(lock, [this] { return answered_; });
-    pending_ = false;
-    return written_;
-}
-
-void OutputFile::WriteBehindThread::run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        toThread_.wait(lock, [this] { return asked_ || quitting_; });
-        if (quitting_)
-            return;
-        asked_ = false;
-        std::FILE* const file = file_;
-        const char* const from = from_;
-        const std::size_t size = size_;
-        lock.unlock();
-        const Written written = WriteChunk(file, from, size);
-        lock.lock();
-        written_ = written;
-        answered_ = true;
-        fromThread_.notify_one();
-    }
-}
-
 void OutputFile::finishPending() {
     if (writer_.pending())
         note(writer_.wait());
@@ -168,7 +110,9 @@ void OutputFile::handOver() {
     if (failed_)
         return;
     // When no thread can run, the chunk is written here and now.
-    if (!writer_.start(file_, spare_.get(), whole))
+    std::FILE* const file = file_;
+    const char* const from = spare_.get();
+    if (!writer_.start([file, from, whole] { return WriteChunk(file, from, whole); }))
         writeNow(spare_.get(), whole);
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "BackgroundWorker.h"
 
 namespace velk {
 
@@ -62,38 +61,6 @@ class OutputFile {
     };
     static Written WriteChunk(std::FILE* file, const char* from, std::size_t size);
 
-    // A thread that writes one chunk at a time when asked, started with the first
-    // chunk and kept until the file object goes.
-    class WriteBehindThread {
-      public:
-        WriteBehindThread() = default;
-        ~WriteBehindThread();
-        WriteBehindThread(const WriteBehindThread&) = delete;
-        WriteBehindThread& operator=(const WriteBehindThread&) = delete;
-
-        // Starts writing a chunk; false (and nothing pending) when no thread can run.
-        bool start(std::FILE* file, const char* from, std::size_t size);
-        bool pending() const { return pending_; }
-        // How the chunk started last went, once it is written.
-        Written wait();
-
-      private:
-        void run();
-
-        std::thread thread_;
-        std::mutex mutex_;
-        std::condition_variable toThread_;    // asked for a write, or to end
-        std::condition_variable fromThread_;  // the write asked for is done
-        std::FILE* file_ = nullptr;
-        const char* from_ = nullptr;
-        std::size_t size_ = 0;
-        bool asked_ = false;
-        bool answered_ = false;
-        bool quitting_ = false;
-        Written written_;
-        bool pending_ = false;  // started and not yet waited for
-    };
-
     void fail(const char* what, int errorNumber);
     void note(const Written& written);
     void grow(std::size_t size);
@@ -109,7 +76,7 @@ class OutputFile {
     // The chunk being written on the thread, or free for the next one.
     std::unique_ptr<char[]> spare_;
     std::size_t spareCapacity_ = 0;
-    WriteBehindThread writer_;  // after the buffers: its thread ends before they go
+    BackgroundWorker<Written> writer_;  // after the buffers: its thread ends before they go
     std::string path_;
     bool failed_ = false;
     std::string error_;
