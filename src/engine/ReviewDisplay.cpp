@@ -294,8 +294,10 @@ bool ReviewCommandRun::nextRecordPass() {
     return true;
 }
 
-bool ReviewCommandRun::nextDataLinePass() {
-    if (state_.IsGoodData || state_.EndOfInput) {
+// One pass of a command that steps until its kind of line is reached (or the input
+// ends); a held line is released silently instead of a step.
+bool ReviewCommandRun::stepUnless(bool reached) {
+    if (reached || state_.EndOfInput) {
         showAll();
         return true;
     }
@@ -307,17 +309,12 @@ bool ReviewCommandRun::nextDataLinePass() {
     return false;
 }
 
+bool ReviewCommandRun::nextDataLinePass() {
+    return stepUnless(state_.IsGoodData);
+}
+
 bool ReviewCommandRun::nextHeaderLinePass() {
-    if (!state_.IsDataLine || state_.EndOfInput) {
-        showAll();
-        return true;
-    }
-    if (state_.LineHeld)
-        state_.LineHeld = false;
-    else
-        stepAndAppend();
-    progressLine_ = state_.RecordsRead;
-    return false;
+    return stepUnless(!state_.IsDataLine);
 }
 
 // A line that ends the event in view is stepped over but held back: the next

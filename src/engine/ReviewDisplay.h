@@ -95,6 +95,7 @@ class ReviewCommandRun {
   private:
     bool pass();  // one pass of the command's loop; true once the command has ended
     bool nextRecordPass();
+    bool stepUnless(bool reached);
     bool nextDataLinePass();
     bool nextHeaderLinePass();
     bool nextEventPass();

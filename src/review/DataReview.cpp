@@ -385,10 +385,10 @@ QLayout* DataReview::buildChannelGroup() {
     for (int n = 1; n <= kChannels; ++n)
         grid->addWidget(caption(QString::fromLatin1(heads[n - 1])), 0, n + 1, Qt::AlignHCenter);
     for (int row = 1; row <= 3; ++row) {
-        const auto& spec = rows[row - 1];
-        grid->addWidget(caption(QString::fromLatin1(spec.label)), row, 1);
+        const auto& entry = rows[row - 1];
+        grid->addWidget(caption(QString::fromLatin1(entry.label)), row, 1);
         for (int n = 1; n <= kChannels; ++n)
-            grid->addWidget(valueBox(QString::fromLatin1(spec.name), spec.tip, 6, n), row, n + 1);
+            grid->addWidget(valueBox(QString::fromLatin1(entry.name), entry.tip, 6, n), row, n + 1);
     }
     grid->setColumnStretch(6, 1);
     group->addLayout(grid);
