@@ -2,7 +2,7 @@
 # Installs what building, running and testing VELK needs on Debian 12.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev
-          qt6-base-dev qt6-charts-dev libgl1-mesa-dev xvfb xauth
+          qt6-base-dev qt6-charts-dev libgl1-mesa-dev xvfb xauth libgsl-dev
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -31,10 +31,6 @@ void ZonedItems(PrintList& line, std::initializer_list<std::string_view> items) 
     line.endLine();
 }
 
-std::int64_t Magnitude(std::int64_t v) {
-    return v < 0 ? -v : v;
-}
-
 }  // namespace
 
 void OutputWriters::WriteEventsHeading(const AnalysisState& state) {
@@ -194,23 +190,14 @@ void OutputWriters::WriteLifetimeLines(AnalysisState& state) {
     }
     // At most one line per channel, of four items each.
     ZonedLine line(lifetimes_.reserve(kChannels * ZonedLine::RoomFor(4)));
-    for (int i = 1; i <= kChannels; ++i) {
-        if (!event.ChTrig[i])
-            continue;
-        for (int j = i; j <= kChannels; ++j) {
-            if (!event.ChTrig[j])
-                continue;
-            state.LifetimeNs = Magnitude(event.ChRisingNs[i] - event.ChRisingNs[j]);
-            if (state.MinLifetime <= state.LifetimeNs && state.LifetimeNs <= state.MaxLifetime) {
-                state.LifetimesWritten += 1;
-                line.number(state.LifetimesWritten).nextZone();
-                line.number(state.LifetimeNs).nextZone();
-                line.text(event.UTCTime.view()).nextZone();
-                line.number(event.EventClock).endLine();
-                break;
-            }
-        }
-    }
+    state.LifetimeNs = SearchLifetimePairs(event, state.MinLifetime, state.MaxLifetime,
+                                           state.LifetimeNs, [&](std::int64_t ns) {
+                                               state.LifetimesWritten += 1;
+                                               line.number(state.LifetimesWritten).nextZone();
+                                               line.number(ns).nextZone();
+                                               line.text(event.UTCTime.view()).nextZone();
+                                               line.number(event.EventClock).endLine();
+                                           });
     lifetimes_.commit(line.end());
 }
 

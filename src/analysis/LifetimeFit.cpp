@@ -1,0 +1,355 @@
+#include "LifetimeFit.h"
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_linalg.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multimin.h>
+#include <gsl/gsl_vector.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace velk {
+
+namespace {
+
+// The fitted bins, with times relative to the start of the fit.
+struct FitData {
+    std::vector<double> a;  // bin starts
+    std::vector<double> b;  // bin ends
+    std::vector<double> n;
+    double width = 1;  // nominal bin width
+};
+
+using Params = std::array<double, 3>;  // A, τ, B
+constexpr int kA = 0;
+constexpr int kTau = 1;
+constexpr int kB = 2;
+
+// ∫ exp(−t/τ) dt over [a, b), without the cancellation of two nearly equal terms.
+double DecayIntegral(double a, double b, double tau) {
+    return -tau * std::exp(-a / tau) * std::expm1(-(b - a) / tau);
+}
+
+double Mu(const FitData& d, std::size_t k, const Params& p) {
+    return (p[kA] * DecayIntegral(d.a[k], d.b[k], p[kTau]) + p[kB] * (d.b[k] - d.a[k])) / d.width;
+}
+
+// −ln L without the terms that do not depend on the parameters; +inf where the
+// model is not a valid mean.
+double NegLogLikelihood(const FitData& d, const Params& p) {
+    if (!(p[kTau] > 0))
+        return std::numeric_limits<double>::infinity();
+    double sum = 0;
+    for (std::size_t k = 0; k < d.n.size(); ++k) {
+        const double mu = Mu(d, k, p);
+        if (!(mu > 0)) {
+            if (d.n[k] > 0 || mu < 0)
+                return std::numeric_limits<double>::infinity();
+            continue;
+        }
+        sum += mu - (d.n[k] > 0 ? d.n[k] * std::log(mu) : 0.0);
+    }
+    return sum;
+}
+
+double Chi2(const FitData& d, const Params& p) {
+    double sum = 0;
+    for (std::size_t k = 0; k < d.n.size(); ++k) {
+        const double mu = Mu(d, k, p);
+        sum += mu - d.n[k] + (d.n[k] > 0 ? d.n[k] * std::log(d.n[k] / mu) : 0.0);
+    }
+    return 2 * sum;
+}
+
+// Gradient and Hessian of −ln L, from the derivatives of each bin's mean.
+// With B held, its row and column are those of the identity, so that a Newton step
+// leaves it alone.
+void Derivatives(const FitData& d, const Params& p, bool fixB, std::array<double, 3>& grad,
+                 std::array<std::array<double, 3>, 3>& hess) {
+    grad = {};
+    hess = {};
+    const double tau = p[kTau];
+    // d/dτ of τ·e^(−x/τ), and its second derivative.
+    const auto h1 = [tau](double x) { return std::exp(-x / tau) * (1 + x / tau); };
+    const auto h2 = [tau](double x) { return std::exp(-x / tau) * x * x / (tau * tau * tau); };
+    for (std::size_t k = 0; k < d.n.size(); ++k) {
+        const double mu = Mu(d, k, p);
+        if (!(mu > 0))
+            continue;  // an empty bin of zero mean, the only kind −ln L allows
+        const double ak = d.a[k];
+        const double bk = d.b[k];
+        const std::array<double, 3> dmu = {DecayIntegral(ak, bk, tau) / d.width,
+                                           p[kA] * (h1(ak) - h1(bk)) / d.width,
+                                           (bk - ak) / d.width};
+        const double g1 = (h1(ak) - h1(bk)) / d.width;          // ∂²μ/∂A∂τ
+        const double g2 = p[kA] * (h2(ak) - h2(bk)) / d.width;  // ∂²μ/∂τ²
+        const double r = 1 - d.n[k] / mu;
+        const double w = d.n[k] / (mu * mu);
+        for (int i = 0; i < 3; ++i) {
+            grad[i] += r * dmu[i];
+            for (int j = 0; j < 3; ++j)
+                hess[i][j] += w * dmu[i] * dmu[j];
+        }
+        hess[kA][kTau] += r * g1;
+        hess[kTau][kA] += r * g1;
+        hess[kTau][kTau] += r * g2;
+    }
+    if (fixB) {
+        grad[kB] = 0;
+        for (int i = 0; i < 3; ++i)
+            hess[kB][i] = hess[i][kB] = 0;
+        hess[kB][kB] = 1;
+    }
+}
+
+struct Scaled {
+    const FitData* data;
+    Params scale;
+    bool fixB;  // B held at 0: the simplex then moves A and τ only
+};
+
+double SimplexObjective(const gsl_vector* x, void* raw) {
+    const auto* s = static_cast<const Scaled*>(raw);
+    const Params p = {gsl_vector_get(x, 0) * s->scale[0], gsl_vector_get(x, 1) * s->scale[1],
+                      s->fixB ? 0.0 : gsl_vector_get(x, 2) * s->scale[2]};
+    const double v = NegLogLikelihood(*s->data, p);
+    // The simplex needs a finite value to step back from.
+    return std::isfinite(v) ? v : 1e300;
+}
+
+// Inverse of a symmetric matrix by Cholesky; false when it is not positive definite.
+bool InvertPositive(const std::array<std::array<double, 3>, 3>& h,
+                    std::array<std::array<double, 3>, 3>& inverse) {
+    gsl_matrix* m = gsl_matrix_alloc(3, 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            gsl_matrix_set(m, i, j, h[i][j]);
+    gsl_error_handler_t* previous = gsl_set_error_handler_off();
+    const int rc = gsl_linalg_cholesky_decomp1(m);
+    bool ok = rc == GSL_SUCCESS && gsl_linalg_cholesky_invert(m) == GSL_SUCCESS;
+    gsl_set_error_handler(previous);
+    for (int i = 0; ok && i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            inverse[i][j] = gsl_matrix_get(m, i, j);
+            ok = ok && std::isfinite(inverse[i][j]);
+        }
+    gsl_matrix_free(m);
+    return ok;
+}
+
+// −ln L minimised from p: the simplex first, then Newton steps. True, with p at the
+// minimum and cov the inverse curvature there, when it converged.
+bool Minimise(const FitData& d, Params& p, bool fixB, std::array<std::array<double, 3>, 3>& cov) {
+    const std::size_t dims = fixB ? 2 : 3;
+    if (fixB)
+        p[kB] = 0;
+    Scaled scaled{&d, {p[kA], p[kTau], std::max(std::abs(p[kB]), 1.0)}, fixB};
+
+    const gsl_multimin_fminimizer_type* type = gsl_multimin_fminimizer_nmsimplex2;
+    std::unique_ptr<gsl_multimin_fminimizer, decltype(&gsl_multimin_fminimizer_free)> minimizer(
+        gsl_multimin_fminimizer_alloc(type, dims), &gsl_multimin_fminimizer_free);
+    gsl_vector* x = gsl_vector_alloc(dims);
+    gsl_vector* step = gsl_vector_alloc(dims);
+    for (std::size_t i = 0; i < dims; ++i) {
+        gsl_vector_set(x, i, p[i] / scaled.scale[i]);
+        gsl_vector_set(step, i, 0.3);
+    }
+    gsl_multimin_function f{&SimplexObjective, dims, &scaled};
+    gsl_multimin_fminimizer_set(minimizer.get(), &f, x, step);
+    for (int iter = 0; iter < 5000; ++iter) {
+        if (gsl_multimin_fminimizer_iterate(minimizer.get()) != GSL_SUCCESS)
+            break;
+        if (gsl_multimin_test_size(gsl_multimin_fminimizer_size(minimizer.get()), 1e-6) ==
+            GSL_SUCCESS)
+            break;
+    }
+    for (std::size_t i = 0; i < dims; ++i)
+        p[i] = gsl_vector_get(minimizer->x, i) * scaled.scale[i];
+    gsl_vector_free(x);
+    gsl_vector_free(step);
+
+    // Newton steps from there, halved while they do not lower −ln L. The simplex
+    // cannot tell apart points whose −ln L differ by less than its rounding; the
+    // fit has converged when the distance to the minimum that the curvature
+    // foresees is far below the 0.5 of one standard error.
+    std::array<double, 3> grad;
+    std::array<std::array<double, 3>, 3> hess;
+    double value = NegLogLikelihood(d, p);
+    bool converged = false;
+    for (int iter = 0; iter < 50 && std::isfinite(value); ++iter) {
+        Derivatives(d, p, fixB, grad, hess);
+        if (!InvertPositive(hess, cov))
+            break;
+        Params newton{};
+        double edm = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                newton[i] -= cov[i][j] * grad[j];
+                edm += 0.5 * grad[i] * cov[i][j] * grad[j];
+            }
+        if (edm < 1e-8) {
+            converged = true;
+            break;
+        }
+        bool moved = false;
+        for (double scale = 1; scale > 1e-3 && !moved; scale /= 2) {
+            Params next = p;
+            for (int i = 0; i < 3; ++i)
+                next[i] += scale * newton[i];
+            const double nextValue = NegLogLikelihood(d, next);
+            if (nextValue < value) {
+                p = next;
+                value = nextValue;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    return converged;
+}
+
+LifetimeFitResult Fail(LifetimeFitResult r, FitStatus status, std::string message) {
+    r.status = status;
+    r.message = std::move(message);
+    return r;
+}
+
+}  // namespace
+
+double LifetimeFitResult::expected(double a, double b) const {
+    const double w = binned.nominalWidth();
+    if (!(tau > 0) || !(w > 0))
+        return 0;
+    return (amplitude * DecayIntegral(a - t0, b - t0, tau) + background * (b - a)) / w;
+}
+
+BinnedCounts Rebin(const Histogram& fine, std::size_t bins) {
+    BinnedCounts out;
+    const std::size_t n = fine.size();
+    bins = std::clamp<std::size_t>(bins, 1, n);
+    std::size_t from = 0;
+    out.edges.push_back(fine.lowEdge(0));
+    for (std::size_t k = 1; k <= bins; ++k) {
+        const std::size_t to = (n * k + bins / 2) / bins;
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i)
+            sum += static_cast<double>(fine.count(i));
+        out.counts.push_back(sum);
+        out.edges.push_back(to == n ? fine.hi() : fine.lowEdge(to));
+        from = to;
+    }
+    return out;
+}
+
+LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options) {
+    return FitLifetime(Rebin(fine, options.bins), options);
+}
+
+LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options) {
+    LifetimeFitResult r;
+    r.binned = data;
+    std::size_t first = 0;
+    while (first < data.counts.size() && data.edges[first] < options.fitFrom)
+        ++first;
+    FitData d;
+    d.width = data.nominalWidth();
+    r.t0 = first < data.counts.size() ? data.edges[first] : 0;
+    std::size_t occupied = 0;
+    double total = 0;
+    double sumT = 0;
+    for (std::size_t k = first; k < data.counts.size(); ++k) {
+        d.a.push_back(data.edges[k] - r.t0);
+        d.b.push_back(data.edges[k + 1] - r.t0);
+        d.n.push_back(data.counts[k]);
+        occupied += data.counts[k] > 0;
+        total += data.counts[k];
+        sumT += data.counts[k] * 0.5 * (d.a.back() + d.b.back());
+    }
+    r.candidates = static_cast<std::int64_t>(std::llround(total));
+    r.ndf = static_cast<int>(d.n.size()) - 3;
+    if (total < static_cast<double>(options.minCandidates)) {
+        return Fail(r, FitStatus::TooFewCandidates,
+                    "too few lifetime candidates to fit (" + std::to_string(r.candidates) +
+                        ", at least " + std::to_string(options.minCandidates) + " needed)");
+    }
+    if (r.ndf < 1 || occupied < 3) {
+        return Fail(r, FitStatus::TooFewBins,
+                    "the candidates fill too few bins to fit three parameters");
+    }
+
+    // Start: the mean time for τ, the tail for B, the first bin for A.
+    const std::size_t tail = std::max<std::size_t>(1, d.n.size() / 8);
+    double tailCounts = 0;
+    double tailWidth = 0;
+    for (std::size_t k = d.n.size() - tail; k < d.n.size(); ++k) {
+        tailCounts += d.n[k];
+        tailWidth += d.b[k] - d.a[k];
+    }
+    const double range = d.b.back();
+    Params p;
+    p[kB] = tailCounts / tailWidth * d.width;
+    p[kTau] = std::clamp(sumT / total, range / 50, range);
+    p[kA] = std::max(d.n[0] * d.width / (d.b[0] - d.a[0]) - p[kB], 1.0);
+    std::array<std::array<double, 3>, 3> cov;
+    bool fixB = false;
+    const Params start = p;
+    bool converged = Minimise(d, p, false, cov);
+    if (!converged && !(p[kB] > 0)) {
+        // With next to no background the minimum can lie where the model reaches
+        // zero in an empty bin, beyond which −ln L is not defined: B is held at 0.
+        fixB = true;
+        p = start;
+        converged = Minimise(d, p, true, cov);
+        r.ndf += 1;
+    }
+    if (!converged)
+        return Fail(r, FitStatus::NoConvergence, "the fit did not converge");
+    if (!(p[kTau] > 0))
+        return Fail(r, FitStatus::NonPositiveLifetime, "the fit gave no positive lifetime");
+    if (!(p[kA] > 0))
+        return Fail(r, FitStatus::NoDecay, "the fit found no decaying part above the background");
+    std::array<double, 3> grad;
+    std::array<std::array<double, 3>, 3> hess;
+    Derivatives(d, p, fixB, grad, hess);
+    if (!InvertPositive(hess, cov) || !(cov[kTau][kTau] > 0)) {
+        return Fail(r, FitStatus::SingularCurvature,
+                    "the likelihood has no curvature to give the lifetime's error");
+    }
+    r.status = FitStatus::Ok;
+    r.amplitude = p[kA];
+    r.tau = p[kTau];
+    r.background = p[kB];
+    r.tauError = std::sqrt(cov[kTau][kTau]);
+    r.backgroundFixed = fixB;
+    r.backgroundError = fixB ? 0.0 : std::sqrt(std::max(cov[kB][kB], 0.0));
+    r.chi2 = Chi2(d, p);
+    return r;
+}
+
+std::string DescribeFit(const LifetimeFitResult& fit) {
+    if (!fit.ok())
+        return "No lifetime fit: " + fit.message + ".";
+    const double tau = fit.tau / 1000;
+    const double err = fit.tauError / 1000;
+    // As many decimals as the error's first significant digit needs.
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(err))), 0, 6);
+    char text[160];
+    if (fit.backgroundFixed) {
+        std::snprintf(text, sizeof text,
+                      "τ = %.*f ± %.*f µs, background held at 0, χ²/ndf = %.1f/%d", decimals, tau,
+                      decimals, err, fit.chi2, fit.ndf);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "τ = %.*f ± %.*f µs, background %.1f per bin, χ²/ndf = %.1f/%d", decimals,
+                      tau, decimals, err, fit.background, fit.chi2, fit.ndf);
+    }
+    return text;
+}
+
+}  // namespace velk

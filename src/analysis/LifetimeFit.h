@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Histogram.h"
+
+namespace velk {
+
+// Counts in bins of any widths; edges has one more element than counts.
+struct BinnedCounts {
+    std::vector<double> edges;
+    std::vector<double> counts;
+    // The width that "per bin" refers to: the whole range over the number of bins.
+    double nominalWidth() const {
+        return counts.empty() ? 0.0 : (edges.back() - edges.front()) / counts.size();
+    }
+};
+
+// The fine histogram gathered into `bins` bins whose edges fall on its own edges,
+// as equal as its bins allow.
+BinnedCounts Rebin(const Histogram& fine, std::size_t bins);
+
+struct FitOptions {
+    std::size_t bins = 40;
+    // Bins that start before this time (ns) are left out of the fit, so that the
+    // prompt region can be skipped; the first bin edge at or after it starts the fit.
+    double fitFrom = -1e300;
+    // Fewer candidates than this in the fitted bins give no fit.
+    std::int64_t minCandidates = 20;
+};
+
+enum class FitStatus {
+    Ok,
+    TooFewCandidates,
+    TooFewBins,
+    NoConvergence,
+    NonPositiveLifetime,
+    NoDecay,
+    SingularCurvature,
+};
+
+// N(t) = A·exp(−(t − t0)/τ) + B in counts per nominal bin width, t0 being the
+// start of the fit. The numbers mean something only when status is Ok.
+struct LifetimeFitResult {
+    FitStatus status = FitStatus::TooFewCandidates;
+    std::string message;
+    double t0 = 0;          // ns
+    double tau = 0;         // ns
+    double tauError = 0;    // ns
+    double amplitude = 0;   // per bin at t0
+    double background = 0;  // per bin
+    double backgroundError = 0;
+    bool backgroundFixed = false;  // held at 0: a free background ran below zero
+    double chi2 = 0;               // likelihood ratio
+    int ndf = 0;
+    std::int64_t candidates = 0;  // in the fitted bins
+    BinnedCounts binned;          // every bin, fitted or not, for the plot
+
+    bool ok() const { return status == FitStatus::Ok; }
+    // Expected count of the model in [a, b), per nominal bin width.
+    double expected(double a, double b) const;
+};
+
+// Binned Poisson maximum likelihood, the model integrated over each bin.
+LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options = {});
+LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options = {});
+
+// "τ = 2.13 ± 0.05 µs, background 0.8 per bin, χ²/ndf = 36.2/37", or why there is no fit.
+std::string DescribeFit(const LifetimeFitResult& fit);
+
+}  // namespace velk

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "LifetimeFit.h"
+
+namespace velk {
+namespace {
+
+// Expected counts of A·exp(−(t − t0)/τ) + B per nominal bin, written out here
+// rather than taken from the fit's own code.
+BinnedCounts ModelCounts(double lo, double hi, int bins, double t0, double a, double tau,
+                         double b) {
+    BinnedCounts out;
+    const double w = (hi - lo) / bins;
+    for (int k = 0; k <= bins; ++k)
+        out.edges.push_back(lo + w * k);
+    for (int k = 0; k < bins; ++k) {
+        const double x0 = out.edges[k] - t0;
+        const double x1 = out.edges[k + 1] - t0;
+        out.counts.push_back((a * tau * (std::exp(-x0 / tau) - std::exp(-x1 / tau)) + b * w) / w);
+    }
+    return out;
+}
+
+struct KnownCase {
+    const char* name;
+    double lo, hi;
+    int bins;
+    double fitFrom;
+    double a, tau, b;
+};
+
+class FitKnownAnswer : public ::testing::TestWithParam<KnownCase> {};
+
+TEST_P(FitKnownAnswer, GivesBackTheModelThatMadeTheCounts) {
+    const KnownCase& c = GetParam();
+    FitOptions options;
+    options.bins = static_cast<std::size_t>(c.bins);
+    options.fitFrom = c.fitFrom;
+    // The fit starts at the first edge at or after fitFrom; the model is made relative to it.
+    const double w = (c.hi - c.lo) / c.bins;
+    const double t0 = c.fitFrom <= c.lo ? c.lo : c.lo + w * std::ceil((c.fitFrom - c.lo) / w);
+    const BinnedCounts data = ModelCounts(c.lo, c.hi, c.bins, t0, c.a, c.tau, c.b);
+    const LifetimeFitResult fit = FitLifetime(data, options);
+    ASSERT_TRUE(fit.ok()) << fit.message;
+    EXPECT_DOUBLE_EQ(fit.t0, t0);
+    EXPECT_NEAR(fit.tau, c.tau, 1e-5 * c.tau);
+    EXPECT_NEAR(fit.amplitude, c.a, 1e-5 * c.a);
+    EXPECT_NEAR(fit.background, c.b, 1e-5 * c.a);
+    EXPECT_NEAR(fit.chi2, 0, 1e-7);
+    EXPECT_EQ(fit.ndf, c.bins - static_cast<int>(std::lround((t0 - c.lo) / w)) - 3);
+    EXPECT_GT(fit.tauError, 0);
+    EXPECT_LT(fit.tauError, c.tau);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitKnownAnswer,
+    ::testing::Values(KnownCase{"MuonWithBackground", 200, 10000, 40, -1e9, 400, 2197, 5},
+                      KnownCase{"NoBackground", 200, 10000, 40, -1e9, 400, 1500, 0},
+                      KnownCase{"FewCountsPerBin", 200, 10000, 40, -1e9, 3, 2197, 0.5},
+                      KnownCase{"BackgroundDominates", 0, 20000, 50, -1e9, 20, 2000, 80},
+                      KnownCase{"LateFitStart", 200, 10000, 40, 500, 400, 2197, 5},
+                      KnownCase{"ShortLifetimeFewBins", 0, 1000, 8, -1e9, 1000, 150, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A prompt excess in the first bins must not pull τ once the fit starts after it.
+TEST(FitLifetime, LaterStartLeavesOutThePromptBins) {
+    BinnedCounts data = ModelCounts(200, 10000, 40, 690, 400, 2197, 5);
+    data.counts[0] += 5000;
+    data.counts[1] += 2000;
+    FitOptions options;
+    options.fitFrom = 500;
+    const LifetimeFitResult late = FitLifetime(data, options);
+    ASSERT_TRUE(late.ok()) << late.message;
+    EXPECT_DOUBLE_EQ(late.t0, 690);
+    EXPECT_NEAR(late.tau, 2197, 1e-3);
+    const LifetimeFitResult all = FitLifetime(data);
+    ASSERT_TRUE(all.ok()) << all.message;
+    EXPECT_GT(std::abs(all.tau - 2197), 100);
+}
+
+// A generated 1.5 µs run with no background: the late bins are empty, and a free
+// background runs below zero, where those bins would get a negative mean. It is
+// held at 0 and the fit still gives τ.
+TEST(FitLifetime, BackgroundThatWouldRunNegativeIsHeldAtZero) {
+    BinnedCounts data;
+    data.counts = {560, 360, 338, 192, 199, 203, 188, 154, 119, 116, 100, 69, 62, 64,
+                   64,  47,  29,  24,  26,  21,  27,  14,  10,  6,   6,   4,  6,  1,
+                   17,  5,   3,   3,   5,   0,   0,   1,   1,   0,   0,   0};
+    for (std::size_t k = 0; k <= data.counts.size(); ++k)
+        data.edges.push_back(200 + 245.0 * static_cast<double>(k));
+    FitOptions options;
+    options.fitFrom = 500;
+    const LifetimeFitResult fit = FitLifetime(data, options);
+    ASSERT_TRUE(fit.ok()) << fit.message;
+    EXPECT_TRUE(fit.backgroundFixed);
+    EXPECT_EQ(fit.background, 0);
+    EXPECT_EQ(fit.ndf, 38 - 2);
+    EXPECT_GT(fit.tau, 1300);
+    EXPECT_LT(fit.tau, 1700);
+    EXPECT_NE(DescribeFit(fit).find("background held at 0"), std::string::npos) << DescribeFit(fit);
+}
+
+// The curvature error of Poisson counts falls as one over the root of the counts.
+TEST(FitLifetime, ErrorScalesWithTheRootOfTheCounts) {
+    const BinnedCounts small = ModelCounts(200, 10000, 40, 200, 100, 2197, 2);
+    BinnedCounts large = small;
+    for (double& n : large.counts)
+        n *= 4;
+    const LifetimeFitResult a = FitLifetime(small);
+    const LifetimeFitResult b = FitLifetime(large);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_NEAR(a.tauError / b.tauError, 2.0, 1e-4);
+    // For a pure exponential over [0, ∞) the error would be τ/√N; the finite range and
+    // the background make it larger, but not by orders of magnitude.
+    double n = 0;
+    for (double c : small.counts)
+        n += c;
+    EXPECT_GT(a.tauError, 2197 / std::sqrt(n));
+    EXPECT_LT(a.tauError, 5 * 2197 / std::sqrt(n));
+}
+
+struct NoFitCase {
+    const char* name;
+    std::vector<double> counts;  // over 0..counts.size() * 100 ns
+    double fitFrom;
+    FitStatus status;
+};
+
+class NoFit : public ::testing::TestWithParam<NoFitCase> {};
+
+TEST_P(NoFit, SaysWhyAndGivesNoNumbers) {
+    const NoFitCase& c = GetParam();
+    BinnedCounts data;
+    for (std::size_t k = 0; k <= c.counts.size(); ++k)
+        data.edges.push_back(100.0 * static_cast<double>(k));
+    data.counts = c.counts;
+    FitOptions options;
+    options.fitFrom = c.fitFrom;
+    const LifetimeFitResult fit = FitLifetime(data, options);
+    EXPECT_EQ(fit.status, c.status);
+    EXPECT_FALSE(fit.ok());
+    EXPECT_FALSE(fit.message.empty());
+    const std::string words = DescribeFit(fit);
+    EXPECT_EQ(words.rfind("No lifetime fit: ", 0), 0u) << words;
+    EXPECT_EQ(words.find("τ"), std::string::npos) << words;
+    EXPECT_EQ(words.find("χ²"), std::string::npos) << words;
+}
+
+std::vector<double> Bins(std::size_t n, std::initializer_list<std::pair<std::size_t, double>> set) {
+    std::vector<double> v(n, 0.0);
+    for (auto [i, c] : set)
+        v[i] = c;
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoFit,
+    ::testing::Values(
+        NoFitCase{"Empty", Bins(40, {}), -1, FitStatus::TooFewCandidates},
+        NoFitCase{"NineteenCandidates", Bins(40, {{0, 8}, {1, 5}, {2, 3}, {5, 2}, {20, 1}}), -1,
+                  FitStatus::TooFewCandidates},
+        NoFitCase{"EnoughOnlyBeforeTheFitStart", Bins(40, {{0, 500}, {1, 300}, {2, 100}, {30, 5}}),
+                  1000, FitStatus::TooFewCandidates},
+        NoFitCase{"AllInOneBin", Bins(40, {{7, 1000}}), -1, FitStatus::TooFewBins},
+        NoFitCase{"TwoBinsOnly", Bins(40, {{0, 600}, {3, 200}}), -1, FitStatus::TooFewBins},
+        NoFitCase{"NoDegreeOfFreedom", Bins(3, {{0, 60}, {1, 30}, {2, 15}}), -1,
+                  FitStatus::TooFewBins},
+        NoFitCase{"FitStartPastTheEnd", Bins(40, {{0, 600}, {1, 300}, {2, 150}}), 1e6,
+                  FitStatus::TooFewCandidates}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FitLifetime, CountsRisingWithTimeGiveNoLifetime) {
+    // Counts that grow with t fit only as a background minus a decay: no lifetime.
+    BinnedCounts data;
+    for (int k = 0; k <= 40; ++k)
+        data.edges.push_back(250.0 * k);
+    for (int k = 0; k < 40; ++k)
+        data.counts.push_back(std::round(10 * std::exp(k / 10.0)));
+    const LifetimeFitResult fit = FitLifetime(data);
+    EXPECT_FALSE(fit.ok()) << DescribeFit(fit);
+    EXPECT_FALSE(fit.message.empty());
+}
+
+TEST(Rebin, EdgesFallOnFineEdgesAndNoCountIsLost) {
+    struct Case {
+        double lo;
+        int fineBins;
+        std::size_t bins;
+    };
+    for (const Case& c : {Case{200, 9801, 40}, Case{0, 40, 40}, Case{0, 7, 40}, Case{5, 100, 3}}) {
+        Histogram fine(c.lo, c.lo + c.fineBins, static_cast<std::size_t>(c.fineBins));
+        for (int i = 0; i < c.fineBins; ++i)
+            for (int k = 0; k <= i % 5; ++k)
+                fine.add(c.lo + i + 0.5);
+        const BinnedCounts out = Rebin(fine, c.bins);
+        const std::size_t expectedBins = std::min<std::size_t>(c.bins, c.fineBins);
+        ASSERT_EQ(out.counts.size(), expectedBins);
+        ASSERT_EQ(out.edges.size(), expectedBins + 1);
+        EXPECT_EQ(out.edges.front(), fine.lo());
+        EXPECT_EQ(out.edges.back(), fine.hi());
+        double sum = 0;
+        for (std::size_t k = 0; k < out.counts.size(); ++k) {
+            sum += out.counts[k];
+            EXPECT_LT(out.edges[k], out.edges[k + 1]);
+            EXPECT_EQ(out.edges[k], std::floor(out.edges[k]));  // on a 1 ns fine edge
+            // As equal as the fine bins allow.
+            EXPECT_LE(std::abs((out.edges[k + 1] - out.edges[k]) - out.nominalWidth()), 1.0);
+        }
+        EXPECT_EQ(sum, static_cast<double>(fine.inRange()));
+    }
+}
+
+TEST(DescribeFit, WordsCarryAsManyDecimalsAsTheError) {
+    struct Case {
+        double tau, err, b, chi2;
+        int ndf;
+        const char* words;
+    };
+    for (const Case& c :
+         {Case{2130, 50, 0.8, 36.2, 37,
+               "τ = 2.13 ± 0.05 µs, background 0.8 per bin, χ²/ndf = 36.2/37"},
+          Case{2197.4, 12, 3.04, 40.04, 37,
+               "τ = 2.20 ± 0.01 µs, background 3.0 per bin, χ²/ndf = 40.0/37"},
+          Case{1500, 3.2, 0, 0, 1, "τ = 1.500 ± 0.003 µs, background 0.0 per bin, χ²/ndf = 0.0/1"},
+          Case{25000, 4000, -0.5, 100, 20,
+               "τ = 25 ± 4 µs, background -0.5 per bin, χ²/ndf = 100.0/20"}}) {
+        LifetimeFitResult fit;
+        fit.status = FitStatus::Ok;
+        fit.tau = c.tau;
+        fit.tauError = c.err;
+        fit.background = c.b;
+        fit.chi2 = c.chi2;
+        fit.ndf = c.ndf;
+        EXPECT_EQ(DescribeFit(fit), c.words);
+    }
+}
+
+}  // namespace
+}  // namespace velk
