@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "AnalysisState.h"
+
 // A broken rule stops the fuzzer at once, with the rule's text, so that the input
 // that broke it is kept as a finding.
 #define VELK_FUZZ_CHECK(condition)                                                            \
@@ -11,3 +13,15 @@
             __builtin_trap();                                                                 \
         }                                                                                     \
     } while (false)
+
+// The counters' running subtractions, which every pass must keep whatever it reads.
+inline void CheckRunningSubtractions(const velk::AnalysisState& state) {
+    const velk::RunCounters& c = state.Counters;
+    VELK_FUZZ_CHECK(c.HeaderLines + c.DataLines == state.RecordsRead);
+    VELK_FUZZ_CHECK(c.DataLines - c.InvalidGPSStatus - c.NoGPSUpdate - c.NoFPGAClock ==
+                    c.ValidDataLines);
+    VELK_FUZZ_CHECK(c.EventsTotal - c.InvalidEvents == c.ValidEvents);
+    VELK_FUZZ_CHECK(c.TriggersTotal - c.RisingOrphans - c.FallingOrphans - c.FallingBefore -
+                        c.MultipleTriggers ==
+                    c.NormalTriggers);
+}

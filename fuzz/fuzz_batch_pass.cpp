@@ -116,14 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VELK_FUZZ_CHECK(status == velk::BatchStatus::Finished);
     VELK_FUZZ_CHECK(bytesRead == length && length == log.size());
 
+    CheckRunningSubtractions(state);
     const velk::RunCounters& c = state.Counters;
-    VELK_FUZZ_CHECK(c.HeaderLines + c.DataLines == state.RecordsRead);
-    VELK_FUZZ_CHECK(c.DataLines - c.InvalidGPSStatus - c.NoGPSUpdate - c.NoFPGAClock ==
-                    c.ValidDataLines);
-    VELK_FUZZ_CHECK(c.EventsTotal - c.InvalidEvents == c.ValidEvents);
-    VELK_FUZZ_CHECK(c.TriggersTotal - c.RisingOrphans - c.FallingOrphans - c.FallingBefore -
-                        c.MultipleTriggers ==
-                    c.NormalTriggers);
     // Every valid event is completed once, at its successor or at the end of the log,
     // but one opened by the last line: the end is reached before that line is read.
     VELK_FUZZ_CHECK(c.EventsCompleted == c.ValidEvents - (state.IsNewEvent ? 1 : 0));

@@ -57,17 +57,6 @@ bool AllHex(std::string_view text) {
     return true;
 }
 
-void CheckRunningSubtractions(const velk::AnalysisState& state) {
-    const velk::RunCounters& c = state.Counters;
-    VELK_FUZZ_CHECK(c.HeaderLines + c.DataLines == state.RecordsRead);
-    VELK_FUZZ_CHECK(c.DataLines - c.InvalidGPSStatus - c.NoGPSUpdate - c.NoFPGAClock ==
-                    c.ValidDataLines);
-    VELK_FUZZ_CHECK(c.EventsTotal - c.InvalidEvents == c.ValidEvents);
-    VELK_FUZZ_CHECK(c.TriggersTotal - c.RisingOrphans - c.FallingOrphans - c.FallingBefore -
-                        c.MultipleTriggers ==
-                    c.NormalTriggers);
-}
-
 void Numbers(std::string_view text, const Scene& scene) {
     const double leading = velk::LeadingValue(text);
     VELK_FUZZ_CHECK(!std::isnan(leading));

@@ -80,20 +80,24 @@ QLineEdit* MakeBox(const QString& name, const QString& text, QWidget* parent, bo
     return box;
 }
 
+// A check box or button with its control name and tooltip.
+template <typename Control>
+Control* MakeControl(const QString& name, const QString& caption, const char* tooltip,
+                     QWidget* parent) {
+    auto* control = new Control(caption, parent);
+    SetControlName(control, name);
+    control->setToolTip(QString::fromUtf8(tooltip));
+    return control;
+}
+
 QCheckBox* MakeCheckBox(const QString& name, const QString& caption, const char* tooltip,
                         QWidget* parent) {
-    auto* box = new QCheckBox(caption, parent);
-    SetControlName(box, name);
-    box->setToolTip(QString::fromUtf8(tooltip));
-    return box;
+    return MakeControl<QCheckBox>(name, caption, tooltip, parent);
 }
 
 QPushButton* MakeButton(const QString& name, const QString& caption, const char* tooltip,
                         QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    SetControlName(button, name);
-    button->setToolTip(QString::fromUtf8(tooltip));
-    return button;
+    return MakeControl<QPushButton>(name, caption, tooltip, parent);
 }
 
 QFrame* MakeLine(const QString& name, QWidget* parent) {
