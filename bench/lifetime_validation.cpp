@@ -67,7 +67,7 @@ Run OneRun(const std::string& loggen, const std::filesystem::path& work, const C
         return run;
     state.Input = &reader;
     velk::LifetimeCollector collector(kMinNs, kMaxNs);
-    velk::CollectingWriters writers(collector);
+    velk::CollectingWriters writers(&collector);
     velk::BatchRun pass(state, writers);
     velk::BatchOptions options;
     options.minLifetime = kMinNs;

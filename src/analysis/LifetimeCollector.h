@@ -57,18 +57,20 @@ class LifetimeCollector {
     ChannelArray<Histogram> tot_;
 };
 
-// The output-file writers, unchanged, that also feed a collector with each
-// completed event, whichever files are written.
+// The output-file writers, unchanged, that also feed a collector, when one is
+// set, with each completed event, whichever files are written.
 class CollectingWriters : public OutputWriters {
   public:
-    explicit CollectingWriters(LifetimeCollector& collector) : collector_(collector) {}
+    explicit CollectingWriters(LifetimeCollector* collector = nullptr) : collector_(collector) {}
+    void setCollector(LifetimeCollector* collector) { collector_ = collector; }
     void EventCompleted(const AnalysisState& state) override {
         OutputWriters::EventCompleted(state);
-        collector_.add(state);
+        if (collector_ != nullptr)
+            collector_->add(state);
     }
 
   private:
-    LifetimeCollector& collector_;
+    LifetimeCollector* collector_;
 };
 
 }  // namespace velk

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "AnalysisPlots.h"
 #include "HelpText.h"
 #include "StatisticsFigures.h"
 #include "WindowTools.h"
@@ -175,7 +176,9 @@ QFrame* HorizontalLine(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-FileStats::FileStats(const AnalysisState& state, QWidget* parent) : QWidget(parent), state_(state) {
+FileStats::FileStats(const AnalysisState& state, std::shared_ptr<const LifetimeCollector> collector,
+                     QWidget* parent)
+    : QWidget(parent), state_(state), collector_(std::move(collector)) {
     setObjectName(QStringLiteral("FileStats"));
     setWindowTitle(QStringLiteral("File Statistics"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -359,7 +362,32 @@ QLayout* FileStats::buildButtonColumn() {
     connect(printButton_, &QPushButton::clicked, this, [this] { PrintWindow(this); });
     connect(closeButton_, &QPushButton::clicked, this, &FileStats::closeWindow);
     connect(helpButton_, &QPushButton::clicked, this, &FileStats::toggleHelp);
+    if (collector_) {
+        plotsButton_ = new QPushButton(QStringLiteral("Plots"), this);
+        SetControlName(plotsButton_, QStringLiteral("cmdPlots"));
+        plotsButton_->setToolTip(QStringLiteral(
+            "Show the lifetime fit, the event rate and the pulse widths of the run"));
+        column->insertWidget(1, plotsButton_);
+        connect(plotsButton_, &QPushButton::clicked, this, &FileStats::showPlots);
+    }
     return column;
+}
+
+AnalysisPlots* FileStats::plotsWindow() const {
+    return plots_.data();
+}
+
+void FileStats::showPlots() {
+    if (plots_.isNull()) {
+        // A window of its own that closes with this one, as the figures it shows do.
+        plots_ = new AnalysisPlots(
+            collector_, RunFiles{state_.InputPath, state_.EventsPath, state_.LifetimesPath}, this);
+        plots_->setWindowFlag(Qt::Window);
+        plots_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    plots_->show();
+    plots_->raise();
+    plots_->activateWindow();
 }
 
 // Lies over the lower part of the window, outside the layout, so that showing

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "AnalysisState.h"
+#include "LifetimeCollector.h"
 
 class QGridLayout;
 class QLabel;
@@ -13,11 +16,19 @@ class QPushButton;
 
 namespace velk {
 
+class AnalysisPlots;
+
 // The report of a batch run. Filled once, when it is made (its load).
 class FileStats : public QWidget {
     Q_OBJECT
   public:
-    explicit FileStats(const AnalysisState& state, QWidget* parent = nullptr);
+    // With a collector, from the run the state holds, the window can show the plots.
+    explicit FileStats(const AnalysisState& state,
+                       std::shared_ptr<const LifetimeCollector> collector = nullptr,
+                       QWidget* parent = nullptr);
+
+    // The plots window, while it is open.
+    AnalysisPlots* plotsWindow() const;
 
   signals:
     // cmdClose was pressed: the window unloads itself and the processing window is shown.
@@ -47,9 +58,13 @@ class FileStats : public QWidget {
     void toggleHelp();
     void placeHelpDisplay();
     void closeWindow();
+    void showPlots();
 
     const AnalysisState& state_;
+    std::shared_ptr<const LifetimeCollector> collector_;
+    QPointer<AnalysisPlots> plots_;
     QPushButton* printButton_ = nullptr;
+    QPushButton* plotsButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
     QPlainTextEdit* helpDisplay_ = nullptr;

@@ -157,7 +157,8 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string StatisticsJson(const AnalysisState& state, const std::vector<StatBox>& boxes) {
+std::string StatisticsJson(const AnalysisState& state, const std::vector<StatBox>& boxes,
+                           const std::string& analysis) {
     std::string out = "{\n \"boxes\": {";
     bool first = true;
     for (const StatBox& box : boxes) {
@@ -189,7 +190,10 @@ std::string StatisticsJson(const AnalysisState& state, const std::vector<StatBox
     AppendCounter(out, "MultipleTriggers", c.MultipleTriggers, first);
     AppendCounter(out, "EventsWritten", state.EventsWritten, first);
     AppendCounter(out, "LifetimesWritten", state.LifetimesWritten, first);
-    out += "\n }\n}\n";
+    out += "\n }";
+    if (!analysis.empty())
+        out += ",\n \"analysis\": " + analysis;
+    out += "\n}\n";
     return out;
 }
 

@@ -1,13 +1,19 @@
 #include "BatchCommand.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "AnalysisState.h"
 #include "BatchRun.h"
+#include "LifetimeCollector.h"
+#include "LifetimeFit.h"
 #include "LimitText.h"
 #include "OutputWriters.h"
 #include "PathCheck.h"
+#include "PlotData.h"
+#include "PlotImages.h"
 #include "RecordReader.h"
 #include "StatisticsFigures.h"
 #include "StatisticsReport.h"
@@ -21,7 +27,8 @@ constexpr int kExitFile = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage =
-    "Usage: velk-batch INPUT [--events FILE] [--lifetimes FILE] [--min NS] [--max NS] [--json]\n"
+    "Usage: velk-batch INPUT [--events FILE] [--lifetimes FILE] [--min NS] [--max NS]\n"
+    "                  [--fit] [--fit-from NS] [--bins N] [--plots DIR] [--json]\n"
     "\n"
     "Reads a detector log, counts its lines, events and triggers, and prints the\n"
     "statistics report (or, with --json, one JSON object).\n"
@@ -30,15 +37,28 @@ const char* const kUsage =
     "  --lifetimes FILE  write the muon lifetime candidates file\n"
     "  --min NS          lower lifetime limit in ns (default 200)\n"
     "  --max NS          upper lifetime limit in ns (default 10000)\n"
-    "  --json            print {\"boxes\": {...}, \"counters\": {...}}\n"
-    "  --help            show this text\n";
+    "  --fit             fit the muon lifetime and print the result after the report\n"
+    "  --fit-from NS     start the fit at the first bin edge at or after NS\n"
+    "  --bins N          bins of the lifetime histogram (default 40)\n"
+    "  --plots DIR       write lifetime, rate and tot plots (.png) and data (.csv) to DIR\n"
+    "  --json            print {\"boxes\": {...}, \"counters\": {...}, \"analysis\": {...}}\n"
+    "  --help            show this text\n"
+    "\n"
+    "The lifetime fit uses the first candidate of each event between the limits.\n";
 
 struct CommandLine {
     std::string input;
     BatchOptions options;
     bool json = false;
     bool help = false;
+    bool fit = false;
+    FitOptions fitOptions;
+    std::string plotsDir;
+
+    bool analyses() const { return fit || json || !plotsDir.empty(); }
 };
+
+constexpr std::int32_t kMaxBins = 100000;
 
 std::optional<std::string> NeedValue(const std::vector<std::string>& args, std::size_t& i,
                                      std::string& problem) {
@@ -56,6 +76,28 @@ bool ParseArgs(const std::vector<std::string>& args, CommandLine& cmd, std::stri
             cmd.help = true;
         } else if (a == "--json") {
             cmd.json = true;
+        } else if (a == "--fit") {
+            cmd.fit = true;
+        } else if (a == "--plots") {
+            const auto v = NeedValue(args, i, problem);
+            if (!v)
+                return false;
+            cmd.plotsDir = *v;
+        } else if (a == "--fit-from" || a == "--bins") {
+            const auto v = NeedValue(args, i, problem);
+            if (!v)
+                return false;
+            const auto number = ParseLimit(*v);
+            if (a == "--fit-from" && number) {
+                cmd.fitOptions.fitFrom = *number;
+            } else if (a == "--bins" && number && *number >= 1 && *number <= kMaxBins) {
+                cmd.fitOptions.bins = static_cast<std::size_t>(*number);
+            } else {
+                problem = a == "--bins" ? "--bins needs a whole number from 1 to 100000"
+                                        : "--fit-from needs a whole number of ns";
+                problem.append(", not \"").append(*v).append("\"");
+                return false;
+            }
         } else if (a == "--events" || a == "--lifetimes") {
             const auto v = NeedValue(args, i, problem);
             if (!v)
@@ -101,6 +143,61 @@ void DrawProgress(std::ostream& err, const BatchProgress& p) {
     err << line << std::flush;
 }
 
+std::vector<std::string> PlotFiles(const std::string& dir) {
+    std::vector<std::string> files;
+    for (PlotKind kind : kPlotKinds) {
+        const std::string base = (std::filesystem::u8path(dir) / PlotFileStem(kind)).string();
+        files.push_back(base + ".csv");
+        files.push_back(base + ".png");
+    }
+    return files;
+}
+
+std::string PlotPathConflict(const CommandLine& cmd) {
+    if (cmd.plotsDir.empty())
+        return {};
+    const BatchOptions& o = cmd.options;
+    for (const std::string& file : PlotFiles(cmd.plotsDir)) {
+        if (SameFile(cmd.input, file))
+            return "The plot file \"" + file + "\" is the input file; choose another folder.";
+        if ((o.writeEvents && SameFile(o.eventsPath, file)) ||
+            (o.writeLifetimes && SameFile(o.lifetimesPath, file)))
+            return "The plot file \"" + file + "\" is an output file; choose another folder.";
+    }
+    return {};
+}
+
+bool WritePlots(const CommandLine& cmd, const LifetimeCollector& collector,
+                const LifetimeFitResult& fit, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(cmd.plotsDir), ec);
+    if (ec) {
+        error = "Cannot make the folder \"" + cmd.plotsDir + "\": " + ec.message() + ".";
+        return false;
+    }
+    for (PlotKind kind : kPlotKinds) {
+        const std::string path =
+            (std::filesystem::u8path(cmd.plotsDir) / PlotFileStem(kind)).string() + ".csv";
+        if (!WriteTextFile(path, TableCsv(MakePlotTable(kind, collector, fit)), error))
+            return false;
+    }
+    return WritePlotImages({&collector, &fit, cmd.plotsDir}, error);
+}
+
+void PrintResults(const CommandLine& cmd, const AnalysisState& state,
+                  const LifetimeCollector* collector, const LifetimeFitResult& fit,
+                  std::ostream& out) {
+    const std::vector<StatBox> boxes = StatisticsFigures(state);
+    if (cmd.json) {
+        out << StatisticsJson(state, boxes, AnalysisJson(*collector, fit, cmd.fitOptions));
+        return;
+    }
+    out << StatisticsReport(boxes);
+    if (cmd.fit)
+        out << "\nLifetime fit (first candidate of each event, " << collector->minLifetime()
+            << " to " << collector->maxLifetime() << " ns): " << DescribeFit(fit) << "\n";
+}
+
 }  // namespace
 
 int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -115,9 +212,11 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         out << kUsage;
         return kExitOk;
     }
-    const std::string conflict =
+    std::string conflict =
         OutputPathConflict(cmd.input, cmd.options.writeEvents ? cmd.options.eventsPath : "",
                            cmd.options.writeLifetimes ? cmd.options.lifetimesPath : "");
+    if (conflict.empty())
+        conflict = PlotPathConflict(cmd);
     if (!conflict.empty()) {
         err << "velk-batch: " << conflict << "\n";
         return kExitUsage;
@@ -131,7 +230,12 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     state.Input = &input;
     state.InputPath = cmd.input;
-    OutputWriters writers;
+    // The summaries cost a second pair search per event, so a plain run skips them.
+    std::unique_ptr<LifetimeCollector> collector;
+    if (cmd.analyses())
+        collector =
+            std::make_unique<LifetimeCollector>(cmd.options.minLifetime, cmd.options.maxLifetime);
+    CollectingWriters writers(collector.get());
     BatchRun run(state, writers);
     if (!run.begin(cmd.options)) {
         err << "velk-batch: " << run.error() << "\n";
@@ -151,8 +255,14 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "velk-batch: " << why << " The output is incomplete.\n";
         return kExitFile;
     }
-    const std::vector<StatBox> boxes = StatisticsFigures(state);
-    out << (cmd.json ? StatisticsJson(state, boxes) : StatisticsReport(boxes));
+    LifetimeFitResult fit;
+    if (collector)
+        fit = FitRunLifetimes(*collector, cmd.fitOptions);
+    PrintResults(cmd, state, collector.get(), fit, out);
+    if (!cmd.plotsDir.empty() && !WritePlots(cmd, *collector, fit, problem)) {
+        err << "velk-batch: " << problem << "\n";
+        return kExitFile;
+    }
     return kExitOk;
 }
 

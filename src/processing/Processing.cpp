@@ -343,6 +343,8 @@ void Processing::processClicked() {
     // The limits are checked first, so a typing error costs no trip through the choosers.
     if (options.writeLifetimes && !readLimits(options))
         return;
+    if (!options.writeLifetimes)
+        readLimitsQuietly(options);
     switch (chooseOutputs(options)) {
         case Choice::Exit:
             endProgram();
@@ -360,6 +362,17 @@ void Processing::processClicked() {
 bool Processing::readLimits(BatchOptions& options) {
     return readLimit(txtMinimumLifetime_, QStringLiteral("Minimum"), options.minLifetime) &&
            readLimit(txtMaximumLifetime_, QStringLiteral("Maximum"), options.maxLifetime);
+}
+
+// Without a lifetimes file the limits only bound the plotted candidates: limits
+// that do not read as numbers leave the defaults, and the run goes on.
+void Processing::readLimitsQuietly(BatchOptions& options) const {
+    const auto min = ParseLimit(txtMinimumLifetime_->text().toStdString());
+    const auto max = ParseLimit(txtMaximumLifetime_->text().toStdString());
+    if (min && max) {
+        options.minLifetime = *min;
+        options.maxLifetime = *max;
+    }
 }
 
 bool Processing::readLimit(QLineEdit* box, const QString& caption, std::int32_t& value) {
@@ -421,6 +434,8 @@ bool Processing::startRun(const BatchOptions& options) {
         return false;
     }
     state_.ShowStatistics = chkStatistics_->isChecked();
+    collector_ = std::make_shared<LifetimeCollector>(options.minLifetime, options.maxLifetime);
+    writers_.setCollector(collector_.get());
     if (!run_.begin(options)) {
         reportBeginFailure();
         return false;
@@ -485,6 +500,7 @@ void Processing::finishRun(bool ok) {
     // review, which drives the same engine, can never add to them.
     const bool closed = writers_.closeAll();
     state_.Output = nullptr;
+    writers_.setCollector(nullptr);
     progressBar_->hide();
     setRunControlsEnabled(true);
     if (!ok || !closed) {
@@ -523,7 +539,7 @@ void Processing::showStatistics() {
     // A window still open keeps the figures it was filled with; it is only
     // brought to the front.
     if (statistics_.isNull()) {
-        statistics_ = new FileStats(state_);
+        statistics_ = new FileStats(state_, collector_);
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
         connect(statistics_, &FileStats::closeClicked, this, &Processing::showAgain);
     }

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <memory>
 
 #include "AnalysisState.h"
 #include "BatchRun.h"
+#include "LifetimeCollector.h"
 #include "OutputWriters.h"
 #include "RecordReader.h"
 
@@ -84,6 +86,7 @@ class Processing : public QWidget {
 
     // The batch run.
     bool readLimits(BatchOptions& options);
+    void readLimitsQuietly(BatchOptions& options) const;
     bool readLimit(QLineEdit* box, const QString& caption, std::int32_t& value);
     Choice chooseOutputs(BatchOptions& options);
     Choice chooseOutput(const QString& prompt, const QString& createCaption, int leftTwips,
@@ -101,7 +104,9 @@ class Processing : public QWidget {
     AnalysisState& state_;
     SelectFile& selectFile_;
     RecordReader input_;
-    OutputWriters writers_;
+    CollectingWriters writers_;
+    // The summaries of the last run, shared with the windows that plot them.
+    std::shared_ptr<LifetimeCollector> collector_;
     BatchRun run_;
     QTimer* sliceTimer_ = nullptr;
     std::chrono::nanoseconds sliceTime_ = std::chrono::milliseconds(25);

@@ -67,7 +67,7 @@ TEST_P(CollectorAgainstFile, HoldsTheCandidatesTheWriterWrites) {
     ASSERT_TRUE(reader.open(input));
     state.Input = &reader;
     LifetimeCollector collector(c.minNs, c.maxNs);
-    CollectingWriters writers(collector);
+    CollectingWriters writers(&collector);
     BatchRun run(state, writers);
     BatchOptions options;
     options.writeLifetimes = true;
@@ -117,7 +117,7 @@ TEST_P(CollectorAgainstFile, HoldsTheCandidatesTheWriterWrites) {
     ASSERT_TRUE(bareReader.open(input));
     bare.Input = &bareReader;
     LifetimeCollector bareCollector(c.minNs, c.maxNs);
-    CollectingWriters bareWriters(bareCollector);
+    CollectingWriters bareWriters(&bareCollector);
     BatchRun bareRun(bare, bareWriters);
     BatchOptions none;
     none.minLifetime = c.minNs;
@@ -149,7 +149,7 @@ TEST(LifetimeCollector, MatchesTheReferenceLifetimesFile) {
     ASSERT_TRUE(reader.open((test::GoldenDir() / "sample-crlf.txt").string()));
     state.Input = &reader;
     LifetimeCollector collector(200, 10000);
-    CollectingWriters writers(collector);
+    CollectingWriters writers(&collector);
     BatchRun run(state, writers);
     ASSERT_TRUE(run.begin(BatchOptions{}));
     ASSERT_EQ(run.runToEnd(), BatchStatus::Finished) << run.error();

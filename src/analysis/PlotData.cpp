@@ -1,0 +1,194 @@
+#include "PlotData.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "StatisticsReport.h"
+
+namespace velk {
+
+namespace {
+
+constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
+
+std::string CsvNumber(double value) {
+    if (std::isnan(value))
+        return {};
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::string JsonNumber(double value) {
+    if (!std::isfinite(value))
+        return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::string FitStatusName(FitStatus status) {
+    switch (status) {
+        case FitStatus::Ok:
+            return "ok";
+        case FitStatus::TooFewCandidates:
+            return "too_few_candidates";
+        case FitStatus::TooFewBins:
+            return "too_few_bins";
+        case FitStatus::NoConvergence:
+            return "no_convergence";
+        case FitStatus::NonPositiveLifetime:
+            return "non_positive_lifetime";
+        case FitStatus::NoDecay:
+            return "no_decay";
+        case FitStatus::SingularCurvature:
+            return "singular_curvature";
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+const char* PlotFileStem(PlotKind kind) {
+    switch (kind) {
+        case PlotKind::Lifetime:
+            return "lifetime";
+        case PlotKind::Rate:
+            return "rate";
+        case PlotKind::Tot:
+            return "tot";
+    }
+    return "plot";
+}
+
+LifetimeFitResult FitRunLifetimes(const LifetimeCollector& collector, const FitOptions& options) {
+    return FitLifetime(collector.eventLifetimes(), options);
+}
+
+PlotTable LifetimeTable(const LifetimeCollector& collector, const LifetimeFitResult& fit) {
+    PlotTable table{{"start_ns", "end_ns", "events", "candidates", "fit"}, {}};
+    const BinnedCounts& events = fit.binned;
+    if (events.counts.empty())
+        return table;
+    // The every-candidate histogram in the same bins as the fitted one.
+    const BinnedCounts all = Rebin(collector.lifetimes(), events.counts.size());
+    for (std::size_t k = 0; k < events.counts.size(); ++k) {
+        const double a = events.edges[k];
+        const double b = events.edges[k + 1];
+        const bool fitted = fit.ok() && a >= fit.t0;
+        const double candidates = k < all.counts.size() ? all.counts[k] : kEmpty;
+        table.rows.push_back(
+            {a, b, events.counts[k], candidates, fitted ? fit.expected(a, b) : kEmpty});
+    }
+    return table;
+}
+
+PlotTable RateTable(const LifetimeCollector& collector) {
+    PlotTable table{{"minute", "events"}, {}};
+    const std::vector<std::int64_t>& perMinute = collector.eventsPerMinute();
+    for (std::size_t m = 0; m < perMinute.size(); ++m)
+        table.rows.push_back({static_cast<double>(m), static_cast<double>(perMinute[m])});
+    return table;
+}
+
+PlotTable TotTable(const LifetimeCollector& collector) {
+    PlotTable table{{"start_ns", "end_ns", "ch1", "ch2", "ch3", "ch4"}, {}};
+    const Histogram& first = collector.tot(1);
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        std::vector<double> row{first.lowEdge(k), first.lowEdge(k) + first.binWidth()};
+        for (int n = 1; n <= kChannels; ++n)
+            row.push_back(static_cast<double>(collector.tot(n).count(k)));
+        table.rows.push_back(row);
+    }
+    return table;
+}
+
+PlotTable MakePlotTable(PlotKind kind, const LifetimeCollector& collector,
+                        const LifetimeFitResult& fit) {
+    switch (kind) {
+        case PlotKind::Lifetime:
+            return LifetimeTable(collector, fit);
+        case PlotKind::Rate:
+            return RateTable(collector);
+        case PlotKind::Tot:
+            return TotTable(collector);
+    }
+    return {};
+}
+
+std::string TableCsv(const PlotTable& table) {
+    std::string out;
+    for (std::size_t c = 0; c < table.columns.size(); ++c)
+        out.append(c ? "," : "").append(table.columns[c]);
+    out += '\n';
+    for (const std::vector<double>& row : table.rows) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            out.append(c ? "," : "").append(CsvNumber(row[c]));
+        out += '\n';
+    }
+    return out;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+    namespace fs = std::filesystem;
+    // Written beside the target and renamed over it, so that a failed write leaves
+    // any earlier file of that name as it was.
+    const fs::path target = fs::u8path(path);
+    const fs::path part = fs::u8path(path + ".part");
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (out)
+            out.flush();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
+            error = "Cannot write \"" + path + "\".";
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(part, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        error = "Cannot write \"" + path + "\": " + ec.message() + ".";
+        return false;
+    }
+    return true;
+}
+
+std::string AnalysisJson(const LifetimeCollector& collector, const LifetimeFitResult& fit,
+                         const FitOptions& options) {
+    std::string out = "{\n";
+    out += "  \"min_ns\": " + std::to_string(collector.minLifetime()) + ",\n";
+    out += "  \"max_ns\": " + std::to_string(collector.maxLifetime()) + ",\n";
+    out += "  \"candidates\": " + std::to_string(collector.candidates()) + ",\n";
+    out +=
+        "  \"events_with_candidate\": " + std::to_string(collector.eventsWithCandidate()) + ",\n";
+    out += "  \"fit\": {\n";
+    out += "   \"status\": " + JsonString(FitStatusName(fit.status)) + ",\n";
+    out += "   \"text\": " + JsonString(DescribeFit(fit)) + ",\n";
+    out += "   \"bins\": " + std::to_string(options.bins);
+    if (fit.ok()) {
+        out += ",\n   \"from_ns\": " + JsonNumber(fit.t0);
+        out += ",\n   \"fitted_candidates\": " + std::to_string(fit.candidates);
+        out += ",\n   \"tau_ns\": " + JsonNumber(fit.tau);
+        out += ",\n   \"tau_error_ns\": " + JsonNumber(fit.tauError);
+        out += ",\n   \"amplitude_per_bin\": " + JsonNumber(fit.amplitude);
+        out += ",\n   \"background_per_bin\": " + JsonNumber(fit.background);
+        out += ",\n   \"background_error_per_bin\": " + JsonNumber(fit.backgroundError);
+        out += ",\n   \"background_fixed\": " + std::string(fit.backgroundFixed ? "true" : "false");
+        out += ",\n   \"chi2\": " + JsonNumber(fit.chi2);
+        out += ",\n   \"ndf\": " + std::to_string(fit.ndf);
+    }
+    out += "\n  }\n }";
+    return out;
+}
+
+}  // namespace velk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "LifetimeCollector.h"
+#include "LifetimeFit.h"
+
+namespace velk {
+
+// The numbers behind one plot, as its CSV file holds them: a header row, then
+// one row per bin. An empty cell (NaN) is a value the plot does not have, such as
+// the fitted curve over bins left out of the fit.
+struct PlotTable {
+    std::vector<std::string> columns;
+    std::vector<std::vector<double>> rows;
+};
+
+// The three plots of a pass, and the base of their file names.
+enum class PlotKind { Lifetime, Rate, Tot };
+constexpr PlotKind kPlotKinds[] = {PlotKind::Lifetime, PlotKind::Rate, PlotKind::Tot};
+// "lifetime", "rate" or "tot".
+const char* PlotFileStem(PlotKind kind);
+
+// The lifetime fit of a pass: the first candidate of each event, so that every
+// count is an independent decay.
+LifetimeFitResult FitRunLifetimes(const LifetimeCollector& collector,
+                                  const FitOptions& options = {});
+
+// start_ns, end_ns, events (first candidates, the fitted counts), candidates
+// (every candidate, as the lifetimes file lists them), fit (the fitted model's
+// count in the bin, over the fitted bins of a fit that was made).
+PlotTable LifetimeTable(const LifetimeCollector& collector, const LifetimeFitResult& fit);
+// minute, events: completed events in each minute of run time.
+PlotTable RateTable(const LifetimeCollector& collector);
+// start_ns, end_ns, ch1 … ch4: time over threshold of the triggered channels.
+PlotTable TotTable(const LifetimeCollector& collector);
+PlotTable MakePlotTable(PlotKind kind, const LifetimeCollector& collector,
+                        const LifetimeFitResult& fit);
+
+std::string TableCsv(const PlotTable& table);
+
+// Writes text to path, replacing the file. False, with a sentence in error, when
+// the file cannot be written completely.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+
+// The "analysis" member of the JSON report: the candidates and the fit figures.
+std::string AnalysisJson(const LifetimeCollector& collector, const LifetimeFitResult& fit,
+                         const FitOptions& options);
+
+}  // namespace velk
