@@ -9,4 +9,6 @@ add_test(NAME packaging_install
           -DBINDIR=${CMAKE_INSTALL_BINDIR}
           -DDATADIR=${CMAKE_INSTALL_DATADIR}
           -DEXPECT_GUI=$<TARGET_EXISTS:velk>
+          -DSAMPLE=${CMAKE_CURRENT_SOURCE_DIR}/data/golden/sample-crlf.txt
           -P ${CMAKE_CURRENT_LIST_DIR}/packaging/CheckInstall.cmake)
+set_tests_properties(packaging_install PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

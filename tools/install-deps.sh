@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev
           qt6-base-dev qt6-charts-dev libgl1-mesa-dev xvfb xauth libgsl-dev
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

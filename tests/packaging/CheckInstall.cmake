@@ -76,6 +76,21 @@ if(EXISTS "${PREFIX}/${BINDIR}/velk-batch")
   endif()
 endif()
 
+# The installed tool must find the installed plot module: images from a short log.
+if(EXPECT_GUI AND SAMPLE AND EXISTS "${PREFIX}/${BINDIR}/velk-batch")
+  set(plots "${PREFIX}/plots")
+  execute_process(COMMAND "${PREFIX}/${BINDIR}/velk-batch" "${SAMPLE}" --plots "${plots}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    list(APPEND problems "installed velk-batch --plots failed (${result}): ${output}")
+  endif()
+  foreach(stem lifetime rate tot)
+    if(NOT EXISTS "${plots}/${stem}.png" OR NOT EXISTS "${plots}/${stem}.csv")
+      list(APPEND problems "installed velk-batch --plots wrote no ${stem}.png and .csv")
+    endif()
+  endforeach()
+endif()
+
 if(problems)
   list(JOIN problems "\n  " text)
   message(FATAL_ERROR "The install tree in ${PREFIX} is wrong:\n  ${text}")
