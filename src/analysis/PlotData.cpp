@@ -19,7 +19,11 @@ std::string CsvNumber(double value) {
     if (std::isnan(value))
         return {};
     char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
+    // Counts and bin edges are whole numbers and are written out in full.
+    if (value == std::floor(value) && std::fabs(value) < 9e15)
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%.10g", value);
     return text;
 }
 

@@ -1,6 +1,7 @@
 add_executable(velk_analysis_tests
   ${CMAKE_CURRENT_LIST_DIR}/LifetimeFitTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LifetimeCollectorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlotDataTest.cpp
 )
 target_link_libraries(velk_analysis_tests PRIVATE velk_analysis GTest::gtest_main)
 target_include_directories(velk_analysis_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

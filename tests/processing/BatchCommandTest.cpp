@@ -31,7 +31,12 @@ TEST(BatchCommand, UsageErrorsExitTwoWithOneLine) {
                                                                   {"a", "b"},
                                                                   {"a", "--min"},
                                                                   {"a", "--max", "abc"},
-                                                                  {"a", "--min", "99999999999"}}) {
+                                                                  {"a", "--min", "99999999999"},
+                                                                  {"a", "--bins", "0"},
+                                                                  {"a", "--bins", "100001"},
+                                                                  {"a", "--bins", "ten"},
+                                                                  {"a", "--fit-from", "1 µs"},
+                                                                  {"a", "--plots"}}) {
         const Result r = Batch(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -98,7 +103,7 @@ TEST(BatchCommand, JsonAndFilesMatchTheReference) {
     const std::string cwd = std::filesystem::current_path().string();
     std::filesystem::current_path(test::GoldenDir());
     const Result r = Batch({"sample-crlf.txt", "--events", dir.file("e.txt"), "--lifetimes",
-                          dir.file("l.txt"), "--min", "199.5", "--max", "10000", "--json"});
+                            dir.file("l.txt"), "--min", "199.5", "--max", "10000", "--json"});
     std::filesystem::current_path(cwd);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::ReadFile(dir.path() / "e.txt"),
@@ -107,6 +112,69 @@ TEST(BatchCommand, JsonAndFilesMatchTheReference) {
               test::ReadFile(Golden("sample-crlf.lifetimes.txt")));
     EXPECT_NE(r.out.find("\"txtAvgTrig\": \"3.6\""), std::string::npos);
     EXPECT_NE(r.out.find("\"LifetimesWritten\": 166"), std::string::npos);
+    // The plots gather the candidates the lifetimes file lists, the same limits included.
+    EXPECT_NE(r.out.find("\"analysis\": {"), std::string::npos);
+    EXPECT_NE(r.out.find("\"candidates\": 166,"), std::string::npos) << r.out;
+}
+
+TEST(BatchCommand, FitLineFollowsTheReport) {
+    const Result plain = Batch({Golden("sample-crlf.txt")});
+    EXPECT_EQ(plain.out.find("Lifetime fit"), std::string::npos);
+    struct Case {
+        std::vector<std::string> options;
+        std::string heading;
+        std::string words;
+    };
+    for (const Case& c : {
+             Case{{"--bins", "10"}, "200 to 10000 ns", "τ = "},
+             // Limits that leave a handful of candidates: it says so and shows no τ.
+             Case{{"--min", "9000"}, "9000 to 10000 ns", "No lifetime fit: too few"},
+         }) {
+        std::vector<std::string> args{Golden("sample-crlf.txt"), "--fit"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result fitted = Batch(args);
+        ASSERT_EQ(fitted.status, 0) << fitted.err;
+        ASSERT_EQ(fitted.out.compare(0, plain.out.size(), plain.out), 0);
+        const std::string line = fitted.out.substr(plain.out.size());
+        EXPECT_EQ(
+            line.rfind("\nLifetime fit (first candidate of each event, " + c.heading + "): ", 0),
+            0u)
+            << line;
+        EXPECT_NE(line.find(c.words), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 2);
+    }
+}
+
+TEST(BatchCommand, PlotFilesNeverReplaceTheInput) {
+    test::TempDir dir;
+    const std::string input = dir.file("rate.csv");
+    test::WriteFile(input, test::ReadFile(Golden("sample-crlf.txt")));
+    const Result r = Batch({input, "--plots", dir.path().string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("rate.csv"), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFile(input), test::ReadFile(Golden("sample-crlf.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "lifetime.csv"));
+
+    const Result events = Batch(
+        {Golden("sample-crlf.txt"), "--events", dir.file("tot.png"), "--plots", dir.file(".")});
+    EXPECT_EQ(events.status, 2);
+}
+
+TEST(BatchCommand, PlotDataIsWrittenIntoANewFolder) {
+    test::TempDir dir;
+    const std::filesystem::path plots = dir.path() / "new" / "plots";
+    const Result r = Batch({Golden("sample-crlf.txt"), "--plots", plots.string()});
+    // This test program has no plot module beside it; the images fail with a message
+    // that says so, and the data files are there all the same.
+    for (const char* stem : {"lifetime", "rate", "tot"}) {
+        const std::string csv = test::ReadFile(plots / (std::string(stem) + ".csv"));
+        EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1) << stem;
+    }
+    EXPECT_EQ(test::ReadFile(plots / "rate.csv").rfind("minute,events\n0,", 0), 0u);
+    if (r.status != 0) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("velk-plots.so"), std::string::npos) << r.err;
+    }
 }
 
 TEST(LimitText, ParsesLikeTheLimitBoxes) {

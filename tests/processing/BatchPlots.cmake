@@ -1,0 +1,52 @@
+# velk-batch --fit --plots on a generated log of known lifetime: the fit finds it,
+# the JSON carries the same figures, and every image is a PNG beside its data.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(log ${WORK}/decays.txt)
+execute_process(COMMAND ${LOGGEN} --events 60000 --decay-fraction 0.05 --lifetime-ns 2197
+                        --gate 20000 --seed 5 -o ${log} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "velk-loggen failed: ${rc}")
+endif()
+
+execute_process(COMMAND ${BATCH} ${log} --fit --fit-from 500 --plots ${WORK}/plots
+                OUTPUT_VARIABLE report ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "velk-batch --plots failed (${rc}): ${err}")
+endif()
+if(NOT report MATCHES "Lifetime fit \\(first candidate of each event, 200 to 10000 ns\\): τ = ([0-9.]+) ± ([0-9.]+) µs")
+  message(FATAL_ERROR "no lifetime in the report:\n${report}")
+endif()
+set(tau ${CMAKE_MATCH_1})
+set(error ${CMAKE_MATCH_2})
+# Four standard errors either side of the truth: a fixed seed, so this never flickers,
+# and a fit that is off would not pass.
+if(tau LESS 1.6 OR tau GREATER 2.8 OR error GREATER 0.3)
+  message(FATAL_ERROR "fitted ${tau} ± ${error} µs for a lifetime of 2.197 µs")
+endif()
+
+execute_process(COMMAND ${BATCH} ${log} --fit-from 500 --json OUTPUT_VARIABLE json RESULT_VARIABLE rc)
+string(JSON status GET "${json}" analysis fit status)
+string(JSON tau_ns GET "${json}" analysis fit tau_ns)
+string(JSON text GET "${json}" analysis fit text)
+if(NOT rc EQUAL 0 OR NOT status STREQUAL "ok" OR NOT report MATCHES "${text}")
+  message(FATAL_ERROR "the JSON fit (${status}: ${text}) is not the report's")
+endif()
+
+foreach(stem lifetime rate tot)
+  file(READ ${WORK}/plots/${stem}.png magic LIMIT 8 HEX)
+  if(NOT magic STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "${stem}.png is not a PNG image")
+  endif()
+  file(STRINGS ${WORK}/plots/${stem}.csv rows)
+  list(LENGTH rows count)
+  if(count LESS 2)
+    message(FATAL_ERROR "${stem}.csv has no data rows")
+  endif()
+endforeach()
+file(STRINGS ${WORK}/plots/lifetime.csv rows)
+list(GET rows 0 header)
+list(LENGTH rows count)
+if(NOT header STREQUAL "start_ns,end_ns,events,candidates,fit" OR NOT count EQUAL 41)
+  message(FATAL_ERROR "lifetime.csv: header '${header}', ${count} lines")
+endif()
