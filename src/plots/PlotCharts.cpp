@@ -70,9 +70,26 @@ QAbstractAxis* CountAxis(const QString& title, double top, bool log) {
     return axis;
 }
 
+// 1, 2 or 5 times a power of ten, giving about six ticks over the span.
+double NiceTickInterval(double span) {
+    const double rough = span / 6;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double step : {1.0, 2.0, 5.0}) {
+        if (step * power >= rough)
+            return step * power;
+    }
+    return 10 * power;
+}
+
+// Ticks on round numbers, whatever the ends of the range.
 QValueAxis* SpanAxis(const QString& title, double lo, double hi) {
     auto* axis = new QValueAxis;
-    axis->setRange(lo, hi > lo ? hi : lo + 1);
+    if (!(hi > lo))
+        hi = lo + 1;
+    axis->setRange(lo, hi);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(NiceTickInterval(hi - lo));
     axis->setLabelFormat(QStringLiteral("%g"));
     axis->setTitleText(title);
     return axis;
