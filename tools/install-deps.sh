@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing VELK needs on Debian 12.
 set -euo pipefail
-packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev
+packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev poppler-utils
           qt6-base-dev qt6-charts-dev libgl1-mesa-dev xvfb xauth libgsl-dev
           clang libclang-rt-14-dev dpkg-dev file)
 missing=()

@@ -4,6 +4,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QImage>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPainter>
@@ -163,7 +165,11 @@ QChart* LifetimeChart(const PlotSource& source) {
 }
 
 QChart* RateChart(const PlotSource& source) {
-    const std::vector<std::int64_t>& perMinute = source.collector->eventsPerMinute();
+    std::vector<std::int64_t> perMinute = source.collector->eventsPerMinute();
+    // The run ends part way through its last minute, whose count would read as a
+    // drop in the rate; the data file keeps it.
+    if (perMinute.size() > 1)
+        perMinute.pop_back();
     const std::size_t block =
         std::max<std::size_t>(1, (perMinute.size() + kMaxRatePoints - 1) / kMaxRatePoints);
     auto* chart = new QChart;
@@ -191,6 +197,19 @@ QChart* RateChart(const PlotSource& source) {
     return chart;
 }
 
+// Up to the widest pulse seen, rounded up to a tick (at least 20 ns), rather than
+// the whole range of the bins, most of which a detector never fills.
+double WidthAxisEnd(const PlotTable& table, const std::vector<double>& edges) {
+    std::size_t used = 0;
+    for (std::size_t k = 0; k < table.rows.size(); ++k) {
+        for (std::size_t column = 2; column < table.rows[k].size(); ++column)
+            used = table.rows[k][column] > 0 ? k + 1 : used;
+    }
+    const double widest = std::max(20.0, edges[used]);
+    const double tick = NiceTickInterval(widest);
+    return std::min(edges.back(), tick * std::ceil(widest / tick));
+}
+
 QChart* TotChart(const PlotSource& source) {
     const PlotTable table = TotTable(*source.collector);
     auto* chart = new QChart;
@@ -205,8 +224,8 @@ QChart* TotChart(const PlotSource& source) {
         s->setPen(QPen(kChannelColours[n - 1], 1.5));
         series.push_back(s);
     }
-    QValueAxis* x =
-        SpanAxis(QStringLiteral("Time over threshold (ns)"), edges.front(), edges.back());
+    QValueAxis* x = SpanAxis(QStringLiteral("Time over threshold (ns)"), edges.front(),
+                             WidthAxisEnd(table, edges));
     QAbstractAxis* y =
         CountAxis(QStringLiteral("Triggers per bin of %1 ns").arg(LifetimeCollector::kTotCountNs),
                   top, false);
@@ -217,6 +236,15 @@ QChart* TotChart(const PlotSource& source) {
     return chart;
 }
 
+// The chart's scene, not the view, drawn over the whole device. The view is never
+// shown, so its viewport keeps the size it was made with and would cut the chart
+// down to its top left; a grab would have the screen's pixel ratio, so a scaled
+// screen would double the image.
+void RenderChart(QChartView& view, QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    view.scene()->render(&painter, QRectF(), view.chart()->sceneBoundingRect());
+}
+
 bool WritePdf(QChartView& view, QSaveFile& file) {
     QPdfWriter pdf(&file);
     pdf.setPageSize(QPageSize(QPageSize::A4));
@@ -225,8 +253,17 @@ bool WritePdf(QChartView& view, QSaveFile& file) {
     QPainter painter;
     if (!painter.begin(&pdf))
         return false;
-    view.render(&painter);
+    RenderChart(view, painter);
     return painter.end();
+}
+
+bool WritePng(QChartView& view, QSaveFile& file) {
+    QImage image(kPlotImageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    RenderChart(view, painter);
+    painter.end();
+    return image.save(&file, "PNG");
 }
 
 }  // namespace
@@ -261,7 +298,7 @@ bool SavePlotImage(PlotKind kind, const PlotSource& source, const QString& path,
     if (written && path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         written = WritePdf(view, file);
     else if (written)
-        written = view.grab().toImage().save(&file, "PNG");
+        written = WritePng(view, file);
     if (!written || !file.commit()) {
         error = QStringLiteral("Cannot write \"%1\": %2.")
                     .arg(path, file.errorString().isEmpty() ? QStringLiteral("the image was not "
