@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "AnalysisState.h"
-#include "Decoders.h"
 #include "LogGenerator.h"
-#include "OutputWriters.h"
-#include "RecordReader.h"
-#include "RecordStepper.h"
+#include "batch/OutputWriters.h"
+#include "engine/AnalysisState.h"
+#include "engine/Decoders.h"
+#include "engine/RecordReader.h"
+#include "engine/RecordStepper.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "AnalysisState.h"
-#include "Processing.h"
-#include "SelectFile.h"
+#include "engine/AnalysisState.h"
+#include "gui/processing/ProcessingWindow.h"
+#include "gui/selection/FileSelectionWindow.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ double TimeBatch(const QString& log, const QString& events, const QString& lifet
 // while a zero-time timer records the longest wait between two turns of the loop.
 WindowRun TimeWindow(const QString& log, const QString& events, const QString& lifetimes) {
     velk::AnalysisState state;
-    velk::SelectFile chooser(state);
-    velk::Processing window(state, chooser);
+    velk::FileSelectionWindow chooser(state);
+    velk::ProcessingWindow window(state, chooser);
     state.SelectedPath = QFileInfo(log).absoluteFilePath().toStdString();
     WindowRun result;
     if (!window.load())
@@ -119,7 +119,7 @@ WindowRun TimeWindow(const QString& log, const QString& events, const QString& l
         ++result.loopTurns;
         sinceTurn.restart();
     });
-    QObject::connect(&window, &velk::Processing::runFinished, [&](bool ok) {
+    QObject::connect(&window, &velk::ProcessingWindow::runFinished, [&](bool ok) {
         result.seconds = clock.nsecsElapsed() / 1e9;
         result.ok = ok;
         loop.quit();

@@ -1,8 +1,8 @@
 // Checks the lifetime fit against logs of known lifetime: generates logs with
-// velk-loggen, runs the batch pass with the collector, fits, and prints per run
+// velk-loggen, runs the batch pass with the summaries, fits, and prints per run
 // the truth, the fitted τ ± σ and the pull, then per configuration the share of
 // runs within two standard errors and the mean σ over the spread of the fitted τ.
-// Both histograms of the collector are fitted: every candidate the lifetimes file
+// Both histograms of the summaries are fitted: every candidate the lifetimes file
 // holds, and the first candidate of each event.
 //
 //   velk_lifetime_validation [--loggen PATH] [--seeds K] [--work DIR]
@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "BatchRun.h"
-#include "LifetimeCollector.h"
-#include "LifetimeFit.h"
-#include "RecordReader.h"
+#include "analysis/LifetimeFit.h"
+#include "analysis/RunSummaries.h"
+#include "batch/BatchRun.h"
+#include "batch/CollectingWriters.h"
+#include "engine/RecordReader.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ Run OneRun(const std::string& loggen, const std::filesystem::path& work, const C
     if (!reader.open(log.string()))
         return run;
     state.Input = &reader;
-    velk::LifetimeCollector collector(kMinNs, kMaxNs);
-    velk::CollectingWriters writers(&collector);
+    velk::RunSummaries summaries(kMinNs, kMaxNs);
+    velk::CollectingWriters writers(&summaries);
     velk::BatchRun pass(state, writers);
     velk::BatchOptions options;
     options.minLifetime = kMinNs;
@@ -78,8 +79,8 @@ Run OneRun(const std::string& loggen, const std::filesystem::path& work, const C
     }
     velk::FitOptions fitOptions;
     fitOptions.fitFrom = kFitFromNs;
-    run.fit[0] = velk::FitLifetime(collector.lifetimes(), fitOptions);
-    run.fit[1] = velk::FitLifetime(collector.eventLifetimes(), fitOptions);
+    run.fit[0] = velk::FitLifetime(summaries.lifetimes(), fitOptions);
+    run.fit[1] = velk::FitLifetime(summaries.eventLifetimes(), fitOptions);
     run.ran = true;
     std::filesystem::remove(log);
     return run;

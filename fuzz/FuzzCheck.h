@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "AnalysisState.h"
+#include "engine/AnalysisState.h"
 
 // A broken rule stops the fuzzer at once, with the rule's text, so that the input
 // that broke it is kept as a finding.

@@ -14,12 +14,12 @@
 #include <iterator>
 #include <string>
 
-#include "AnalysisState.h"
-#include "BatchRun.h"
 #include "FuzzCheck.h"
-#include "OutputWriters.h"
-#include "RecordReader.h"
-#include "StatisticsFigures.h"
+#include "batch/BatchRun.h"
+#include "batch/OutputWriters.h"
+#include "batch/StatisticsFigures.h"
+#include "engine/AnalysisState.h"
+#include "engine/RecordReader.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "AnalysisState.h"
-#include "Decoders.h"
 #include "FuzzCheck.h"
-#include "HeaderParser.h"
-#include "RecordReader.h"
-#include "RecordStepper.h"
+#include "engine/AnalysisState.h"
+#include "engine/Decoders.h"
+#include "engine/HeaderParser.h"
+#include "engine/RecordReader.h"
+#include "engine/RecordStepper.h"
 
 namespace {
 

@@ -1,34 +1,32 @@
 #!/usr/bin/env bash
-# Writes docs/selectfile.png, docs/processing.png and docs/filestats.png: the
-# selection window at start, and the processing and statistics windows after a
-# run over a log with every option ticked. Builds nothing.
+# Writes the documentation's window pictures into docs/: the selection window at start,
+# the processing and statistics windows after a run over a log with every option ticked,
+# the review window after a Next Event, and the three plot tabs. Builds nothing.
 #
-#   tools/screenshots.sh BUILD/src/app/velk [LOG]
+#   tools/screenshots.sh BUILD/tools/velk-screenshots [LOG]
 #
-# LOG defaults to examples/example.txt. Runs under a virtual X server when
+# LOG defaults to examples/example.txt. Runs under a virtual X server of 1366x768 when
 # xvfb-run is installed (apt-get install xvfb), else on Qt's offscreen platform.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-velk=${1:?usage: tools/screenshots.sh path/to/velk [log]}
+shooter=${1:?usage: tools/screenshots.sh path/to/velk-screenshots [log]}
 log=${2:-$root/examples/example.txt}
 
-if [ ! -x "$velk" ]; then
-  echo "screenshots.sh: not an executable: $velk" >&2
+if [ ! -x "$shooter" ]; then
+  echo "screenshots.sh: not an executable: $shooter" >&2
   exit 2
 fi
 if [ ! -f "$log" ]; then
   echo "screenshots.sh: no such log: $log" >&2
   exit 2
 fi
-velk=$(cd "$(dirname "$velk")" && pwd)/$(basename "$velk")
-log=$(cd "$(dirname "$log")" && pwd)/$(basename "$log")
 
 mkdir -p "$root/docs"
 if command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
-    "$velk" --screenshot "$root/docs" "$log"
+  xvfb-run -a -s "-screen 0 1366x768x24" env QT_QPA_PLATFORM=xcb \
+    "$shooter" "$log" "$root/docs"
 else
-  QT_QPA_PLATFORM=offscreen "$velk" --screenshot "$root/docs" "$log"
+  QT_QPA_PLATFORM=offscreen "$shooter" "$log" "$root/docs"
 fi
-ls -l "$root/docs/selectfile.png" "$root/docs/processing.png" "$root/docs/filestats.png"
+ls -l "$root"/docs/*.png

@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-#include "StatisticsReport.h"
+#include "engine/JsonText.h"
 
 namespace velk {
 
@@ -69,17 +69,17 @@ const char* PlotFileStem(PlotKind kind) {
     return "plot";
 }
 
-LifetimeFitResult FitRunLifetimes(const LifetimeCollector& collector, const FitOptions& options) {
-    return FitLifetime(collector.eventLifetimes(), options);
+LifetimeFitResult FitRunLifetimes(const RunSummaries& summaries, const FitOptions& options) {
+    return FitLifetime(summaries.eventLifetimes(), options);
 }
 
-PlotTable LifetimeTable(const LifetimeCollector& collector, const LifetimeFitResult& fit) {
+PlotTable LifetimeTable(const RunSummaries& summaries, const LifetimeFitResult& fit) {
     PlotTable table{{"start_ns", "end_ns", "events", "candidates", "fit"}, {}};
     const BinnedCounts& events = fit.binned;
     if (events.counts.empty())
         return table;
     // The every-candidate histogram in the same bins as the fitted one.
-    const BinnedCounts all = Rebin(collector.lifetimes(), events.counts.size());
+    const BinnedCounts all = Rebin(summaries.lifetimes(), events.counts.size());
     for (std::size_t k = 0; k < events.counts.size(); ++k) {
         const double a = events.edges[k];
         const double b = events.edges[k + 1];
@@ -91,35 +91,35 @@ PlotTable LifetimeTable(const LifetimeCollector& collector, const LifetimeFitRes
     return table;
 }
 
-PlotTable RateTable(const LifetimeCollector& collector) {
+PlotTable RateTable(const RunSummaries& summaries) {
     PlotTable table{{"minute", "events"}, {}};
-    const std::vector<std::int64_t>& perMinute = collector.eventsPerMinute();
+    const std::vector<std::int64_t>& perMinute = summaries.eventsPerMinute();
     for (std::size_t m = 0; m < perMinute.size(); ++m)
         table.rows.push_back({static_cast<double>(m), static_cast<double>(perMinute[m])});
     return table;
 }
 
-PlotTable TotTable(const LifetimeCollector& collector) {
+PlotTable TotTable(const RunSummaries& summaries) {
     PlotTable table{{"start_ns", "end_ns", "ch1", "ch2", "ch3", "ch4"}, {}};
-    const Histogram& first = collector.tot(1);
+    const Histogram& first = summaries.tot(1);
     for (std::size_t k = 0; k < first.size(); ++k) {
         std::vector<double> row{first.lowEdge(k), first.lowEdge(k) + first.binWidth()};
         for (int n = 1; n <= kChannels; ++n)
-            row.push_back(static_cast<double>(collector.tot(n).count(k)));
+            row.push_back(static_cast<double>(summaries.tot(n).count(k)));
         table.rows.push_back(row);
     }
     return table;
 }
 
-PlotTable MakePlotTable(PlotKind kind, const LifetimeCollector& collector,
+PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries,
                         const LifetimeFitResult& fit) {
     switch (kind) {
         case PlotKind::Lifetime:
-            return LifetimeTable(collector, fit);
+            return LifetimeTable(summaries, fit);
         case PlotKind::Rate:
-            return RateTable(collector);
+            return RateTable(summaries);
         case PlotKind::Tot:
-            return TotTable(collector);
+            return TotTable(summaries);
     }
     return {};
 }
@@ -167,17 +167,17 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
     return true;
 }
 
-std::string AnalysisJson(const LifetimeCollector& collector, const LifetimeFitResult& fit,
+std::string AnalysisJson(const RunSummaries& summaries, const LifetimeFitResult& fit,
                          const FitOptions& options) {
     std::string out = "{\n";
-    out += "  \"min_ns\": " + std::to_string(collector.minLifetime()) + ",\n";
-    out += "  \"max_ns\": " + std::to_string(collector.maxLifetime()) + ",\n";
-    out += "  \"candidates\": " + std::to_string(collector.candidates()) + ",\n";
+    out += "  \"min_ns\": " + std::to_string(summaries.minLifetime()) + ",\n";
+    out += "  \"max_ns\": " + std::to_string(summaries.maxLifetime()) + ",\n";
+    out += "  \"candidates\": " + std::to_string(summaries.candidates()) + ",\n";
     out +=
-        "  \"events_with_candidate\": " + std::to_string(collector.eventsWithCandidate()) + ",\n";
+        "  \"events_with_candidate\": " + std::to_string(summaries.eventsWithCandidate()) + ",\n";
     out += "  \"fit\": {\n";
     out += "   \"status\": " + JsonString(FitStatusName(fit.status)) + ",\n";
-    out += "   \"text\": " + JsonString(DescribeFit(fit)) + ",\n";
+    out += "   \"text\": " + JsonUtf8String(DescribeFit(fit)) + ",\n";
     out += "   \"bins\": " + std::to_string(options.bins);
     if (fit.ok()) {
         out += ",\n   \"from_ns\": " + JsonNumber(fit.t0);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "LifetimeCollector.h"
 #include "LifetimeFit.h"
+#include "RunSummaries.h"
 
 namespace velk {
 
@@ -25,19 +25,17 @@ const char* PlotFileStem(PlotKind kind);
 
 // The lifetime fit of a pass: the first candidate of each event, so that every
 // count is an independent decay.
-LifetimeFitResult FitRunLifetimes(const LifetimeCollector& collector,
-                                  const FitOptions& options = {});
+LifetimeFitResult FitRunLifetimes(const RunSummaries& summaries, const FitOptions& options = {});
 
 // start_ns, end_ns, events (first candidates, the fitted counts), candidates
 // (every candidate, as the lifetimes file lists them), fit (the fitted model's
 // count in the bin, over the fitted bins of a fit that was made).
-PlotTable LifetimeTable(const LifetimeCollector& collector, const LifetimeFitResult& fit);
+PlotTable LifetimeTable(const RunSummaries& summaries, const LifetimeFitResult& fit);
 // minute, events: completed events in each minute of run time.
-PlotTable RateTable(const LifetimeCollector& collector);
+PlotTable RateTable(const RunSummaries& summaries);
 // start_ns, end_ns, ch1 … ch4: time over threshold of the triggered channels.
-PlotTable TotTable(const LifetimeCollector& collector);
-PlotTable MakePlotTable(PlotKind kind, const LifetimeCollector& collector,
-                        const LifetimeFitResult& fit);
+PlotTable TotTable(const RunSummaries& summaries);
+PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries, const LifetimeFitResult& fit);
 
 std::string TableCsv(const PlotTable& table);
 
@@ -46,7 +44,7 @@ std::string TableCsv(const PlotTable& table);
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 
 // The "analysis" member of the JSON report: the candidates and the fit figures.
-std::string AnalysisJson(const LifetimeCollector& collector, const LifetimeFitResult& fit,
+std::string AnalysisJson(const RunSummaries& summaries, const LifetimeFitResult& fit,
                          const FitOptions& options);
 
 }  // namespace velk

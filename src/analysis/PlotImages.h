@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "LifetimeCollector.h"
 #include "LifetimeFit.h"
+#include "RunSummaries.h"
 
 namespace velk {
 
 // What the plot images of a pass are drawn from, and where they go: one
 // <stem>.png per plot in `directory`.
 struct PlotImageRequest {
-    const LifetimeCollector* collector = nullptr;
+    const RunSummaries* summaries = nullptr;
     const LifetimeFitResult* fit = nullptr;
     std::string directory;
 };

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LifetimeFit.h"
+#include "analysis/LifetimeFit.h"
 
 namespace velk {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <numeric>
 
-#include "PlotData.h"
-#include "TestSupport.h"
+#include "analysis/PlotData.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 // Events whose first candidate is t and whose second is t - 2 (a muon through
 // channels 1 and 2 and its decay seen in channel 3), t spread like decays of
 // mean 2000 ns over a flat floor.
-LifetimeCollector DecayCollector(int events) {
-    LifetimeCollector collector(200, 10000);
+RunSummaries DecaySummaries(int events) {
+    RunSummaries summaries(200, 10000);
     for (int i = 0; i < events; ++i) {
         const double u = (i + 0.5) / events;
         const double t = i % 5 == 0 ? 200 + 9800 * u : 200 - 2000 * std::log(1 - u * 0.98);
@@ -23,9 +23,9 @@ LifetimeCollector DecayCollector(int events) {
         state.LastEvent.ChTrig = {false, true, true, true, false};
         state.LastEvent.ChRisingNs = {0, 10, 12, 10 + static_cast<std::int64_t>(t), 0};
         state.LastEvent.Seconds = i / 10;
-        collector.add(state);
+        summaries.add(state);
     }
-    return collector;
+    return summaries;
 }
 
 double ColumnSum(const PlotTable& table, std::size_t column, double from = -1e300) {
@@ -36,12 +36,12 @@ double ColumnSum(const PlotTable& table, std::size_t column, double from = -1e30
 }
 
 TEST(LifetimeTable, BinsHoldTheFittedCountsEveryCandidateAndTheModel) {
-    const LifetimeCollector collector = DecayCollector(4000);
+    const RunSummaries summaries = DecaySummaries(4000);
     FitOptions options;
     options.fitFrom = 700;
-    const LifetimeFitResult fit = FitRunLifetimes(collector, options);
+    const LifetimeFitResult fit = FitRunLifetimes(summaries, options);
     ASSERT_TRUE(fit.ok()) << fit.message;
-    const PlotTable table = LifetimeTable(collector, fit);
+    const PlotTable table = LifetimeTable(summaries, fit);
 
     ASSERT_EQ(table.rows.size(), 40u);
     EXPECT_EQ(table.columns,
@@ -50,8 +50,8 @@ TEST(LifetimeTable, BinsHoldTheFittedCountsEveryCandidateAndTheModel) {
     EXPECT_EQ(table.rows.back()[1], 10001);
     for (std::size_t k = 1; k < table.rows.size(); ++k)
         EXPECT_EQ(table.rows[k][0], table.rows[k - 1][1]);
-    EXPECT_EQ(ColumnSum(table, 2), collector.eventsWithCandidate());
-    EXPECT_EQ(ColumnSum(table, 3), collector.candidates());
+    EXPECT_EQ(ColumnSum(table, 2), summaries.eventsWithCandidate());
+    EXPECT_EQ(ColumnSum(table, 3), summaries.candidates());
     // No model before the start of the fit; over the fitted bins a maximum-likelihood
     // fit with a free normalisation expects exactly the counts it saw.
     for (const auto& row : table.rows)
@@ -60,10 +60,10 @@ TEST(LifetimeTable, BinsHoldTheFittedCountsEveryCandidateAndTheModel) {
 }
 
 TEST(LifetimeTable, NoFitLeavesTheModelColumnEmpty) {
-    const LifetimeCollector collector = DecayCollector(10);
-    const LifetimeFitResult fit = FitRunLifetimes(collector);
+    const RunSummaries summaries = DecaySummaries(10);
+    const LifetimeFitResult fit = FitRunLifetimes(summaries);
     ASSERT_FALSE(fit.ok());
-    const PlotTable table = LifetimeTable(collector, fit);
+    const PlotTable table = LifetimeTable(summaries, fit);
     ASSERT_EQ(table.rows.size(), 40u);
     for (const auto& row : table.rows)
         EXPECT_TRUE(std::isnan(row[4]));
@@ -75,18 +75,18 @@ TEST(LifetimeTable, NoFitLeavesTheModelColumnEmpty) {
 }
 
 TEST(PlotTables, RateAndWidthsFollowTheCollector) {
-    const LifetimeCollector collector = DecayCollector(95);  // 10 events a second
-    const PlotTable rate = RateTable(collector);
+    const RunSummaries summaries = DecaySummaries(95);  // 10 events a second
+    const PlotTable rate = RateTable(summaries);
     ASSERT_EQ(rate.rows.size(), 1u);
     EXPECT_EQ(rate.rows[0], (std::vector<double>{0, 95}));
 
-    LifetimeCollector widths(200, 10000);
+    RunSummaries widths(200, 10000);
     AnalysisState state;
     state.LastEvent.ChTrig = {false, true, false, false, true};
     state.LastEvent.ChTOT = {0, 4, 9, 0, 159};
     widths.add(state);
     const PlotTable tot = TotTable(widths);
-    ASSERT_EQ(tot.rows.size(), LifetimeCollector::kTotBins);
+    ASSERT_EQ(tot.rows.size(), RunSummaries::kTotBins);
     EXPECT_EQ(tot.columns.size(), 6u);
     EXPECT_EQ(tot.rows[4], (std::vector<double>{5, 6.25, 1, 0, 0, 0}));
     EXPECT_EQ(tot.rows[159], (std::vector<double>{198.75, 200, 0, 0, 0, 1}));
@@ -101,14 +101,14 @@ TEST(TableCsv, HeaderRowThenOneRowPerBinWithEmptyCellsForMissingValues) {
 }
 
 TEST(AnalysisJson, FitFiguresOnlyForAFitThatWasMade) {
-    const LifetimeCollector many = DecayCollector(4000);
+    const RunSummaries many = DecaySummaries(4000);
     const std::string ok = AnalysisJson(many, FitRunLifetimes(many), FitOptions{});
     EXPECT_NE(ok.find("\"status\": \"ok\""), std::string::npos) << ok;
     EXPECT_NE(ok.find("\"tau_ns\": "), std::string::npos);
     EXPECT_NE(ok.find("\"candidates\": " + std::to_string(many.candidates()) + ","),
               std::string::npos);
 
-    const LifetimeCollector few = DecayCollector(5);
+    const RunSummaries few = DecaySummaries(5);
     const std::string none = AnalysisJson(few, FitRunLifetimes(few), FitOptions{});
     EXPECT_NE(none.find("\"status\": \"too_few_candidates\""), std::string::npos) << none;
     EXPECT_NE(none.find("No lifetime fit"), std::string::npos);

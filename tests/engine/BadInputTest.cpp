@@ -13,8 +13,8 @@
 #include <random>
 #include <utility>
 
-#include "BatchRun.h"
-#include "TestSupport.h"
+#include "batch/BatchRun.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "EventCompletion.h"
+#include "engine/EventCompletion.h"
 
 namespace velk {
 namespace {

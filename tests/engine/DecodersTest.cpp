@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <random>
 
-#include "DataLineFields.h"
-#include "Decoders.h"
-#include "TestSupport.h"
+#include "engine/DataLineFields.h"
+#include "engine/Decoders.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "BatchRun.h"
-#include "OutputWriters.h"
-#include "StatisticsFigures.h"
-#include "TestSupport.h"
+#include "batch/BatchRun.h"
+#include "batch/OutputWriters.h"
+#include "batch/StatisticsFigures.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "HeaderParser.h"
+#include "engine/HeaderParser.h"
 
 namespace velk {
 namespace {

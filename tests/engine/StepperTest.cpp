@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Decoders.h"
-#include "TestSupport.h"
+#include "engine/Decoders.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {

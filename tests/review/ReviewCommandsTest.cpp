@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ReviewFixture.h"
+#include "review/ReviewFixture.h"
 
 namespace velk {
 namespace {

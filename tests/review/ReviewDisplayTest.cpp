@@ -2,17 +2,17 @@
 
 #include <map>
 
-#include "Decoders.h"
-#include "ReviewFixture.h"
+#include "engine/Decoders.h"
+#include "review/ReviewFixture.h"
 
 namespace velk {
 namespace {
 
 using test::DataLine;
 
-std::map<std::string, std::string> ByKey(const std::vector<ReviewBox>& boxes) {
+std::map<std::string, std::string> ByKey(const std::vector<BoxText>& boxes) {
     std::map<std::string, std::string> texts;
-    for (const ReviewBox& box : boxes)
+    for (const BoxText& box : boxes)
         texts[box.key()] = box.text;
     return texts;
 }
@@ -224,7 +224,7 @@ TEST(ShowOperations, FlagsReadTheirWords) {
 TEST(ReviewBoxesTest, EveryBoxStartsUnfilledAndHasAUniqueKey) {
     ReviewBoxes boxes;
     std::map<std::string, int> seen;
-    for (const ReviewBox& box : boxes.all()) {
+    for (const BoxText& box : boxes.all()) {
         EXPECT_EQ(box.text, kUnfilledBox) << box.key();
         seen[box.key()] += 1;
     }
@@ -233,7 +233,7 @@ TEST(ReviewBoxesTest, EveryBoxStartsUnfilledAndHasAUniqueKey) {
     // Each show operation fills only boxes that exist.
     AnalysisState state;
     state.IsNewEvent = true;
-    for (const ReviewBox& box : ShowAll(state))
+    for (const BoxText& box : ShowAll(state))
         EXPECT_TRUE(seen.count(box.key())) << box.key();
     EXPECT_EQ(ShowAll(state).size(), boxes.all().size());
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "RecordReader.h"
-#include "ReviewDisplay.h"
-#include "TestSupport.h"
+#include "engine/RecordReader.h"
+#include "review/ReviewDisplay.h"
+#include "support/TestSupport.h"
 
 namespace velk::test {
 

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "ReviewFixture.h"
+#include "review/ReviewFixture.h"
 
 namespace velk {
 namespace {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Histogram.h"
+#include "engine/AnalysisState.h"
+#include "engine/LifetimePairs.h"
+
+namespace velk {
+
+// Summaries of a pass for the analysis plots, fed from every completed event.
+// Nothing here grows with the number of events: the lifetime candidates go into
+// fine bins, the rate into one count per minute of run time.
+class RunSummaries {
+  public:
+    // More fine bins than this and each lifetime bin spans several ns.
+    static constexpr std::int64_t kMaxLifetimeBins = 1 << 20;
+    // About two years of run time; later events are only counted.
+    static constexpr std::int64_t kMaxMinutes = 2 * 366 * 24 * 60;
+    // Pulse widths from 0 to 200 ns in bins of one TMC count (1.25 ns).
+    static constexpr double kTotCountNs = 1.25;
+    static constexpr std::size_t kTotBins = 160;
+
+    // The limits are those of the lifetimes writer, in ns, both included.
+    RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime);
+
+    void add(const AnalysisState& state);
+
+    std::int32_t minLifetime() const { return min_; }
+    std::int32_t maxLifetime() const { return max_; }
+    // One bin per ns from the lower limit, each holding the candidates of that value.
+    const Histogram& lifetimes() const { return lifetimes_; }
+    std::int64_t candidates() const { return candidates_; }
+    // The first candidate of each event only. One decay often gives a candidate for
+    // each channel the muon crossed, all nearly equal, so the candidates above are
+    // not independent counts; these are, one per event.
+    const Histogram& eventLifetimes() const { return eventLifetimes_; }
+    std::int64_t eventsWithCandidate() const { return eventsWithCandidate_; }
+
+    // Completed events per minute since the first event, minute 0 first.
+    const std::vector<std::int64_t>& eventsPerMinute() const { return perMinute_; }
+    std::int64_t eventsOutsideMinutes() const { return outsideMinutes_; }
+
+    // Time over threshold of the triggered channels, in ns; channel 1 to 4.
+    const Histogram& tot(int channel) const { return tot_[channel]; }
+
+  private:
+    std::int32_t min_;
+    std::int32_t max_;
+    Histogram lifetimes_;
+    std::int64_t candidates_ = 0;
+    Histogram eventLifetimes_;
+    std::int64_t eventsWithCandidate_ = 0;
+    std::vector<std::int64_t> perMinute_;
+    std::int64_t outsideMinutes_ = 0;
+    ChannelArray<Histogram> tot_;
+};
+
+}  // namespace velk

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "OutputWriters.h"
+#include "engine/AnalysisState.h"
+
+namespace velk {
+
+// What one batch run writes; the paths are used only for the outputs asked for.
+struct BatchOptions {
+    bool writeEvents = false;
+    bool writeLifetimes = false;
+    std::string eventsPath;
+    std::string lifetimesPath;
+    std::int32_t minLifetime = 200;
+    std::int32_t maxLifetime = 10000;
+};
+
+struct BatchProgress {
+    std::int64_t recordsRead = 0;
+    std::int64_t eventsWritten = 0;
+    std::int64_t lifetimesWritten = 0;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t length = 0;
+};
+
+enum class BatchStatus { Running, Finished, Failed };
+
+// The one loop that walks the engine over the whole input. The command-line tool
+// runs it to the end; the processing window runs it a time slice at a time from
+// its event loop. Both therefore give the same counters and the same bytes.
+class BatchRun {
+  public:
+    BatchRun(AnalysisState& state, OutputWriters& writers) : state_(state), writers_(writers) {}
+
+    // Opens the outputs asked for (emptying them) and writes their headings, then
+    // rewinds the input and resets the state. False, with error(), when an output
+    // cannot be opened; the input and the counters are then untouched.
+    bool begin(const BatchOptions& options);
+
+    // Steps until the end of the input or until `budget` has passed.
+    BatchStatus runSlice(std::chrono::nanoseconds budget);
+
+    // Steps to the end, calling `onProgress` about every `interval`.
+    BatchStatus runToEnd(const std::function<void(const BatchProgress&)>& onProgress = {},
+                         std::chrono::nanoseconds interval = std::chrono::milliseconds(100));
+
+    BatchStatus status() const { return status_; }
+    BatchProgress progress() const;
+    const std::string& error() const { return error_; }
+
+  private:
+    bool openOutput(OutputFile& file, const std::string& path);
+    BatchStatus finish();
+    BatchStatus fail(const std::string& message);
+
+    AnalysisState& state_;
+    OutputWriters& writers_;
+    BatchStatus status_ = BatchStatus::Finished;
+    std::string error_;
+};
+
+}  // namespace velk

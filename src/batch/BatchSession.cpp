@@ -1,0 +1,127 @@
+#include "BatchSession.h"
+
+#include "PathCheck.h"
+
+namespace velk {
+
+namespace {
+
+constexpr const char* kNotStarted = " The run was not started. No file was opened or changed.";
+constexpr const char* kIncomplete = " The run stopped; the output is incomplete.";
+
+}  // namespace
+
+BatchSession::BatchSession(AnalysisState& state) : state_(state), run_(state, writers_) {}
+
+bool BatchSession::openInput(const std::string& path) {
+    ownInput_ = std::make_unique<RecordReader>();
+    if (!ownInput_->open(path)) {
+        message_ = ownInput_->error();
+        ownInput_.reset();
+        return false;
+    }
+    state_.Input = ownInput_.get();
+    state_.InputPath = path;
+    return true;
+}
+
+bool BatchSession::refuse(const std::string& why, bool choices) {
+    refusedChoices_ = choices;
+    message_ = why + kNotStarted;
+    status_ = BatchStatus::Failed;
+    return false;
+}
+
+// Each output is opened for appending, which neither creates content nor empties
+// it, before either is opened for writing; so a second output that cannot be
+// opened leaves the first as it was.
+bool BatchSession::outputsOpenable(const BatchOptions& options) {
+    std::string why;
+    if (options.writeEvents && !OutputFile::CanOpen(options.eventsPath, why))
+        return refuse(why);
+    if (options.writeLifetimes && !OutputFile::CanOpen(options.lifetimesPath, why))
+        return refuse(why);
+    return true;
+}
+
+bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
+    message_.clear();
+    refusedChoices_ = false;
+    if (begun_)
+        return refuse("A run is already going on.");
+    if (state_.Input == nullptr || !state_.Input->isOpen())
+        return refuse("No input file is open.");
+    const std::string conflict =
+        OutputPathConflict(state_.InputPath, options.writeEvents ? options.eventsPath : "",
+                           options.writeLifetimes ? options.lifetimesPath : "");
+    if (!conflict.empty())
+        return refuse(conflict, true);
+    if (!outputsOpenable(options))
+        return false;
+    summaries_ = gatherSummaries
+                     ? std::make_shared<RunSummaries>(options.minLifetime, options.maxLifetime)
+                     : nullptr;
+    writers_.setSummaries(summaries_.get());
+    if (!run_.begin(options)) {
+        const bool outputTouched =
+            writers_.eventsFile().isOpen() || writers_.lifetimesFile().isOpen();
+        writers_.closeAll();
+        writers_.setSummaries(nullptr);
+        state_.Output = nullptr;
+        status_ = BatchStatus::Failed;
+        message_ = run_.error() + (outputTouched ? kIncomplete : kNotStarted);
+        return false;
+    }
+    begun_ = true;
+    status_ = BatchStatus::Running;
+    return true;
+}
+
+std::string BatchSession::writerError() {
+    return writers_.eventsFile().error() + writers_.lifetimesFile().error();
+}
+
+// Closed, not only flushed, at the end: other programs see the whole files, and the
+// review, which drives the same engine, can never add to them.
+BatchStatus BatchSession::settle(BatchStatus status) {
+    status_ = status;
+    if (status == BatchStatus::Running)
+        return status;
+    begun_ = false;
+    const bool closed = writers_.closeAll();
+    state_.Output = nullptr;
+    writers_.setSummaries(nullptr);
+    if (status != BatchStatus::Finished || !closed) {
+        const std::string why = run_.error().empty() ? writerError() : run_.error();
+        message_ = why + kIncomplete;
+        status_ = BatchStatus::Failed;
+    }
+    return status_;
+}
+
+BatchStatus BatchSession::runSlice(std::chrono::nanoseconds budget) {
+    if (!begun_)
+        return status_;
+    return settle(run_.runSlice(budget));
+}
+
+BatchStatus BatchSession::runToEnd(const std::function<void(const BatchProgress&)>& onProgress,
+                                   std::chrono::nanoseconds interval) {
+    if (!begun_)
+        return status_;
+    return settle(run_.runToEnd(onProgress, interval));
+}
+
+void BatchSession::interrupt() {
+    if (!begun_)
+        return;
+    begun_ = false;
+    writers_.closeAll();
+    state_.Output = nullptr;
+    writers_.setSummaries(nullptr);
+    status_ = BatchStatus::Failed;
+    message_ = "The run was interrupted after " + std::to_string(state_.RecordsRead) +
+               " lines; the output is incomplete.";
+}
+
+}  // namespace velk

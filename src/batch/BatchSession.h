@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "BatchRun.h"
+#include "CollectingWriters.h"
+#include "analysis/RunSummaries.h"
+#include "engine/AnalysisState.h"
+#include "engine/RecordReader.h"
+
+namespace velk {
+
+// One batch pass as every front end runs it: the checks of the paths and limits,
+// the outputs opened (both proven openable before either is emptied), the run
+// summaries wired in, the run driven in slices, the files closed and every message
+// worded. The windows and the command-line tool only gather choices and show what
+// this says.
+class BatchSession {
+  public:
+    explicit BatchSession(AnalysisState& state);
+    BatchSession(const BatchSession&) = delete;
+    BatchSession& operator=(const BatchSession&) = delete;
+
+    // Opens the input log for a session that owns it (the command-line tool); a
+    // window that holds its input open sets state.Input itself. False, with
+    // message(), when it cannot be read.
+    bool openInput(const std::string& path);
+
+    // Checks the choices, opens the outputs and starts the pass. False, with
+    // message(), when the run is refused or an output cannot be opened; every
+    // existing file is then exactly as it was, and the counters are untouched.
+    // Without `gatherSummaries` no summaries are kept, which spares a plain run
+    // the second pair search per event.
+    bool begin(const BatchOptions& options, bool gatherSummaries = true);
+
+    // Steps until the end of the input or until `budget` has passed; at the end
+    // the output files are closed.
+    BatchStatus runSlice(std::chrono::nanoseconds budget);
+    // Steps to the end, calling `onProgress` about every `interval`.
+    BatchStatus runToEnd(const std::function<void(const BatchProgress&)>& onProgress = {},
+                         std::chrono::nanoseconds interval = std::chrono::milliseconds(100));
+    // Stops a run where it is, as when the program ends during it: the files are
+    // closed and message() says how far they got.
+    void interrupt();
+
+    bool running() const { return run_.status() == BatchStatus::Running && begun_; }
+    BatchStatus status() const { return status_; }
+    BatchProgress progress() const { return run_.progress(); }
+    // True when begin() refused the choices themselves (an output that is the input
+    // or the other output), not a file that could not be opened.
+    bool refusedChoices() const { return refusedChoices_; }
+    // What went wrong, in words for the user; empty after a run that finished.
+    const std::string& message() const { return message_; }
+    // The summaries of the last run that gathered them.
+    std::shared_ptr<RunSummaries> summaries() const { return summaries_; }
+
+  private:
+    bool refuse(const std::string& why, bool choices = false);
+    bool outputsOpenable(const BatchOptions& options);
+    BatchStatus settle(BatchStatus status);
+    std::string writerError();
+
+    AnalysisState& state_;
+    std::unique_ptr<RecordReader> ownInput_;
+    CollectingWriters writers_;
+    BatchRun run_;
+    std::shared_ptr<RunSummaries> summaries_;
+    BatchStatus status_ = BatchStatus::Finished;
+    bool begun_ = false;
+    bool refusedChoices_ = false;
+    std::string message_;
+};
+
+}  // namespace velk

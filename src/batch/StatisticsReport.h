@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "StatisticsFigures.h"
+#include "engine/AnalysisState.h"
+#include "engine/JsonText.h"
+
+namespace velk {
+
+// The statistics as plain text, in the groups and captions of the window.
+std::string StatisticsReport(const std::vector<BoxText>& boxes);
+
+// {"boxes": {...}, "counters": {...}} with every box text and every run counter,
+// and an "analysis" member holding `analysis` (a JSON value) when it is given.
+std::string StatisticsJson(const AnalysisState& state, const std::vector<BoxText>& boxes,
+                           const std::string& analysis = {});
+
+}  // namespace velk

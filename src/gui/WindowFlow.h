@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "engine/AnalysisState.h"
+
+namespace velk {
+
+class ProcessingWindow;
+class FileSelectionWindow;
+
+// The program's windows and the way between them: the selection window at
+// start, the processing window once an input file is chosen, and the end of the
+// program from Exit in either, or from closing the last window shown.
+class WindowFlow : public QObject {
+    Q_OBJECT
+  public:
+    explicit WindowFlow(AnalysisState& state, QObject* parent = nullptr);
+    ~WindowFlow() override;
+
+    // Shows the selection window in input mode.
+    void start();
+    // Opens SelectedPath in the processing window; on a file that cannot be read,
+    // says why and goes back to the selection window.
+    bool openInput();
+
+    FileSelectionWindow& selectFile() { return *selectFile_; }
+    ProcessingWindow* processing() const { return processing_.get(); }
+
+  signals:
+    // Every file is closed; the program is to end now.
+    void programEnded();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void endIfNoWindowShown();
+    void endProgram();
+
+    AnalysisState& state_;
+    std::unique_ptr<FileSelectionWindow> selectFile_;
+    // Declared after the selection window, which it uses to its end.
+    std::unique_ptr<ProcessingWindow> processing_;
+    bool ended_ = false;
+};
+
+}  // namespace velk

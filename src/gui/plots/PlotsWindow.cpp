@@ -1,0 +1,281 @@
+#include "PlotsWindow.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "PlotCharts.h"
+#include "batch/LimitText.h"
+#include "batch/PathCheck.h"
+#include "gui/common/WindowTools.h"
+
+namespace velk {
+
+namespace {
+
+constexpr int kMaxWindowBins = 1000;
+
+int TabIndex(PlotKind kind) {
+    return static_cast<int>(kind);
+}
+
+const char* ChartName(PlotKind kind) {
+    switch (kind) {
+        case PlotKind::Lifetime:
+            return "chartLifetime";
+        case PlotKind::Rate:
+            return "chartRate";
+        case PlotKind::Tot:
+            return "chartTot";
+    }
+    return "chart";
+}
+
+QString TabCaption(PlotKind kind) {
+    switch (kind) {
+        case PlotKind::Lifetime:
+            return QStringLiteral("Lifetime");
+        case PlotKind::Rate:
+            return QStringLiteral("Event Rate");
+        case PlotKind::Tot:
+            return QStringLiteral("Pulse Widths");
+    }
+    return {};
+}
+
+QString DialogChooser(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+}  // namespace
+
+PlotsWindow::PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles files,
+                         QWidget* parent)
+    : QWidget(parent), summaries_(std::move(summaries)), files_(std::move(files)) {
+    setObjectName(QStringLiteral("AnalysisPlots"));
+    setWindowTitle(QStringLiteral("Analysis Plots"));
+    chooser_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
+        return DialogChooser(this, caption, suggested, filter);
+    };
+    fit_ = FitRunLifetimes(*summaries_, fitOptions_);
+
+    tabPlots_ = new QTabWidget(this);
+    SetControlName(tabPlots_, QStringLiteral("tabPlots"));
+    tabPlots_->addTab(buildLifetimeTab(), TabCaption(PlotKind::Lifetime));
+    tabPlots_->addTab(buildChartTab(PlotKind::Rate), TabCaption(PlotKind::Rate));
+    tabPlots_->addTab(buildChartTab(PlotKind::Tot), TabCaption(PlotKind::Tot));
+    connect(tabPlots_, &QTabWidget::currentChanged, this, [this] { lblMessage_->clear(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabPlots_, 1);
+    layout->addLayout(buildButtonRow());
+    for (PlotKind kind : kPlotKinds)
+        redraw(kind);
+    resize(980, 760);
+}
+
+QWidget* PlotsWindow::buildLifetimeTab() {
+    auto* tab = buildChartTab(PlotKind::Lifetime);
+    lblFitResult_ = new QLabel(tab);
+    SetControlName(lblFitResult_, QStringLiteral("lblFitResult"));
+    lblFitResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chkLogScale_ = new QCheckBox(QStringLiteral("Log scale"), tab);
+    SetControlName(chkLogScale_, QStringLiteral("chkLogScale"));
+    auto* fromLabel = new QLabel(QStringLiteral("Fit from (ns)"), tab);
+    txtFitFrom_ = new QLineEdit(tab);
+    SetControlName(txtFitFrom_, QStringLiteral("txtFitFrom"));
+    txtFitFrom_->setText(QString::number(summaries_->minLifetime()));
+    txtFitFrom_->setMaximumWidth(90);
+    auto* binsLabel = new QLabel(QStringLiteral("Bins"), tab);
+    txtBins_ = new QLineEdit(QString::number(fitOptions_.bins), tab);
+    SetControlName(txtBins_, QStringLiteral("txtBins"));
+    txtBins_->setMaximumWidth(60);
+    cmdFit_ = new QPushButton(QStringLiteral("&Fit"), tab);
+    SetControlName(cmdFit_, QStringLiteral("cmdFit"));
+    cmdFit_->setToolTip(QStringLiteral("Fit the lifetime again with these settings"));
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(lblFitResult_, 1);
+    controls->addWidget(chkLogScale_);
+    controls->addWidget(fromLabel);
+    controls->addWidget(txtFitFrom_);
+    controls->addWidget(binsLabel);
+    controls->addWidget(txtBins_);
+    controls->addWidget(cmdFit_);
+    static_cast<QVBoxLayout*>(tab->layout())->addLayout(controls);
+
+    connect(chkLogScale_, &QCheckBox::toggled, this, [this] { redraw(PlotKind::Lifetime); });
+    connect(cmdFit_, &QPushButton::clicked, this, &PlotsWindow::refit);
+    connect(txtFitFrom_, &QLineEdit::returnPressed, this, &PlotsWindow::refit);
+    connect(txtBins_, &QLineEdit::returnPressed, this, &PlotsWindow::refit);
+    return tab;
+}
+
+QWidget* PlotsWindow::buildChartTab(PlotKind kind) {
+    auto* tab = new QWidget;
+    auto* view = new QChartView(tab);
+    SetControlName(view, QString::fromLatin1(ChartName(kind)));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(640, 420);
+    views_[TabIndex(kind)] = view;
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(view, 1);
+    return tab;
+}
+
+QLayout* PlotsWindow::buildButtonRow() {
+    auto* savePlot = new QPushButton(QStringLiteral("Save &Plot..."), this);
+    SetControlName(savePlot, QStringLiteral("cmdSavePlot"));
+    savePlot->setToolTip(QStringLiteral("Save the plot shown as a PNG image or a PDF document"));
+    auto* saveData = new QPushButton(QStringLiteral("Save &Data..."), this);
+    SetControlName(saveData, QStringLiteral("cmdSaveData"));
+    saveData->setToolTip(QStringLiteral("Save the numbers of the plot shown as a CSV file"));
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    SetControlName(close, QStringLiteral("cmdClose"));
+    lblMessage_ = new QLabel(this);
+    SetControlName(lblMessage_, QStringLiteral("lblMessage"));
+    lblMessage_->setWordWrap(true);
+    lblMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(lblMessage_, 1);
+    row->addWidget(savePlot);
+    row->addWidget(saveData);
+    row->addWidget(close);
+    connect(savePlot, &QPushButton::clicked, this, &PlotsWindow::savePlotClicked);
+    connect(saveData, &QPushButton::clicked, this, &PlotsWindow::saveDataClicked);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    return row;
+}
+
+PlotKind PlotsWindow::currentPlot() const {
+    return kPlotKinds[tabPlots_->currentIndex()];
+}
+
+void PlotsWindow::refit() {
+    FitOptions options = fitOptions_;
+    const QString from = txtFitFrom_->text().trimmed();
+    const auto fromValue = ParseLimit(from.toStdString());
+    const auto bins = ParseLimit(txtBins_->text().trimmed().toStdString());
+    if (!fromValue) {
+        showMessage(QStringLiteral("\"Fit from\" must be a whole number of ns, not \"%1\". The "
+                                   "fit was not changed.")
+                        .arg(txtFitFrom_->text()),
+                    true);
+        txtFitFrom_->setFocus();
+        return;
+    }
+    if (!bins || *bins < 1 || *bins > kMaxWindowBins) {
+        showMessage(QStringLiteral("\"Bins\" must be a whole number from 1 to %1, not \"%2\". The "
+                                   "fit was not changed.")
+                        .arg(kMaxWindowBins)
+                        .arg(txtBins_->text()),
+                    true);
+        txtBins_->setFocus();
+        return;
+    }
+    options.fitFrom = *fromValue;
+    options.bins = static_cast<std::size_t>(*bins);
+    fitOptions_ = options;
+    fit_ = FitRunLifetimes(*summaries_, fitOptions_);
+    lblMessage_->clear();
+    redraw(PlotKind::Lifetime);
+}
+
+void PlotsWindow::redraw(PlotKind kind) {
+    QChartView* view = views_[TabIndex(kind)];
+    QChart* old = view->chart();
+    view->setChart(MakePlotChart(kind, {summaries_.get(), &fit_, chkLogScale_->isChecked()}));
+    delete old;
+    if (kind == PlotKind::Lifetime)
+        lblFitResult_->setText(QString::fromStdString(DescribeFit(fit_)));
+}
+
+bool PlotsWindow::refusedPath(const QString& path) {
+    const std::string target = path.toStdString();
+    for (const std::string* own : {&files_.input, &files_.events, &files_.lifetimes}) {
+        if (!own->empty() && SameFile(*own, target)) {
+            showMessage(QStringLiteral("\"%1\" is a file of this run (%2); choose another name. "
+                                       "Nothing was saved.")
+                            .arg(path, own == &files_.input ? QStringLiteral("the input log")
+                                                            : QStringLiteral("an output file")),
+                        true);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PlotsWindow::savePlot(PlotKind kind, const QString& path) {
+    if (refusedPath(path))
+        return false;
+    QString error;
+    if (!SavePlotImage(kind, {summaries_.get(), &fit_, chkLogScale_->isChecked()}, path, error)) {
+        showMessage(error + QStringLiteral(" Nothing was saved."), true);
+        return false;
+    }
+    showMessage(QStringLiteral("Saved the plot to \"%1\".").arg(path), false);
+    return true;
+}
+
+bool PlotsWindow::saveData(PlotKind kind, const QString& path) {
+    if (refusedPath(path))
+        return false;
+    std::string error;
+    if (!WriteTextFile(path.toStdString(), TableCsv(MakePlotTable(kind, *summaries_, fit_)),
+                       error)) {
+        showMessage(QString::fromStdString(error) + QStringLiteral(" Nothing was saved."), true);
+        return false;
+    }
+    showMessage(QStringLiteral("Saved the data to \"%1\".").arg(path), false);
+    return true;
+}
+
+QString PlotsWindow::suggestedPath(PlotKind kind, const QString& suffix) const {
+    const QFileInfo input(QString::fromStdString(files_.input));
+    const QString base = input.completeBaseName().isEmpty()
+                             ? QString::fromLatin1(PlotFileStem(kind))
+                             : input.completeBaseName() + QLatin1Char('-') + PlotFileStem(kind);
+    return input.absoluteDir().filePath(base + suffix);
+}
+
+void PlotsWindow::savePlotClicked() {
+    const PlotKind kind = currentPlot();
+    QString path =
+        chooser_(QStringLiteral("Save Plot"), suggestedPath(kind, QStringLiteral(".png")),
+                 QStringLiteral("PNG image (*.png);;PDF document (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf"))
+        path += QStringLiteral(".png");
+    savePlot(kind, path);
+}
+
+void PlotsWindow::saveDataClicked() {
+    const PlotKind kind = currentPlot();
+    QString path =
+        chooser_(QStringLiteral("Save Data"), suggestedPath(kind, QStringLiteral(".csv")),
+                 QStringLiteral("CSV file (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    saveData(kind, path);
+}
+
+void PlotsWindow::showMessage(const QString& text, bool problem) {
+    lblMessage_->setStyleSheet(problem ? QStringLiteral("color: #b00000;") : QString());
+    lblMessage_->setText(text);
+}
+
+}  // namespace velk

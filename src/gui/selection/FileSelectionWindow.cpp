@@ -1,0 +1,470 @@
+#include "FileSelectionWindow.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "gui/common/WindowTools.h"
+
+namespace velk {
+
+namespace {
+
+const QString kInputPrompt = QStringLiteral("Choose an Input File");
+const QString kCreateCaption = QStringLiteral("Create New File");
+const QString kAllFiles = QStringLiteral("*.*");
+const QString kTextSuffix = QStringLiteral(".txt");
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kTwipsPerPixel = 15;
+
+const QColor kBackground(255, 255, 192);
+const QColor kForeground(128, 0, 0);
+const QColor kExitBackground(192, 192, 192);
+
+// File-name patterns as the file list takes them: several separated by ";",
+// case-insensitive, and "name.*" also matching "name" without any dot, so that
+// "*.*" lists every file.
+class NamePatterns {
+  public:
+    explicit NamePatterns(const QString& text) {
+        for (const QString& piece : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = piece.trimmed();
+            if (pattern.isEmpty())
+                continue;
+            add(pattern);
+            if (pattern.endsWith(QLatin1String(".*")))
+                add(pattern.chopped(2));
+        }
+    }
+
+    bool matches(const QString& name) const {
+        if (patterns_.isEmpty())
+            return true;
+        for (const QRegularExpression& pattern : patterns_) {
+            if (pattern.match(name).hasMatch())
+                return true;
+        }
+        return false;
+    }
+
+  private:
+    void add(const QString& wildcard) {
+        patterns_.append(
+            QRegularExpression(QRegularExpression::wildcardToRegularExpression(wildcard),
+                               QRegularExpression::CaseInsensitiveOption));
+    }
+
+    QList<QRegularExpression> patterns_;
+};
+
+// The volumes a directory can be chosen on: drive letters on Windows, the
+// mounted file systems elsewhere with "/" first.
+QStringList DriveRoots() {
+    QStringList roots;
+#ifdef Q_OS_WIN
+    for (const QFileInfo& drive : QDir::drives())
+        roots.append(drive.absolutePath());
+#else
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
+            roots.append(volume.rootPath());
+    }
+    std::sort(roots.begin(), roots.end(), [](const QString& a, const QString& b) {
+        if (QDir(a).isRoot() != QDir(b).isRoot())
+            return QDir(a).isRoot();
+        return a < b;
+    });
+#endif
+    return roots;
+}
+
+QString DriveOf(const QString& path) {
+    return QStorageInfo(path).rootPath();
+}
+
+// The directory itself and every folder above it, the root first.
+QStringList DirectoryChain(const QString& path) {
+    QStringList chain;
+    QDir dir(path);
+    for (;;) {
+        chain.prepend(dir.absolutePath());
+        if (dir.isRoot() || !dir.cdUp())
+            break;
+    }
+    return chain;
+}
+
+QString FolderName(const QString& path) {
+    const QDir dir(path);
+    return dir.isRoot() ? QDir::toNativeSeparators(dir.absolutePath()) : dir.dirName();
+}
+
+}  // namespace
+
+FileSelectionWindow::FileSelectionWindow(AnalysisState& state, QWidget* parent)
+    : QWidget(parent), state_(state), startDirectory_(QDir::currentPath()) {
+    setObjectName(QStringLiteral("SelectFile"));
+    setWindowTitle(QStringLiteral("Open Data File"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    buildControls();
+    buildLayout();
+    applyLook();
+    connectControls();
+    fillDrives();
+    loadAfresh();
+    setFixedSize(sizeHint());
+}
+
+// A caller still waiting in ChooseOutputFile gets Closed.
+FileSelectionWindow::~FileSelectionWindow() {
+    if (modalLoop_ != nullptr)
+        modalLoop_->quit();
+}
+
+void FileSelectionWindow::buildControls() {
+    title_ = new QLabel(QStringLiteral("VELK"), this);
+    SetControlName(title_, QStringLiteral("Label2"));
+    prompt_ = new QLabel(kInputPrompt, this);
+    SetControlName(prompt_, QStringLiteral("Label1"));
+
+    panel_ = new QWidget(this);
+    SetControlName(panel_, QStringLiteral("Picture1"));
+    criteria_ = new QLabel(QStringLiteral("Search &Criteria:"), panel_);
+    SetControlName(criteria_, QStringLiteral("lblCriteria"));
+    pattern_ = new QLineEdit(kAllFiles, panel_);
+    SetControlName(pattern_, QStringLiteral("txtSearchSpec"));
+    criteria_->setBuddy(pattern_);
+    drives_ = new QComboBox(panel_);
+    SetControlName(drives_, QStringLiteral("drvList"));
+    directories_ = new QListWidget(panel_);
+    SetControlName(directories_, QStringLiteral("dirList"));
+    files_ = new QListWidget(panel_);
+    SetControlName(files_, QStringLiteral("filList"));
+
+    newName_ = new QLineEdit(this);
+    SetControlName(newName_, QStringLiteral("txtNewFileName"));
+    suffix_ = new QLabel(kTextSuffix, this);
+    SetControlName(suffix_, QStringLiteral("Label3"));
+    create_ = new QPushButton(kCreateCaption, this);
+    SetControlName(create_, QStringLiteral("cmdCreate"));
+    exit_ = new QPushButton(QStringLiteral("E&xit"), this);
+    SetControlName(exit_, QStringLiteral("cmdExit"));
+
+    // The output-mode controls keep their place while hidden, so the window
+    // looks the same in both modes.
+    for (QWidget* outputOnly : {static_cast<QWidget*>(newName_), static_cast<QWidget*>(suffix_),
+                                static_cast<QWidget*>(create_)}) {
+        QSizePolicy policy = outputOnly->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        outputOnly->setSizePolicy(policy);
+    }
+}
+
+void FileSelectionWindow::buildLayout() {
+    directories_->setMinimumSize(200, 190);
+    files_->setMinimumSize(200, 240);
+
+    auto* panelLayout = new QGridLayout(panel_);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(criteria_, 0, 0);
+    panelLayout->addWidget(pattern_, 0, 1);
+    panelLayout->addWidget(drives_, 1, 0);
+    panelLayout->addWidget(directories_, 2, 0);
+    panelLayout->addWidget(files_, 1, 1, 2, 1);
+
+    auto* createRow = new QHBoxLayout;
+    createRow->addWidget(newName_, 1);
+    createRow->addWidget(suffix_);
+    createRow->addWidget(create_);
+    createRow->addSpacing(24);
+    createRow->addWidget(exit_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title_, 0, Qt::AlignHCenter);
+    layout->addWidget(prompt_, 0, Qt::AlignHCenter);
+    layout->addWidget(panel_);
+    layout->addLayout(createRow);
+}
+
+void FileSelectionWindow::applyLook() {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kBackground);
+    colours.setColor(QPalette::WindowText, kForeground);
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    QFont base = font();
+    base.setStyleHint(QFont::SansSerif);
+    base.setPointSizeF(8.25);
+    base.setBold(true);
+    setFont(base);
+    QFont titleFont = base;
+    titleFont.setPointSizeF(24);
+    title_->setFont(titleFont);
+    QFont promptFont = base;
+    promptFont.setPointSizeF(18);
+    prompt_->setFont(promptFont);
+
+    QPalette exitColours = exit_->palette();
+    exitColours.setColor(QPalette::Button, kExitBackground);
+    exit_->setPalette(exitColours);
+    exit_->setAutoFillBackground(true);
+}
+
+void FileSelectionWindow::connectControls() {
+    connect(pattern_, &QLineEdit::textChanged, this, &FileSelectionWindow::fillFileList);
+    connect(drives_, &QComboBox::currentIndexChanged, this, &FileSelectionWindow::driveChosen);
+    connect(directories_, &QListWidget::itemActivated, this,
+            &FileSelectionWindow::directoryActivated);
+    connect(files_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { chooseFile(item->text()); });
+    connect(create_, &QPushButton::clicked, this, &FileSelectionWindow::createNewFile);
+    connect(exit_, &QPushButton::clicked, this, &FileSelectionWindow::exitClicked);
+    pattern_->installEventFilter(this);
+    directories_->installEventFilter(this);
+    files_->installEventFilter(this);
+}
+
+// The state of a freshly loaded window: the texts of input mode and the
+// starting folder.
+void FileSelectionWindow::loadAfresh() {
+    prompt_->setText(kInputPrompt);
+    create_->setText(kCreateCaption);
+    create_->hide();
+    newName_->clear();
+    newName_->hide();
+    suffix_->hide();
+    pattern_->setText(kAllFiles);
+    if (!changeDirectory(startDirectory_))
+        changeDirectory(QDir::currentPath());
+}
+
+bool FileSelectionWindow::setDirectory(const QString& path) {
+    if (!changeDirectory(path))
+        return false;
+    startDirectory_ = directory_;
+    return true;
+}
+
+FileSelectionWindow::ChooseResult FileSelectionWindow::ChooseOutputFile(
+    const QString& prompt, const QString& createCaption, int leftTwips) {
+    if (modalLoop_ != nullptr)
+        return ChooseResult::Closed;  // already waiting for a choice
+    enterOutputMode(prompt, createCaption);
+    moveLeftEdgeTo(leftTwips);
+    fillDrives();  // a volume may have been mounted since the last look
+    showDriveOfDirectory();
+    if (isVisible())
+        hide();
+    setWindowModality(Qt::ApplicationModal);
+
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    result_ = ChooseResult::Closed;
+    QPointer<FileSelectionWindow> self(this);
+    show();
+    raise();
+    activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    if (self.isNull())
+        return ChooseResult::Closed;
+    modalLoop_ = nullptr;
+    return result_;
+}
+
+void FileSelectionWindow::enterOutputMode(const QString& prompt, const QString& createCaption) {
+    prompt_->setText(prompt);
+    create_->setText(createCaption);
+    create_->show();
+    newName_->clear();
+    newName_->show();
+    suffix_->show();
+}
+
+void FileSelectionWindow::moveLeftEdgeTo(int leftTwips) {
+    const QScreen* where = screen();
+    const int screenLeft = where != nullptr ? where->geometry().left() : 0;
+    move(screenLeft + qRound(static_cast<double>(leftTwips) / kTwipsPerPixel), y());
+}
+
+void FileSelectionWindow::fillDrives() {
+    const QSignalBlocker quiet(drives_);
+    drives_->clear();
+    for (const QString& root : DriveRoots())
+        drives_->addItem(QDir::toNativeSeparators(root), root);
+}
+
+// Shows another folder in the directory and file lists; false, with nothing
+// changed, when it cannot be read.
+bool FileSelectionWindow::changeDirectory(const QString& path) {
+    const QDir dir(path);
+    if (path.isEmpty() || !dir.exists() || !dir.isReadable())
+        return false;
+    directory_ = QDir::cleanPath(dir.absolutePath());
+    lastDirectoryOnDrive_.insert(DriveOf(directory_), directory_);
+    fillDirectoryList();
+    fillFileList();
+    showDriveOfDirectory();
+    return true;
+}
+
+void FileSelectionWindow::fillDirectoryList() {
+    directories_->clear();
+    const QStringList chain = DirectoryChain(directory_);
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    auto addFolder = [this](const QString& path, int depth, const QIcon& icon) {
+        auto* item = new QListWidgetItem(
+            icon, QString(depth * 2, QLatin1Char(' ')) + FolderName(path), directories_);
+        item->setData(kPathRole, path);
+        return item;
+    };
+    for (int depth = 0; depth < chain.size(); ++depth)
+        addFolder(chain[depth], depth, open);
+    directories_->setCurrentRow(directories_->count() - 1);
+    const QDir dir(directory_);
+    for (const QString& name :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        addFolder(dir.filePath(name), chain.size(), closed);
+}
+
+void FileSelectionWindow::fillFileList() {
+    files_->clear();
+    const NamePatterns patterns(pattern_->text());
+    const QStringList names =
+        QDir(directory_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        if (patterns.matches(name))
+            files_->addItem(name);
+    }
+}
+
+void FileSelectionWindow::showDriveOfDirectory() {
+    const QString drive = DriveOf(directory_);
+    const QSignalBlocker quiet(drives_);
+    int index = drives_->findData(drive);
+    if (index < 0) {
+        drives_->addItem(QDir::toNativeSeparators(drive), drive);
+        index = drives_->count() - 1;
+    }
+    drives_->setCurrentIndex(index);
+}
+
+// A drive that cannot be read leaves the lists where they were and the drive
+// list back on the drive they show.
+void FileSelectionWindow::driveChosen(int index) {
+    const QString root = drives_->itemData(index).toString();
+    const QString last = lastDirectoryOnDrive_.value(root, root);
+    if (changeDirectory(last) || changeDirectory(root))
+        return;
+    showDriveOfDirectory();
+}
+
+void FileSelectionWindow::directoryActivated(QListWidgetItem* item) {
+    if (item != nullptr)
+        changeDirectory(item->data(kPathRole).toString());
+}
+
+// Moving on from the directory list opens the folder that was only highlighted
+// there; switching to another program is not moving on.
+void FileSelectionWindow::leaveDirectoryList(Qt::FocusReason reason) {
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    const QListWidgetItem* item = directories_->currentItem();
+    if (item != nullptr && item->data(kPathRole).toString() != directory_)
+        changeDirectory(item->data(kPathRole).toString());
+}
+
+void FileSelectionWindow::chooseFile(const QString& name) {
+    state_.SelectedPath = pathInDirectory(name).toStdString();
+    if (modalLoop_ != nullptr) {
+        finishChoice(ChooseResult::Chosen);
+        return;
+    }
+    hide();
+    emit inputChosen();
+}
+
+void FileSelectionWindow::createNewFile() {
+    QString name = newName_->text();
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(kTextSuffix, Qt::CaseSensitive)) {
+        name += kTextSuffix;
+        newName_->setText(name);
+    }
+    state_.SelectedPath = pathInDirectory(name).toStdString();
+    finishChoice(ChooseResult::Chosen);
+}
+
+void FileSelectionWindow::exitClicked() {
+    if (modalLoop_ != nullptr)
+        finishChoice(ChooseResult::Exit);
+    else
+        emit exitRequested();
+}
+
+void FileSelectionWindow::finishChoice(ChooseResult result) {
+    result_ = result;
+    if (modalLoop_ != nullptr)
+        modalLoop_->quit();
+    hide();
+}
+
+// The folder and the name joined by one separator, even at a root folder.
+QString FileSelectionWindow::pathInDirectory(const QString& name) const {
+    return QDir::toNativeSeparators(QDir(directory_).filePath(name));
+}
+
+// Closing through the frame makes no choice; the window comes back as if newly
+// loaded the next time it is shown.
+void FileSelectionWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    result_ = ChooseResult::Closed;
+    if (modalLoop_ != nullptr)
+        modalLoop_->quit();
+    loadAfresh();
+}
+
+void FileSelectionWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (modalLoop_ != nullptr)
+        modalLoop_->quit();
+}
+
+bool FileSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pattern_ && event->type() == QEvent::FocusIn) {
+        // After the click that gave the focus, so the click does not undo it.
+        QTimer::singleShot(0, pattern_, &QLineEdit::selectAll);
+    } else if (watched == directories_ && event->type() == QEvent::FocusOut) {
+        leaveDirectoryList(static_cast<QFocusEvent*>(event)->reason());
+    } else if (watched == files_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && files_->currentItem() != nullptr) {
+            chooseFile(files_->currentItem()->text());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velk

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include "engine/AnalysisState.h"
+
+class QComboBox;
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace velk {
+
+// The startup window that chooses the input file; shown modally again to choose
+// or name each output file.
+class FileSelectionWindow : public QWidget {
+    Q_OBJECT
+  public:
+    enum class ChooseResult { Chosen, Closed, Exit };
+
+    explicit FileSelectionWindow(AnalysisState& state, QWidget* parent = nullptr);
+    ~FileSelectionWindow() override;
+
+    // Output mode, modal: Chosen when a file was picked or created (its path is
+    // in SelectedPath), Closed when the window was closed through its frame,
+    // Exit when the user pressed Exit (the program is to end).
+    ChooseResult ChooseOutputFile(const QString& prompt, const QString& createCaption,
+                                  int leftTwips);
+
+    // The folder the lists show now and after the window is loaded afresh (it
+    // starts as the working directory). False, and nothing changes, when the
+    // folder cannot be read.
+    bool setDirectory(const QString& path);
+    // The folder the lists show, with '/' separators.
+    QString directory() const { return directory_; }
+
+  signals:
+    // Input mode: a file was clicked; SelectedPath holds its path.
+    void inputChosen();
+    // Exit was pressed in input mode.
+    void exitRequested();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildControls();
+    void buildLayout();
+    void applyLook();
+    void connectControls();
+    void loadAfresh();
+    void enterOutputMode(const QString& prompt, const QString& createCaption);
+    void moveLeftEdgeTo(int leftTwips);
+
+    void fillDrives();
+    bool changeDirectory(const QString& path);
+    void fillDirectoryList();
+    void fillFileList();
+    void showDriveOfDirectory();
+    void driveChosen(int index);
+    void directoryActivated(QListWidgetItem* item);
+    void leaveDirectoryList(Qt::FocusReason reason);
+
+    void chooseFile(const QString& name);
+    void createNewFile();
+    void exitClicked();
+    void finishChoice(ChooseResult result);
+    QString pathInDirectory(const QString& name) const;
+
+    AnalysisState& state_;
+    QLabel* title_ = nullptr;
+    QLabel* prompt_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QLabel* criteria_ = nullptr;
+    QLineEdit* pattern_ = nullptr;
+    QComboBox* drives_ = nullptr;
+    QListWidget* directories_ = nullptr;
+    QListWidget* files_ = nullptr;
+    QLineEdit* newName_ = nullptr;
+    QLabel* suffix_ = nullptr;
+    QPushButton* create_ = nullptr;
+    QPushButton* exit_ = nullptr;
+
+    QString startDirectory_;
+    QString directory_;
+    QHash<QString, QString> lastDirectoryOnDrive_;
+    QEventLoop* modalLoop_ = nullptr;
+    ChooseResult result_ = ChooseResult::Closed;
+};
+
+}  // namespace velk

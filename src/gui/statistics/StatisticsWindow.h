@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "analysis/RunSummaries.h"
+#include "engine/AnalysisState.h"
+
+class QGridLayout;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velk {
+
+class PlotsWindow;
+
+// The report of a batch run. Filled once, when it is made (its load).
+class StatisticsWindow : public QWidget {
+    Q_OBJECT
+  public:
+    // With a summaries, from the run the state holds, the window can show the plots.
+    explicit StatisticsWindow(const AnalysisState& state,
+                              std::shared_ptr<const RunSummaries> summaries = nullptr,
+                              QWidget* parent = nullptr);
+
+    // The plots window, while it is open.
+    PlotsWindow* plotsWindow() const;
+
+  signals:
+    // cmdClose was pressed: the window unloads itself and the processing window is shown.
+    void closeClicked();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // Sets every value box from the state, once.
+    void FillStatistics();
+
+    void buildWindow();
+    QLayout* buildSetupGroup();
+    QLayout* buildCountsGroup();
+    QLayout* buildTriggerGroup();
+    QLayout* buildEfficiencyGroup();
+    QLayout* buildButtonColumn();
+    void buildHelpDisplay();
+
+    QLineEdit* valueBox(const QString& name, int index = -1, int width = 70);
+    QLabel* caption(const QString& name, int index, const QString& text, bool bordered = false);
+    void addCountRow(QGridLayout* grid, int row, int column, int labelIndex, const QString& text,
+                     const QString& boxName, int boxIndex);
+
+    void toggleHelp();
+    void placeHelpDisplay();
+    void closeWindow();
+    void showPlots();
+
+    const AnalysisState& state_;
+    std::shared_ptr<const RunSummaries> summaries_;
+    QPointer<PlotsWindow> plots_;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* plotsButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPlainTextEdit* helpDisplay_ = nullptr;
+};
+
+}  // namespace velk

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "batch/LimitText.h"
+#include "cli/BatchCommand.h"
+#include "support/TestSupport.h"
+
+namespace velk {
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result Batch(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = RunBatchCommand(args, out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+std::string Golden(const std::string& name) {
+    return (test::GoldenDir() / name).string();
+}
+
+TEST(BatchCommand, UsageErrorsExitTwoWithOneLine) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                  {"--bogus", "x"},
+                                                                  {"a", "b"},
+                                                                  {"a", "--min"},
+                                                                  {"a", "--max", "abc"},
+                                                                  {"a", "--min", "99999999999"},
+                                                                  {"a", "--bins", "0"},
+                                                                  {"a", "--bins", "100001"},
+                                                                  {"a", "--bins", "ten"},
+                                                                  {"a", "--fit-from", "1 µs"},
+                                                                  {"a", "--plots"}}) {
+        const Result r = Batch(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    const Result help = Batch({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: velk-batch"), std::string::npos);
+}
+
+TEST(BatchCommand, FileErrorsExitOne) {
+    test::TempDir dir;
+    EXPECT_EQ(Batch({dir.file("none.txt")}).status, 1);
+    const Result full = Batch({Golden("sample-crlf.txt"), "--events", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("incomplete"), std::string::npos);
+    const Result folder = Batch({Golden("sample-crlf.txt"), "--events", dir.path().string()});
+    EXPECT_EQ(folder.status, 1);
+}
+
+// Both outputs are proven openable before either is emptied.
+TEST(BatchCommand, AnOutputThatCannotBeOpenedLeavesTheOtherAsItWas) {
+    test::TempDir dir;
+    const std::string events = dir.file("e.txt");
+    test::WriteFile(events, "old\n");
+    const Result r = Batch(
+        {Golden("sample-crlf.txt"), "--events", events, "--lifetimes", dir.file("missing/l.txt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not started"), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFile(events), "old\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+}
+
+TEST(BatchCommand, RefusesAnOutputThatIsTheInputOrTheOtherOutput) {
+    test::TempDir dir;
+    const std::string input = dir.file("log.txt");
+    test::WriteFile(input, test::ReadFile(Golden("sample-crlf.txt")));
+    std::filesystem::create_symlink(input, dir.path() / "link.txt");
+    std::filesystem::create_directories(dir.path() / "sub");
+    for (const std::string& output :
+         {input, dir.file("link.txt"), (dir.path() / "sub" / ".." / "log.txt").string(),
+          (dir.path() / "." / "log.txt").string()}) {
+        const Result r = Batch({input, "--lifetimes", output});
+        EXPECT_EQ(r.status, 2) << output;
+        EXPECT_EQ(test::ReadFile(input), test::ReadFile(Golden("sample-crlf.txt")));
+    }
+    const Result both =
+        Batch({input, "--events", dir.file("out.txt"), "--lifetimes", dir.file("./out.txt")});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.txt"));
+}
+
+TEST(BatchCommand, ReportRunningSubtractionsHold) {
+    const Result r = Batch({Golden("sample-faults-lf.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto value = [&](const std::string& caption) -> long long {
+        const std::regex re(std::regex_replace(caption, std::regex(R"([-=/().])"), R"(\$&)") +
+                            R"(\s+(-?\d+))");
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(r.out, m, re)) << caption;
+        return m.empty() ? 0 : std::stoll(m[1]);
+    };
+    EXPECT_EQ(value("Record Lines Total"), value("- Header Lines") + value("= Data Lines"));
+    EXPECT_EQ(value("= Data Lines") - value("- Invalid GPS Status") - value("- No FPGA clock") -
+                  value("- No GPS update"),
+              value("= Valid Data Lines"));
+    EXPECT_EQ(value("Events Total") - value("- Invalid Event"), value("= Valid Events"));
+    EXPECT_EQ(value("Triggers Total") - value("- Falling Orphans") -
+                  value("- Falling before Rise") - value("- Rising Orphans") -
+                  value("- Multiple Triggers"),
+              value("= Normal Triggers"));
+    EXPECT_GT(value("- Invalid GPS Status"), 0);
+}
+
+TEST(BatchCommand, JsonAndFilesMatchTheReference) {
+    test::TempDir dir;
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(test::GoldenDir());
+    const Result r = Batch({"sample-crlf.txt", "--events", dir.file("e.txt"), "--lifetimes",
+                            dir.file("l.txt"), "--min", "199.5", "--max", "10000", "--json"});
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadFile(dir.path() / "e.txt"),
+              test::ReadFile(Golden("sample-crlf.events.txt")));
+    EXPECT_EQ(test::ReadFile(dir.path() / "l.txt"),
+              test::ReadFile(Golden("sample-crlf.lifetimes.txt")));
+    EXPECT_NE(r.out.find("\"txtAvgTrig\": \"3.6\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"LifetimesWritten\": 166"), std::string::npos);
+    // The plots gather the candidates the lifetimes file lists, the same limits included.
+    EXPECT_NE(r.out.find("\"analysis\": {"), std::string::npos);
+    EXPECT_NE(r.out.find("\"candidates\": 166,"), std::string::npos) << r.out;
+}
+
+TEST(BatchCommand, FitLineFollowsTheReport) {
+    const Result plain = Batch({Golden("sample-crlf.txt")});
+    EXPECT_EQ(plain.out.find("Lifetime fit"), std::string::npos);
+    struct Case {
+        std::vector<std::string> options;
+        std::string heading;
+        std::string words;
+    };
+    for (const Case& c : {
+             Case{{"--bins", "10"}, "200 to 10000 ns", "τ = "},
+             // Limits that leave a handful of candidates: it says so and shows no τ.
+             Case{{"--min", "9000"}, "9000 to 10000 ns", "No lifetime fit: too few"},
+         }) {
+        std::vector<std::string> args{Golden("sample-crlf.txt"), "--fit"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result fitted = Batch(args);
+        ASSERT_EQ(fitted.status, 0) << fitted.err;
+        ASSERT_EQ(fitted.out.compare(0, plain.out.size(), plain.out), 0);
+        const std::string line = fitted.out.substr(plain.out.size());
+        EXPECT_EQ(
+            line.rfind("\nLifetime fit (first candidate of each event, " + c.heading + "): ", 0),
+            0u)
+            << line;
+        EXPECT_NE(line.find(c.words), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 2);
+    }
+}
+
+TEST(BatchCommand, PlotFilesNeverReplaceTheInput) {
+    test::TempDir dir;
+    const std::string input = dir.file("rate.csv");
+    test::WriteFile(input, test::ReadFile(Golden("sample-crlf.txt")));
+    const Result r = Batch({input, "--plots", dir.path().string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("rate.csv"), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFile(input), test::ReadFile(Golden("sample-crlf.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "lifetime.csv"));
+
+    const Result events = Batch(
+        {Golden("sample-crlf.txt"), "--events", dir.file("tot.png"), "--plots", dir.file(".")});
+    EXPECT_EQ(events.status, 2);
+}
+
+TEST(BatchCommand, PlotDataIsWrittenIntoANewFolder) {
+    test::TempDir dir;
+    const std::filesystem::path plots = dir.path() / "new" / "plots";
+    const Result r = Batch({Golden("sample-crlf.txt"), "--plots", plots.string()});
+    // This test program has no plot module beside it; the images fail with a message
+    // that says so, and the data files are there all the same.
+    for (const char* stem : {"lifetime", "rate", "tot"}) {
+        const std::string csv = test::ReadFile(plots / (std::string(stem) + ".csv"));
+        EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1) << stem;
+    }
+    EXPECT_EQ(test::ReadFile(plots / "rate.csv").rfind("minute,events\n0,", 0), 0u);
+    if (r.status != 0) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("velk-plots.so"), std::string::npos) << r.err;
+    }
+}
+
+TEST(LimitText, ParsesLikeTheLimitBoxes) {
+    EXPECT_EQ(ParseLimit("200"), 200);
+    EXPECT_EQ(ParseLimit(" -5 "), -5);
+    EXPECT_EQ(ParseLimit("+7"), 7);
+    EXPECT_EQ(ParseLimit("2.5"), 2);
+    EXPECT_EQ(ParseLimit("3.5"), 4);
+    EXPECT_EQ(ParseLimit("1e3"), 1000);
+    EXPECT_EQ(ParseLimit("2147483647"), 2147483647);
+    for (const char* bad : {"", "abc", "12abc", "2147483648", "nan", "inf", "1,5", "- 3"}) {
+        EXPECT_FALSE(ParseLimit(bad).has_value()) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace velk

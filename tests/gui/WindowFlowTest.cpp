@@ -1,0 +1,291 @@
+// The program as its user meets it: the selection window at start, the
+// processing window, the choosers, the statistics and review windows, and the
+// ways the program ends.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "batch/StatisticsFigures.h"
+#include "gui/WindowFlow.h"
+#include "gui/processing/ProcessingWindow.h"
+#include "gui/review/ReviewWindow.h"
+#include "gui/selection/FileSelectionWindow.h"
+#include "gui/statistics/StatisticsWindow.h"
+#include "support/WidgetTestSupport.h"
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+const char* const kEventsPrompt = "Choose Event Output File";
+const char* const kLifetimesPrompt = "Choose Lifetime Output File";
+
+void Tick(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+void Press(const QWidget* window, const QString& name) {
+    QTest::mouseClick(Control<QPushButton>(window, name), Qt::LeftButton);
+}
+
+template <typename T>
+T* ShownWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(window); found != nullptr && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// The statistics boxes as the command-line tool computes them for `input`.
+QJsonObject BatchBoxes(const QString& input) {
+    QProcess batch;
+    batch.start(QStringLiteral(VELK_BATCH), {input, QStringLiteral("--json")});
+    if (!batch.waitForFinished(120000) || batch.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(batch.readAllStandardOutput()).object()["boxes"].toObject();
+}
+
+// The separator the statistics window writes fractions with.
+char UserDecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 && point.at(0).unicode() < 128 ? point.at(0).toLatin1() : '.';
+}
+
+// The program started in the example's folder, with the example picked.
+struct Program {
+    Program() : flow(state), ended(&flow, &WindowFlow::programEnded) {
+        const QFileInfo example(ExampleLog());
+        input = example.absoluteFilePath();
+        flow.selectFile().setDirectory(example.absolutePath());
+        flow.start();
+    }
+
+    bool pickExample() {
+        ClickFileInList(flow.selectFile(), QFileInfo(input).fileName());
+        return flow.processing() != nullptr && flow.processing()->isVisible();
+    }
+
+    bool processToEnd() {
+        QSignalSpy finished(flow.processing(), &ProcessingWindow::runFinished);
+        Press(flow.processing(), QStringLiteral("cmdProcess"));
+        return finished.count() > 0 || finished.wait(30000);
+    }
+
+    QCheckBox* box(const QString& name) const {
+        return Control<QCheckBox>(flow.processing(), name);
+    }
+
+    AnalysisState state;
+    WindowFlow flow;
+    QSignalSpy ended;
+    QString input;
+};
+
+}  // namespace
+
+class WindowFlowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void userRunsTheExampleWithEveryOption();
+    void secondRunWhileTheStatisticsAreOpenKeepsThem();
+    void statisticsWindowUnloadsWithoutEndingTheProgram_data();
+    void statisticsWindowUnloadsWithoutEndingTheProgram();
+    void reviewAfterARunLeavesTheOutputsAlone();
+    void inputThatCannotBeReadLeadsBackToTheSelection();
+    void programEnds_data();
+    void programEnds();
+};
+
+void WindowFlowTest::userRunsTheExampleWithEveryOption() {
+    QTemporaryDir out;
+    QVERIFY(WriteBytes(out.filePath("old-events.txt"), "an earlier events file\n"));
+    Program program;
+    QVERIFY(program.flow.selectFile().isVisible());
+    QVERIFY(program.pickExample());
+    QVERIFY(!program.flow.selectFile().isVisible());
+    ProcessingWindow* processing = program.flow.processing();
+    QCOMPARE(Control<QLineEdit>(processing, "txtInputFile")->text(), program.input);
+
+    UserAnswers answers(program.flow.selectFile());
+    answers.answerChooser(kEventsPrompt, PickFile(out.path(), "old-events.txt"));
+    answers.answerChooser(kLifetimesPrompt, TypeNewName(out.path(), "lifetimes"));
+    for (const char* name : {"chkStatistics", "chkEvent", "chkLifetime"})
+        Tick(program.box(name));
+    QVERIFY(program.processToEnd());
+
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(answers.messages(), QStringList{});
+    QCOMPARE(Control<QLineEdit>(processing, "txtEventsFile")->text(),
+             out.filePath("old-events.txt"));
+    QCOMPARE(Control<QLineEdit>(processing, "txtLifetimesFile")->text(),
+             out.filePath("lifetimes.txt"));
+    QVERIFY(RunBatch({program.input, "--events", out.filePath("batch-events.txt"), "--lifetimes",
+                      out.filePath("batch-lifetimes.txt")}));
+    const QByteArray events = ReadBytes(out.filePath("old-events.txt"));
+    QVERIFY(events.size() > 1000);
+    QCOMPARE(events, ReadBytes(out.filePath("batch-events.txt")));
+    QCOMPARE(ReadBytes(out.filePath("lifetimes.txt")),
+             ReadBytes(out.filePath("batch-lifetimes.txt")));
+
+    StatisticsWindow* statistics = processing->statisticsWindow();
+    QVERIFY(statistics != nullptr && statistics->isVisible());
+    const QJsonObject batchBoxes = BatchBoxes(program.input);
+    for (const BoxText& box : StatisticsFigures(program.state, UserDecimalSeparator())) {
+        const QString name = QString::fromStdString(box.objectName());
+        const auto* shown = Control<QLineEdit>(statistics, name);
+        QVERIFY2(shown != nullptr, qPrintable(name));
+        QCOMPARE(shown->text(), QString::fromStdString(box.text));
+        if (UserDecimalSeparator() == '.')
+            QCOMPARE(shown->text(), batchBoxes[QString::fromStdString(box.key())].toString());
+    }
+    QCOMPARE(program.ended.count(), 0);
+}
+
+// An open statistics window is only brought forward after another run; once
+// closed, the next run loads a fresh one.
+void WindowFlowTest::secondRunWhileTheStatisticsAreOpenKeepsThem() {
+    Program program;
+    QVERIFY(program.pickExample());
+    ProcessingWindow* processing = program.flow.processing();
+    Tick(program.box("chkStatistics"));
+    QVERIFY(program.processToEnd());
+    const QPointer<StatisticsWindow> first = processing->statisticsWindow();
+    QVERIFY(!first.isNull());
+
+    QVERIFY(program.processToEnd());
+    QCOMPARE(processing->statisticsWindow(), first.data());
+
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(program.processToEnd());
+    QVERIFY(processing->statisticsWindow() != nullptr);
+    QVERIFY(processing->statisticsWindow()->isVisible());
+}
+
+void WindowFlowTest::statisticsWindowUnloadsWithoutEndingTheProgram_data() {
+    QTest::addColumn<bool>("throughFrame");
+    QTest::newRow("closed through its frame") << true;
+    QTest::newRow("Close pressed") << false;
+}
+
+void WindowFlowTest::statisticsWindowUnloadsWithoutEndingTheProgram() {
+    QFETCH(bool, throughFrame);
+    Program program;
+    QVERIFY(program.pickExample());
+    Tick(program.box("chkStatistics"));
+    QVERIFY(program.processToEnd());
+    const QPointer<StatisticsWindow> statistics = program.flow.processing()->statisticsWindow();
+    QVERIFY(!statistics.isNull());
+
+    if (throughFrame)
+        statistics->close();
+    else
+        Press(statistics, QStringLiteral("cmdClose"));
+    QTRY_VERIFY(statistics.isNull());
+    QTest::qWait(20);
+
+    QVERIFY(program.flow.processing()->isVisible());
+    QCOMPARE(program.ended.count(), 0);
+}
+
+void WindowFlowTest::reviewAfterARunLeavesTheOutputsAlone() {
+    QTemporaryDir out;
+    Program program;
+    QVERIFY(program.pickExample());
+    ProcessingWindow* processing = program.flow.processing();
+    UserAnswers answers(program.flow.selectFile());
+    answers.answerChooser(kEventsPrompt, TypeNewName(out.path(), "events"));
+    Tick(program.box("chkEvent"));
+    QVERIFY(program.processToEnd());
+    const QByteArray written = ReadBytes(out.filePath("events.txt"));
+
+    Press(processing, QStringLiteral("cmdReview"));
+    ReviewWindow* review = ShownWindow<ReviewWindow>();
+    QVERIFY(review != nullptr);
+    QVERIFY(!processing->isVisible());
+    for (int i = 0; i < 20; ++i) {
+        Press(review, QStringLiteral("cmdNextEvent"));
+        QTRY_VERIFY(!review->commandRunning());
+    }
+    Press(review, QStringLiteral("cmdExit"));
+
+    QTRY_VERIFY(processing->isVisible());
+    QCOMPARE(ReadBytes(out.filePath("events.txt")), written);
+    QCOMPARE(program.ended.count(), 0);
+}
+
+void WindowFlowTest::inputThatCannotBeReadLeadsBackToTheSelection() {
+    QTemporaryDir dir;
+    QVERIFY(WriteBytes(dir.filePath("vanishing.txt"), "a log\n"));
+    AnalysisState state;
+    WindowFlow flow(state);
+    QSignalSpy ended(&flow, &WindowFlow::programEnded);
+    flow.selectFile().setDirectory(dir.path());
+    flow.start();
+    UserAnswers answers(flow.selectFile());
+    QVERIFY(QFile::remove(dir.filePath("vanishing.txt")));  // gone after it was listed
+
+    ClickFileInList(flow.selectFile(), "vanishing.txt");
+
+    QCOMPARE(answers.messages().size(), 1);
+    QVERIFY2(answers.messages().first().contains("vanishing.txt"),
+             qPrintable(answers.messages().first()));
+    QVERIFY(flow.processing() == nullptr);
+    QTRY_VERIFY(flow.selectFile().isVisible());
+    QCOMPARE(ended.count(), 0);
+}
+
+void WindowFlowTest::programEnds_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit in the selection window") << "selection exit";
+    QTest::newRow("selection window closed at start") << "selection close";
+    QTest::newRow("Exit in the processing window") << "processing exit";
+    QTest::newRow("processing window closed through its frame") << "processing close";
+    QTest::newRow("Exit in the chooser") << "chooser exit";
+}
+
+void WindowFlowTest::programEnds() {
+    QFETCH(QString, how);
+    Program program;
+    if (how == "selection exit") {
+        Press(&program.flow.selectFile(), QStringLiteral("cmdExit"));
+    } else if (how == "selection close") {
+        program.flow.selectFile().close();
+    } else {
+        QVERIFY(program.pickExample());
+        ProcessingWindow* processing = program.flow.processing();
+        if (how == "processing exit")
+            Press(processing, QStringLiteral("cmdExit"));
+        else if (how == "processing close")
+            processing->close();
+        UserAnswers answers(program.flow.selectFile());
+        if (how == "chooser exit") {
+            answers.answerChooser(kEventsPrompt, PressChooserExit());
+            Tick(program.box("chkEvent"));
+            Press(processing, QStringLiteral("cmdProcess"));
+        }
+        QTRY_COMPARE(program.ended.count(), 1);
+        QVERIFY(program.state.Input == nullptr);  // the input file is closed
+    }
+    QTRY_COMPARE(program.ended.count(), 1);
+}
+
+QTEST_MAIN(WindowFlowTest)
+#include "WindowFlowTest.moc"

@@ -1,0 +1,169 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "gui/common/WindowTools.h"
+
+using namespace velk;
+
+namespace {
+
+// A small window with something on it to print.
+class Sample : public QWidget {
+  public:
+    Sample() {
+        setWindowTitle(QStringLiteral("Sample"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Printed text"), this));
+        resize(300, 120);
+    }
+};
+
+bool IsPdf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() > 100 && file.read(5) == "%PDF-";
+}
+
+// Answers the dialogs that PrintWindow opens: the question with `answer`, the
+// file dialog with `path`. Records what it saw.
+class DialogAnswerer : public QObject {
+  public:
+    DialogAnswerer(QMessageBox::StandardButton answer, QString path)
+        : answer_(answer), path_(std::move(path)) {
+        connect(&timer_, &QTimer::timeout, this, &DialogAnswerer::answerModal);
+        timer_.start(20);
+    }
+    int questions = 0;
+    int fileDialogs = 0;
+
+  private:
+    void answerModal() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ++questions;
+            box->button(answer_)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            ++fileDialogs;
+            // The name box of Qt's own dialog; without it the dialog is
+            // cancelled and the test fails rather than waits.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr) {
+                dialog->reject();
+                return;
+            }
+            name->setText(path_);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    }
+    QMessageBox::StandardButton answer_;
+    QString path_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+class WindowToolsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void controlNames_data();
+    void controlNames();
+    void fixedPitchFont_data();
+    void fixedPitchFont();
+    void savesWindowAsPdf();
+    void pdfToUnwritablePathFailsWithMessage();
+    void withoutPrinterOffersPdf_data();
+    void withoutPrinterOffersPdf();
+};
+
+void WindowToolsTest::controlNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("objectName");
+    QTest::newRow("single control") << "cmdClose" << -1 << "cmdClose";
+    QTest::newRow("element 0") << "txtLine" << 0 << "txtLine_0";
+    QTest::newRow("element 4") << "txtChTrig" << 4 << "txtChTrig_4";
+    QTest::newRow("two-digit element") << "txtTrig" << 10 << "txtTrig_10";
+}
+
+void WindowToolsTest::controlNames() {
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    QFETCH(QString, objectName);
+    QWidget widget;
+    SetControlName(&widget, name, index);
+    QCOMPARE(widget.objectName(), objectName);
+}
+
+void WindowToolsTest::fixedPitchFont_data() {
+    QTest::addColumn<qreal>("pointSize");
+    QTest::newRow("help box size") << 8.25;
+    QTest::newRow("larger") << 12.0;
+}
+
+void WindowToolsTest::fixedPitchFont() {
+    QFETCH(qreal, pointSize);
+    const QFont font = FixedPitchFont(pointSize);
+    QCOMPARE(font.pointSizeF(), pointSize);
+    QVERIFY(QFontInfo(font).fixedPitch());
+    const bool courierInstalled =
+        QFontDatabase::families().contains(QStringLiteral("Courier New"), Qt::CaseInsensitive);
+    QCOMPARE(font.family() == QStringLiteral("Courier New"), courierInstalled);
+}
+
+void WindowToolsTest::savesWindowAsPdf() {
+    QTemporaryDir dir;
+    Sample window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString path = dir.filePath(QStringLiteral("window.pdf"));
+    QString error;
+    QVERIFY(SaveWindowAsPdf(&window, path, &error));
+    QVERIFY(error.isEmpty());
+    QVERIFY(IsPdf(path));
+}
+
+void WindowToolsTest::pdfToUnwritablePathFailsWithMessage() {
+    QTemporaryDir dir;
+    Sample window;
+    const QString path = dir.filePath(QStringLiteral("missing-folder/window.pdf"));
+    QString error;
+    QVERIFY(!SaveWindowAsPdf(&window, path, &error));
+    QVERIFY(error.contains(QStringLiteral("window.pdf")));
+    QVERIFY(!QFile::exists(path));
+}
+
+void WindowToolsTest::withoutPrinterOffersPdf_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("declined") << false;
+    QTest::newRow("accepted") << true;
+}
+
+void WindowToolsTest::withoutPrinterOffersPdf() {
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("a default printer is set up here");
+    QFETCH(bool, accept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("offered.pdf"));
+    Sample window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DialogAnswerer answerer(accept ? QMessageBox::Yes : QMessageBox::No, path);
+    PrintWindow(&window);
+    QCOMPARE(answerer.questions, 1);
+    QCOMPARE(answerer.fileDialogs, accept ? 1 : 0);
+    QCOMPARE(IsPdf(path), accept);
+}
+
+QTEST_MAIN(WindowToolsTest)
+#include "WindowToolsTest.moc"

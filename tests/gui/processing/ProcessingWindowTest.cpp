@@ -1,0 +1,616 @@
+// The processing window driven as a user drives it: check boxes, limit boxes,
+// Process, the file chooser and the message boxes.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gui/processing/ProcessingWindow.h"
+#include "gui/review/ReviewWindow.h"
+#include "gui/selection/FileSelectionWindow.h"
+#include "gui/statistics/StatisticsWindow.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+const QStringList kAlwaysShown{"Label1",    "Label2",      "txtInputFile",  "Label3",
+                               "cmdReview", "Label4",      "chkStatistics", "Label5",
+                               "chkEvent",  "chkLifetime", "cmdProcess",    "cmdExit",
+                               "Label6",    "Line1",       "Line2",         "Line3"};
+const QStringList kLimitControls{"lblLifetime1", "lblLifetime2", "lblLifetime3",
+                                 "txtMinimumLifetime", "txtMaximumLifetime"};
+const QStringList kRunControls{"ProgressBar1", "Label10", "txtRecordsRead"};
+const QStringList kEventControls{"Label11", "Label12", "txtEventsFile", "txtEventsWritten"};
+const QStringList kLifetimeControls{"Label13", "Label14", "txtLifetimesFile",
+                                    "txtLifetimesWritten"};
+const QStringList kLockedDuringRun{"cmdProcess",        "cmdReview",   "chkStatistics",
+                                   "chkEvent",          "chkLifetime", "txtMinimumLifetime",
+                                   "txtMaximumLifetime"};
+
+const char* const kEventsPrompt = "Choose Event Output File";
+const char* const kLifetimesPrompt = "Choose Lifetime Output File";
+
+// Clicks the box where its tick mark is, as a user does.
+void Tick(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+void SetTicked(QCheckBox* box, bool ticked) {
+    if (box->isChecked() != ticked)
+        Tick(box);
+}
+
+// Everything in a folder, name and bytes, to show that nothing was touched.
+QMap<QString, QByteArray> FolderContents(const QString& folder) {
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        contents[name] = ReadBytes(QDir(folder).filePath(name));
+    return contents;
+}
+
+// One processing window over a copy of a log in a folder of its own, with the
+// chooser starting in that folder.
+struct Rig {
+    explicit Rig(const QByteArray& log) : chooser(state), window(state, chooser), answers(chooser) {
+        input = dir.filePath(QStringLiteral("input.txt"));
+        WriteBytes(input, log);
+        chooser.setDirectory(dir.path());
+        state.SelectedPath = input.toStdString();
+        loaded = window.load();
+        window.show();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    template <typename T = QWidget>
+    T* control(const QString& name) const {
+        return Control<T>(&window, name);
+    }
+    QString text(const QString& name) const { return control<QLineEdit>(name)->text(); }
+    void tick(const QString& name, bool ticked) { SetTicked(control<QCheckBox>(name), ticked); }
+    void press(const QString& name) {
+        QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
+    }
+
+    // Presses Process and waits for the end of the run; false when no run ended.
+    bool processToEnd() {
+        QSignalSpy finished(&window, &ProcessingWindow::runFinished);
+        press(QStringLiteral("cmdProcess"));
+        return finished.count() > 0 || finished.wait(30000);
+    }
+
+    QTemporaryDir dir;
+    AnalysisState state;
+    FileSelectionWindow chooser;
+    ProcessingWindow window;
+    UserAnswers answers;
+    QString input;
+    bool loaded = false;
+};
+
+QByteArray ExampleBytes() {
+    return ReadBytes(ExampleLog());
+}
+
+// The number at the start of the last record line of an output file.
+qint64 LastRecordNumber(const QByteArray& file) {
+    const QList<QByteArray> lines = file.trimmed().split('\n');
+    return lines.isEmpty() ? -1 : lines.last().simplified().split(' ').first().toLongLong();
+}
+
+}  // namespace
+
+class ProcessingWidgetTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void loadShowsOnlyTheStartControls();
+    void inputThatCannotBeReadFailsToLoad_data();
+    void inputThatCannotBeReadFailsToLoad();
+    void lifetimeLimitControlsFollowTheBox();
+    void controlsBeforeDuringAndAfterARun_data();
+    void controlsBeforeDuringAndAfterARun();
+    void progressAndCountersFollowTheEngine_data();
+    void progressAndCountersFollowTheEngine();
+    void limitsReachTheLifetimesFile_data();
+    void limitsReachTheLifetimesFile();
+    void badLimitStopsTheRunBeforeAnyChooser_data();
+    void badLimitStopsTheRunBeforeAnyChooser();
+    void refusedChoiceAbandonsTheRun_data();
+    void refusedChoiceAbandonsTheRun();
+    void outputFailureIsNeverShownAsSuccess_data();
+    void outputFailureIsNeverShownAsSuccess();
+    void secondRunRewritesItsFile();
+    void secondRunWithoutEventsKeepsTheOldFile();
+    void clicksDuringARunStartNothing();
+    void exitDuringARunClosesTheFilesCompletely();
+    void exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened();
+    void closingTheWindowEndsTheProgram();
+    void reviewHidesTheWindowUntilItCloses();
+};
+
+void ProcessingWidgetTest::loadShowsOnlyTheStartControls() {
+    Rig rig(ExampleBytes());
+    QVERIFY(rig.loaded);
+    QCOMPARE(rig.text("txtInputFile"), rig.input);
+    QCOMPARE(QString::fromStdString(rig.state.InputPath), rig.input);
+    QVERIFY(rig.state.AwaitingFirstEvent);
+    QCOMPARE(ControlsNotAsExpected(&rig.window, kAlwaysShown, true), QStringList{});
+    QCOMPARE(
+        ControlsNotAsExpected(
+            &rig.window, kLimitControls + kRunControls + kEventControls + kLifetimeControls, false),
+        QStringList{});
+}
+
+void ProcessingWidgetTest::inputThatCannotBeReadFailsToLoad_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << "no-such-log.txt";
+    QTest::newRow("folder") << "folder";
+}
+
+void ProcessingWidgetTest::inputThatCannotBeReadFailsToLoad() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    AnalysisState state;
+    state.InputPath = "earlier.txt";
+    state.SelectedPath = dir.filePath(name).toStdString();
+    FileSelectionWindow chooser(state);
+    ProcessingWindow window(state, chooser);
+
+    QVERIFY(!window.load());
+    QVERIFY2(window.loadError().contains(name), qPrintable(window.loadError()));
+    QCOMPARE(state.InputPath, std::string("earlier.txt"));
+    QVERIFY(state.Input == nullptr);
+}
+
+void ProcessingWidgetTest::lifetimeLimitControlsFollowTheBox() {
+    Rig rig(ExampleBytes());
+    for (bool ticked : {true, false, true, false}) {
+        rig.tick(QStringLiteral("chkLifetime"), ticked);
+        QCOMPARE(rig.state.WriteLifetimes, ticked);
+        QCOMPARE(ControlsNotAsExpected(&rig.window, kLimitControls, ticked), QStringList{});
+    }
+    QCOMPARE(rig.text("txtMinimumLifetime"), QStringLiteral("200"));
+    QCOMPARE(rig.text("txtMaximumLifetime"), QStringLiteral("10000"));
+}
+
+void ProcessingWidgetTest::controlsBeforeDuringAndAfterARun_data() {
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<bool>("lifetimes");
+    QTest::newRow("no output") << false << false;
+    QTest::newRow("events only") << true << false;
+    QTest::newRow("lifetimes only") << false << true;
+    QTest::newRow("both outputs") << true << true;
+}
+
+void ProcessingWidgetTest::controlsBeforeDuringAndAfterARun() {
+    QFETCH(bool, events);
+    QFETCH(bool, lifetimes);
+    Rig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
+    rig.window.setSliceTime(std::chrono::nanoseconds(0));  // several slices to watch
+    rig.tick(QStringLiteral("chkEvent"), events);
+    rig.tick(QStringLiteral("chkLifetime"), lifetimes);
+    if (events)
+        rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
+    if (lifetimes)
+        rig.answers.answerChooser(kLifetimesPrompt, TypeNewName(rig.dir.path(), "lifetimes"));
+    const QStringList outputShown =
+        (events ? kEventControls : QStringList{}) +
+        (lifetimes ? kLifetimeControls + kLimitControls : QStringList{});
+    const QStringList outputHidden =
+        (events ? QStringList{} : kEventControls) +
+        (lifetimes ? QStringList{} : kLifetimeControls + kLimitControls);
+
+    QStringList wrongDuringRun;
+    int slicesSeen = 0;
+    connect(&rig.window, &ProcessingWindow::progressShown, &rig.window, [&] {
+        ++slicesSeen;
+        wrongDuringRun << ControlsNotAsExpected(&rig.window,
+                                                kAlwaysShown + kRunControls + outputShown, true)
+                       << ControlsNotAsExpected(&rig.window, outputHidden, false)
+                       << ControlsNotEnabledAs(&rig.window, kLockedDuringRun, false)
+                       << ControlsNotEnabledAs(&rig.window, {"cmdExit"}, true);
+    });
+    QVERIFY(rig.processToEnd());
+
+    QVERIFY(slicesSeen > 1);
+    QCOMPARE(wrongDuringRun, QStringList{});
+    QCOMPARE(ControlsNotAsExpected(&rig.window, {"ProgressBar1"}, false), QStringList{});
+    QCOMPARE(ControlsNotAsExpected(
+                 &rig.window, kAlwaysShown + QStringList{"Label10", "txtRecordsRead"} + outputShown,
+                 true),
+             QStringList{});
+    QCOMPARE(ControlsNotAsExpected(&rig.window, outputHidden, false), QStringList{});
+    QCOMPARE(ControlsNotEnabledAs(&rig.window, kLockedDuringRun, true), QStringList{});
+    QVERIFY(rig.answers.allAnswered());
+    QCOMPARE(rig.answers.messages(), QStringList{});
+}
+
+void ProcessingWidgetTest::progressAndCountersFollowTheEngine_data() {
+    QTest::addColumn<QByteArray>("log");
+    const QByteArray example = ExampleBytes();
+    QTest::newRow("bundled example") << example;
+    QTest::newRow("LF line ends with faults")
+        << ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-faults-lf.txt"));
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("one line, no line end") << example.left(example.indexOf('\r'));
+}
+
+// Between slices the boxes and the bar show the state as it is; at the end the
+// exact final counts of a plain pass over the same bytes.
+void ProcessingWidgetTest::progressAndCountersFollowTheEngine() {
+    QFETCH(QByteArray, log);
+    Rig rig(log);
+    rig.window.setSliceTime(std::chrono::nanoseconds(0));
+    auto* bar = rig.control<QProgressBar>(QStringLiteral("ProgressBar1"));
+    QStringList wrong;
+    int lastValue = 0;
+    connect(&rig.window, &ProcessingWindow::progressShown, &rig.window, [&] {
+        const RecordReader* input = rig.state.Input;
+        const int expected = static_cast<int>(input->bytesRead() * 100 / input->length());
+        if (bar->value() != expected || bar->value() < lastValue)
+            wrong << QStringLiteral("bar %1, expected %2").arg(bar->value()).arg(expected);
+        lastValue = bar->value();
+        if (rig.text("txtRecordsRead") != QString::number(rig.state.RecordsRead))
+            wrong << QStringLiteral("records box %1").arg(rig.text("txtRecordsRead"));
+    });
+    rig.tick(QStringLiteral("chkStatistics"), true);
+    QVERIFY(rig.processToEnd());
+
+    MemoryPass plain(log.toStdString());
+    plain.runToEnd();
+    QCOMPARE(wrong, QStringList{});
+    QVERIFY(rig.state.Counters == plain.state.Counters);
+    QCOMPARE(rig.text("txtRecordsRead"), QString::number(plain.state.RecordsRead));
+    QCOMPARE(rig.text("txtEventsWritten"), QStringLiteral("0"));
+    QCOMPARE(rig.text("txtLifetimesWritten"), QStringLiteral("0"));
+    QVERIFY(!bar->isVisible());
+    if (log.isEmpty())
+        QCOMPARE(bar->value(), 0);
+    QVERIFY(rig.window.statisticsWindow() != nullptr);
+    QVERIFY(rig.window.statisticsWindow()->isVisible());
+}
+
+void ProcessingWidgetTest::limitsReachTheLifetimesFile_data() {
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<QString>("maximum");
+    QTest::newRow("defaults") << "200"
+                              << "10000";
+    QTest::newRow("halves to the even neighbour") << "150.5"
+                                                  << "2500.5";
+    QTest::newRow("blanks and exponent") << " 300 "
+                                         << "1e4";
+    QTest::newRow("32-bit ends") << "-2147483648"
+                                 << "2147483647";
+}
+
+void ProcessingWidgetTest::limitsReachTheLifetimesFile() {
+    QFETCH(QString, minimum);
+    QFETCH(QString, maximum);
+    Rig rig(ExampleBytes());
+    rig.tick(QStringLiteral("chkLifetime"), true);
+    rig.control<QLineEdit>(QStringLiteral("txtMinimumLifetime"))->setText(minimum);
+    rig.control<QLineEdit>(QStringLiteral("txtMaximumLifetime"))->setText(maximum);
+    rig.answers.answerChooser(kLifetimesPrompt, TypeNewName(rig.dir.path(), "gui"));
+    QVERIFY(rig.processToEnd());
+    QCOMPARE(rig.answers.messages(), QStringList{});
+
+    QVERIFY(RunBatch(
+        {rig.input, "--lifetimes", rig.path("batch.txt"), "--min", minimum, "--max", maximum}));
+    const QByteArray expected = ReadBytes(rig.path("batch.txt"));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(ReadBytes(rig.path("gui.txt")), expected);
+    QCOMPARE(rig.text("txtLifetimesWritten"), QString::number(rig.state.LifetimesWritten));
+}
+
+void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("word") << "txtMinimumLifetime"
+                          << "abc"
+                          << "Minimum";
+    QTest::newRow("too large for 32 bits") << "txtMaximumLifetime"
+                                           << "99999999999"
+                                           << "Maximum";
+    QTest::newRow("one past the top") << "txtMaximumLifetime"
+                                      << "2147483648"
+                                      << "Maximum";
+    QTest::newRow("one past the bottom") << "txtMinimumLifetime"
+                                         << "-2147483649"
+                                         << "Minimum";
+    QTest::newRow("empty") << "txtMinimumLifetime"
+                           << ""
+                           << "Minimum";
+    QTest::newRow("number then text") << "txtMaximumLifetime"
+                                      << "12ns"
+                                      << "Maximum";
+}
+
+void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    Rig rig(ExampleBytes());
+    QVERIFY(rig.processToEnd());  // a first run, whose counts must survive
+    const RunCounters before = rig.state.Counters;
+    const QString recordsShown = rig.text("txtRecordsRead");
+    const auto files = FolderContents(rig.dir.path());
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.tick(QStringLiteral("chkLifetime"), true);
+    rig.control<QLineEdit>(box)->setText(text);
+
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    rig.press(QStringLiteral("cmdProcess"));
+    QTRY_COMPARE(rig.answers.messages().size(), 1);
+
+    const QString message = rig.answers.messages().first();
+    QVERIFY2(message.contains('"' + caption + '"') && message.contains('"' + text + '"'),
+             qPrintable(message));
+    QCOMPARE(rig.control<QLabel>(QStringLiteral("lblMessage"))->text(), message);
+    QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
+    QVERIFY(!rig.window.isRunning());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(rig.state.Counters == before);
+    QCOMPARE(rig.text("txtRecordsRead"), recordsShown);
+    QCOMPARE(FolderContents(rig.dir.path()), files);
+}
+
+void ProcessingWidgetTest::refusedChoiceAbandonsTheRun_data() {
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<bool>("lifetimes");
+    // Per chooser shown: "close", "pick:NAME" or "type:NAME".
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("because");
+    QTest::newRow("events chooser closed")
+        << true << false << QStringList{"close"} << "No events file was chosen";
+    QTest::newRow("lifetimes chooser closed after the events file was chosen")
+        << true << true << QStringList{"pick:existing.txt", "close"} << "No lifetimes file";
+    QTest::newRow("input chosen as events file")
+        << true << false << QStringList{"pick:input.txt"} << "is the input file";
+    QTest::newRow("input chosen as lifetimes file")
+        << true << true << QStringList{"type:new", "pick:input.txt"} << "is the input file";
+    QTest::newRow("one file for both outputs")
+        << true << true << QStringList{"pick:existing.txt", "pick:existing.txt"} << "same file";
+}
+
+void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
+    QFETCH(bool, events);
+    QFETCH(bool, lifetimes);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, because);
+    Rig rig(ExampleBytes());
+    QVERIFY(rig.processToEnd());  // a first run, whose counts must survive
+    const RunCounters before = rig.state.Counters;
+    const QString recordsShown = rig.text("txtRecordsRead");
+    QVERIFY(WriteBytes(rig.path("existing.txt"), "an earlier file, to be kept\n"));
+    const auto files = FolderContents(rig.dir.path());
+
+    rig.tick(QStringLiteral("chkEvent"), events);
+    rig.tick(QStringLiteral("chkLifetime"), lifetimes);
+    QStringList prompts;
+    if (events)
+        prompts << kEventsPrompt;
+    if (lifetimes)
+        prompts << kLifetimesPrompt;
+    for (int i = 0; i < answers.size(); ++i) {
+        const QString how = answers[i].section(':', 0, 0);
+        const QString name = answers[i].section(':', 1);
+        rig.answers.answerChooser(prompts[i], how == "close"  ? CloseThroughFrame()
+                                              : how == "pick" ? PickFile(rig.dir.path(), name)
+                                                              : TypeNewName(rig.dir.path(), name));
+    }
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    rig.press(QStringLiteral("cmdProcess"));
+    QTRY_COMPARE(rig.answers.messages().size(), 1);
+
+    QVERIFY2(rig.answers.messages().first().contains(because),
+             qPrintable(rig.answers.messages().first()));
+    QVERIFY(rig.answers.allAnswered());
+    QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
+    QVERIFY(!rig.window.isRunning());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(FolderContents(rig.dir.path()), files);
+    QVERIFY(rig.state.Counters == before);
+    QCOMPARE(rig.text("txtRecordsRead"), recordsShown);
+}
+
+void ProcessingWidgetTest::outputFailureIsNeverShownAsSuccess_data() {
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("lifetimes");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("disk full while writing") << "/dev/full"
+                                             << "" << true << "incomplete";
+    QTest::newRow("folder of the events file missing") << "missing/events.txt"
+                                                       << "" << false << "not started";
+    QTest::newRow("events file is a folder") << "."
+                                             << "" << false << "folder";
+    QTest::newRow("lifetimes folder missing, events file kept as it was")
+        << "events.txt"
+        << "missing/lifetimes.txt" << false << "not started";
+}
+
+void ProcessingWidgetTest::outputFailureIsNeverShownAsSuccess() {
+    QFETCH(QString, events);
+    QFETCH(QString, lifetimes);
+    QFETCH(bool, started);
+    QFETCH(QString, says);
+    Rig rig(ExampleBytes());
+    rig.tick(QStringLiteral("chkStatistics"), true);
+    BatchOptions options;
+    options.writeEvents = !events.isEmpty();
+    options.writeLifetimes = !lifetimes.isEmpty();
+    options.eventsPath = QDir(rig.dir.path()).absoluteFilePath(events).toStdString();
+    options.lifetimesPath = QDir(rig.dir.path()).absoluteFilePath(lifetimes).toStdString();
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    // An existing file that a refused run must leave exactly as it was.
+    const QString oldEvents = QDir(rig.dir.path()).absoluteFilePath(QStringLiteral("events.txt"));
+    WriteFile(oldEvents.toStdString(), "old events\n");
+
+    QCOMPARE(rig.window.startRun(options), started);
+    if (!started)
+        QCOMPARE(ReadBytes(oldEvents), QByteArray("old events\n"));
+    if (started) {
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.first().first().toBool(), false);
+    }
+    QTRY_COMPARE(rig.answers.messages().size(), 1);
+
+    QVERIFY2(rig.answers.messages().first().contains(says),
+             qPrintable(rig.answers.messages().first()));
+    QVERIFY(rig.control<QLabel>(QStringLiteral("lblMessage"))->text().contains(says));
+    QVERIFY(rig.window.statisticsWindow() == nullptr);
+    QVERIFY(!rig.window.isRunning());
+    QCOMPARE(ControlsNotEnabledAs(&rig.window, kLockedDuringRun, true), QStringList{});
+}
+
+void ProcessingWidgetTest::secondRunRewritesItsFile() {
+    Rig rig(ExampleBytes());
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
+    QVERIFY(rig.processToEnd());
+    const QByteArray first = ReadBytes(rig.path("events.txt"));
+    QCOMPARE(LastRecordNumber(first), rig.state.EventsWritten);
+
+    rig.answers.answerChooser(kEventsPrompt, PickFile(rig.dir.path(), "events.txt"));
+    QVERIFY(rig.processToEnd());
+
+    QCOMPARE(ReadBytes(rig.path("events.txt")), first);
+    QCOMPARE(rig.answers.messages(), QStringList{});
+}
+
+void ProcessingWidgetTest::secondRunWithoutEventsKeepsTheOldFile() {
+    Rig rig(ExampleBytes());
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
+    QVERIFY(rig.processToEnd());
+    const QByteArray first = ReadBytes(rig.path("events.txt"));
+    QVERIFY(rig.text("txtEventsWritten").toLongLong() > 0);
+
+    rig.tick(QStringLiteral("chkEvent"), false);
+    QVERIFY(rig.processToEnd());
+
+    QCOMPARE(ReadBytes(rig.path("events.txt")), first);
+    QCOMPARE(ControlsNotAsExpected(&rig.window, kEventControls, true), QStringList{});
+    QCOMPARE(rig.text("txtEventsFile"), rig.path("events.txt"));
+    QCOMPARE(rig.text("txtEventsWritten"), QStringLiteral("0"));
+    QCOMPARE(rig.text("txtRecordsRead"), QString::number(rig.state.RecordsRead));
+    QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
+}
+
+// Process, Review and the options are locked while the run goes on: clicks on
+// them neither start a second pass nor change what the run writes.
+void ProcessingWidgetTest::clicksDuringARunStartNothing() {
+    Rig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
+    rig.window.setSliceTime(std::chrono::nanoseconds(0));
+    rig.tick(QStringLiteral("chkLifetime"), true);
+    rig.answers.answerChooser(kLifetimesPrompt, TypeNewName(rig.dir.path(), "lifetimes"));
+    bool clicked = false;
+    connect(&rig.window, &ProcessingWindow::progressShown, &rig.window, [&] {
+        if (clicked)
+            return;
+        clicked = true;
+        for (const char* name : {"cmdProcess", "cmdReview"})
+            rig.press(name);
+        for (const char* name : {"chkLifetime", "chkEvent", "chkStatistics"})
+            Tick(rig.control<QCheckBox>(name));
+    });
+    QVERIFY(rig.processToEnd());
+
+    QVERIFY(clicked);
+    QVERIFY(rig.window.isVisible());
+    QVERIFY(rig.window.findChild<ReviewWindow*>() == nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY(qobject_cast<ReviewWindow*>(window) == nullptr);
+    QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
+    QVERIFY(rig.control<QCheckBox>(QStringLiteral("chkLifetime"))->isChecked());
+    QVERIFY(!rig.control<QCheckBox>(QStringLiteral("chkEvent"))->isChecked());
+    QVERIFY(rig.state.WriteLifetimes);
+    QVERIFY(RunBatch({rig.input, "--lifetimes", rig.path("batch.txt")}));
+    QCOMPARE(ReadBytes(rig.path("lifetimes.txt")), ReadBytes(rig.path("batch.txt")));
+}
+
+void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
+    Rig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
+    rig.window.setSliceTime(std::chrono::nanoseconds(0));
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
+    QSignalSpy exit(&rig.window, &ProcessingWindow::exitRequested);
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    std::int64_t recordsAtExit = -1;
+    connect(&rig.window, &ProcessingWindow::progressShown, &rig.window, [&] {
+        if (recordsAtExit < 0) {
+            recordsAtExit = rig.state.RecordsRead;
+            rig.press(QStringLiteral("cmdExit"));
+        }
+    });
+    rig.press(QStringLiteral("cmdProcess"));
+    QTRY_COMPARE(exit.count(), 1);
+    QTest::qWait(50);
+
+    QVERIFY(!rig.window.isRunning());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(rig.state.RecordsRead, recordsAtExit);
+    QVERIFY(rig.state.Input == nullptr);
+    // Every record line written before Exit reached the file.
+    const QByteArray events = ReadBytes(rig.path("events.txt"));
+    QVERIFY(events.startsWith(" \"Events/Triggers File\""));
+    QVERIFY(rig.state.EventsWritten > 0);
+    QCOMPARE(LastRecordNumber(events), rig.state.EventsWritten);
+}
+
+void ProcessingWidgetTest::exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened() {
+    Rig rig(ExampleBytes());
+    const auto files = FolderContents(rig.dir.path());
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.answers.answerChooser(kEventsPrompt, PressChooserExit());
+    QSignalSpy exit(&rig.window, &ProcessingWindow::exitRequested);
+    rig.press(QStringLiteral("cmdProcess"));
+    QTRY_COMPARE(exit.count(), 1);
+
+    QVERIFY(!rig.window.isRunning());
+    QVERIFY(rig.state.Input == nullptr);
+    QCOMPARE(FolderContents(rig.dir.path()), files);
+}
+
+void ProcessingWidgetTest::closingTheWindowEndsTheProgram() {
+    Rig rig(ExampleBytes());
+    QSignalSpy exit(&rig.window, &ProcessingWindow::exitRequested);
+    QVERIFY(rig.window.close());
+    QCOMPARE(exit.count(), 1);
+    QVERIFY(rig.state.Input == nullptr);
+}
+
+void ProcessingWidgetTest::reviewHidesTheWindowUntilItCloses() {
+    Rig rig(ExampleBytes());
+    rig.press(QStringLiteral("cmdReview"));
+    ReviewWindow* review = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<ReviewWindow*>(window); found && found->isVisible())
+            review = found;
+    }
+    QVERIFY(review != nullptr);
+    QVERIFY(!rig.window.isVisible());
+
+    QPointer<ReviewWindow> watched(review);
+    review->close();
+    QTRY_VERIFY(rig.window.isVisible());
+    QTRY_VERIFY(watched.isNull());
+}
+
+QTEST_MAIN(ProcessingWidgetTest)
+#include "ProcessingWindowTest.moc"

@@ -1,0 +1,309 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+#include "engine/RecordReader.h"
+#include "gui/common/HelpText.h"
+#include "gui/processing/ProcessingWindow.h"
+#include "gui/review/ReviewWindow.h"
+#include "gui/selection/FileSelectionWindow.h"
+#include "review/ReviewDisplay.h"
+
+using namespace velk;
+
+namespace {
+
+QString GoldenLog() {
+    return QStringLiteral(VELK_TEST_DATA "/golden/review-small.txt");
+}
+
+std::string DataLine(const std::string& clock) {
+    return clock + " 00 00 00 00 00 00 00 00 00000000 120000.000 010120 A 07 0 +0084";
+}
+
+// A log of `count` data lines and no header line.
+std::string DataOnlyLog(int count) {
+    std::string log;
+    for (int i = 1; i <= count; ++i)
+        log +=
+            DataLine(QString::number(0x1000 + i, 16).rightJustified(8, '0').toStdString()) + "\r\n";
+    return log;
+}
+
+const char* const kSteppingButtons[] = {"cmdNextRecord", "cmdNextData", "cmdNextEvent",
+                                        "cmdNextHeader", "CmdPrint",    "cmdExit"};
+
+}  // namespace
+
+class DataReviewTest : public QObject {
+    Q_OBJECT
+
+  private:
+    AnalysisState state_;
+    RecordReader reader_;
+    std::unique_ptr<ReviewWindow> review_;
+
+    void open(const std::string& log) {
+        reader_.openBytes(log);
+        state_ = AnalysisState{};
+        state_.Input = &reader_;
+        state_.InputPath = "fixture.txt";
+        review_ = std::make_unique<ReviewWindow>(state_);
+        review_->show();
+    }
+    QString text(const QString& name) const {
+        auto* box = review_->findChild<QLineEdit*>(name);
+        if (box == nullptr)
+            qFatal("no box %s", qPrintable(name));
+        return box->text();
+    }
+    QPushButton* button(const char* name) const {
+        return review_->findChild<QPushButton*>(QLatin1String(name));
+    }
+    void click(const char* name) {
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        QTRY_VERIFY(!review_->commandRunning());
+    }
+
+  private slots:
+    void cleanup() { review_.reset(); }
+
+    void loadShowsOnlyThePath() {
+        open("H1\r\n");
+        QCOMPARE(review_->windowTitle(), QStringLiteral("Data Review"));
+        const ReviewBoxes unfilled;
+        for (const BoxText& box : unfilled.all()) {
+            const QString name = QString::fromStdString(box.objectName());
+            auto* widget = review_->findChild<QLineEdit*>(name);
+            QVERIFY2(widget != nullptr, qPrintable(name));
+            QVERIFY(widget->isReadOnly());
+            QCOMPARE(widget->text(),
+                     name == "txtFilPath" ? QStringLiteral("fixture.txt") : QStringLiteral("-"));
+        }
+        QVERIFY(review_->findChild<QPlainTextEdit*>("HelpDisplay")->isHidden());
+    }
+
+    void buttons_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("record") << "cmdNextRecord"
+                                << "Next &Record";
+        QTest::newRow("data") << "cmdNextData"
+                              << "Next &Data Line";
+        QTest::newRow("event") << "cmdNextEvent"
+                               << "Next &Event";
+        QTest::newRow("header") << "cmdNextHeader"
+                                << "Next &Header Line";
+        QTest::newRow("print") << "CmdPrint"
+                               << "Print";
+        QTest::newRow("close") << "cmdExit"
+                               << "&Close";
+        QTest::newRow("help") << "cmdHelp"
+                              << "Help";
+    }
+    void buttons() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        open("H1\r\n");
+        auto* found = review_->findChild<QPushButton*>(name);
+        QVERIFY(found != nullptr);
+        QCOMPARE(found->text(), caption);
+        QCOMPARE(found->isDefault(), name == "cmdNextRecord");
+    }
+
+    void firstNextRecordFillsTheTopLine() {
+        open("H1\r\nCD\r\n");
+        click("cmdNextRecord");
+        QCOMPARE(text("Record_1"), QStringLiteral("       1 : H1"));
+        for (const char* name : {"Record_2", "Record_3", "Record_4"})
+            QCOMPARE(text(name), QString());
+        QCOMPARE(text("txtLineNumber"), QStringLiteral("1"));
+        QCOMPARE(text("txtElapsedSeconds"), QStringLiteral("-"));
+    }
+
+    void enterPressesNextRecord() {
+        open("H1\r\nCD\r\n");
+        auto* path = review_->findChild<QLineEdit*>("txtFilPath");
+        path->setFocus();
+        QTest::keyClick(path, Qt::Key_Return);
+        QTRY_VERIFY(!review_->commandRunning());
+        QCOMPARE(text("Record_1"), QStringLiteral("       1 : H1"));
+    }
+
+    // The window copies exactly what the commands show, box for box.
+    void boxesShowWhatTheCommandsShow() {
+        RecordReader plainInput;
+        QVERIFY(plainInput.open(GoldenLog().toStdString()));
+        AnalysisState plain;
+        plain.Input = &plainInput;
+        plain.InputPath = "review-small.txt";
+        BeginReview(plain);
+        ReviewBoxes expected;
+        expected.setText("txtFilPath", plain.InputPath);
+
+        QVERIFY(reader_.open(GoldenLog().toStdString()));
+        state_ = AnalysisState{};
+        state_.Input = &reader_;
+        state_.InputPath = "review-small.txt";
+        review_ = std::make_unique<ReviewWindow>(state_);
+        review_->show();
+        const std::pair<char, const char*> commands[] = {
+            {'R', "cmdNextRecord"}, {'D', "cmdNextData"},   {'E', "cmdNextEvent"},
+            {'E', "cmdNextEvent"},  {'H', "cmdNextHeader"}, {'E', "cmdNextEvent"}};
+        for (const auto& [letter, name] : commands) {
+            RunReviewCommand(plain, expected,
+                             letter == 'R'   ? ReviewCommand::NextRecord
+                             : letter == 'D' ? ReviewCommand::NextDataLine
+                             : letter == 'E' ? ReviewCommand::NextEvent
+                                             : ReviewCommand::NextHeaderLine);
+            click(name);
+            for (const BoxText& box : expected.all())
+                QCOMPARE(text(QString::fromStdString(box.objectName())),
+                         QString::fromStdString(box.text));
+        }
+    }
+
+    void helpTwiceReturnsToFirstState() {
+        open("H1\r\n");
+        auto* help = review_->findChild<QPlainTextEdit*>("HelpDisplay");
+        QPushButton* toggle = button("cmdHelp");
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(help->isVisible());
+        QCOMPARE(toggle->text(), QStringLiteral("Close Help"));
+        QVERIFY(help->isReadOnly());
+        QCOMPARE(help->toPlainText(),
+                 QString::fromStdString(DataFormatHelpText()).replace("\r\n", "\n"));
+        // It covers the lower right and leaves the clock boxes and buttons in view.
+        const QRect area = help->geometry();
+        for (const char* name : {"txtEventClock", "txtFPGAClock", "txtSerialNumber"}) {
+            auto* box = review_->findChild<QLineEdit*>(name);
+            const QRect rect(box->mapTo(review_.get(), QPoint(0, 0)), box->size());
+            QVERIFY2(!area.intersects(rect), name);
+        }
+        for (const char* name : {"txtEventNew", "txtChTrig_1", "txtGPSDelay"}) {
+            auto* box = review_->findChild<QLineEdit*>(name);
+            const QRect rect(box->mapTo(review_.get(), QPoint(0, 0)), box->size());
+            QVERIFY2(area.contains(rect), name);
+        }
+        QVERIFY(
+            !area.intersects(QRect(toggle->mapTo(review_.get(), QPoint(0, 0)), toggle->size())));
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(help->isHidden());
+        QCOMPARE(toggle->text(), QStringLiteral("Help"));
+    }
+
+    // With the smallest slices a command spans many turns of the event loop:
+    // meanwhile nothing else can start, the window still handles events, and the
+    // final boxes are exact.
+    void longCommandKeepsWindowResponsive() {
+        open(DataOnlyLog(200));
+        review_->setSliceBudget(std::chrono::nanoseconds(0));
+        bool eventHandled = false;
+        bool runningWhenHandled = false;
+        QTimer::singleShot(0, review_.get(), [&] {
+            eventHandled = true;
+            runningWhenHandled = review_->commandRunning();
+        });
+        QTest::mouseClick(button("cmdNextHeader"), Qt::LeftButton);
+        QVERIFY(review_->commandRunning());
+        for (const char* name : kSteppingButtons)
+            QVERIFY2(!button(name)->isEnabled(), name);
+        QVERIFY(button("cmdHelp")->isEnabled());
+        QCOMPARE(text("txtLineNumber"), QStringLiteral("1"));
+
+        QTRY_VERIFY(eventHandled);
+        QVERIFY(runningWhenHandled);
+        QTRY_VERIFY_WITH_TIMEOUT(!review_->commandRunning(), 20000);
+        for (const char* name : kSteppingButtons)
+            QVERIFY2(button(name)->isEnabled(), name);
+        QCOMPARE(text("txtLineNumber"), QStringLiteral("200"));
+        QCOMPARE(text("Record_4"), QStringLiteral("End of File"));
+        QCOMPARE(text("txtDataRecord"), QStringLiteral("Yes"));
+    }
+
+    void frameCloseDuringCommandStopsItAndSignalsOnce() {
+        open(DataOnlyLog(200));
+        review_->setSliceBudget(std::chrono::nanoseconds(0));
+        QSignalSpy closed(review_.get(), &ReviewWindow::closed);
+        QTest::mouseClick(button("cmdNextHeader"), Qt::LeftButton);
+        QVERIFY(review_->commandRunning());
+        review_->close();
+        QVERIFY(!review_->commandRunning());
+        const std::int64_t linesRead = state_.RecordsRead;
+        QTest::qWait(20);
+        QCOMPARE(state_.RecordsRead, linesRead);
+        QCOMPARE(closed.count(), 1);
+    }
+
+    void reopenFromProcessingWindow_data() {
+        QTest::addColumn<bool>("throughFrame");
+        QTest::newRow("Close button") << false;
+        QTest::newRow("window frame") << true;
+    }
+    // The processing window opens the review; closing it brings the processing
+    // window back, and a second visit starts afresh.
+    void reopenFromProcessingWindow() {
+        QFETCH(bool, throughFrame);
+        AnalysisState state;
+        FileSelectionWindow select(state);
+        ProcessingWindow processing(state, select);
+        state.SelectedPath = GoldenLog().toStdString();
+        QVERIFY(processing.load());
+        processing.show();
+
+        auto openReview = [&processing]() -> ReviewWindow* {
+            QTest::mouseClick(processing.findChild<QPushButton*>("cmdReview"), Qt::LeftButton);
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* review = qobject_cast<ReviewWindow*>(window);
+                    review && review->isVisible())
+                    return review;
+            }
+            return nullptr;
+        };
+        auto clickIn = [](ReviewWindow* review, const char* name) {
+            QTest::mouseClick(review->findChild<QPushButton*>(name), Qt::LeftButton);
+            QTRY_VERIFY(!review->commandRunning());
+        };
+
+        QPointer<ReviewWindow> first = openReview();
+        QVERIFY(first != nullptr);
+        QVERIFY(processing.isHidden());
+        clickIn(first, "cmdNextEvent");
+        const QString firstEvent = first->findChild<QLineEdit*>("Record_1")->text();
+        QVERIFY(firstEvent.startsWith("      28 > "));
+        clickIn(first, "cmdNextEvent");
+        QVERIFY(state.LineHeld);
+        if (throughFrame)
+            first->close();
+        else
+            clickIn(first, "cmdExit");
+        QTRY_VERIFY(processing.isVisible());
+        QTRY_VERIFY(first.isNull());
+
+        ReviewWindow* second = openReview();
+        QVERIFY(second != nullptr);
+        QVERIFY(!state.LineHeld && !state.EventInProgress && !state.EventComplete);
+        QCOMPARE(state.RecordsRead, 0);
+        const ReviewBoxes unfilled;
+        for (const BoxText& box : unfilled.all()) {
+            const QString name = QString::fromStdString(box.objectName());
+            if (name != "txtFilPath")
+                QCOMPARE(second->findChild<QLineEdit*>(name)->text(), QStringLiteral("-"));
+        }
+        clickIn(second, "cmdNextEvent");
+        QCOMPARE(second->findChild<QLineEdit*>("Record_1")->text(), firstEvent);
+        clickIn(second, "cmdExit");
+        QTRY_VERIFY(processing.isVisible());
+    }
+};
+
+QTEST_MAIN(DataReviewTest)
+#include "ReviewWindowTest.moc"

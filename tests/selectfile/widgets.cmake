@@ -1,4 +1,0 @@
-add_executable(velk_selectfile_tests ${PROJECT_SOURCE_DIR}/tests/selectfile/SelectFileTest.cpp)
-target_link_libraries(velk_selectfile_tests PRIVATE velk_windows Qt6::Test)
-add_test(NAME velk_selectfile_tests COMMAND velk_selectfile_tests)
-set_tests_properties(velk_selectfile_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -1,0 +1,167 @@
+// Makes the window pictures of the documentation from one log:
+//   velk-screenshots LOG OUTDIR
+// writes OUTDIR/selectfile.png, processing.png and filestats.png (the windows after a
+// run with every option ticked), review.png (after a Next Event) and
+// plots-lifetime.png, plots-rate.png and plots-tot.png (fitted from 500 ns).
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+
+#include "analysis/PlotData.h"
+#include "analysis/RunSummaries.h"
+#include "batch/BatchRun.h"
+#include "batch/CollectingWriters.h"
+#include "engine/AnalysisState.h"
+#include "engine/RecordReader.h"
+#include "gui/WindowFlow.h"
+#include "gui/plots/PlotsWindow.h"
+#include "gui/processing/ProcessingWindow.h"
+#include "gui/review/ReviewWindow.h"
+#include "gui/selection/FileSelectionWindow.h"
+#include "gui/statistics/StatisticsWindow.h"
+
+namespace {
+
+QTextStream& Err() {
+    static QTextStream err(stderr);
+    return err;
+}
+
+// Lets the windows lay themselves out and paint, which they do from posted events.
+void Settle() {
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool SaveImage(QWidget& window, const QDir& out, const QString& name) {
+    if (window.grab().save(out.filePath(name)))
+        return true;
+    Err() << "velk-screenshots: cannot write " << out.filePath(name) << "\n";
+    return false;
+}
+
+bool RunWithAllOutputs(velk::ProcessingWindow& processing, const QTemporaryDir& outputs) {
+    for (const char* name : {"chkStatistics", "chkEvent", "chkLifetime"})
+        processing.findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(true);
+    velk::BatchOptions options;
+    options.writeEvents = true;
+    options.writeLifetimes = true;
+    options.eventsPath = outputs.filePath(QStringLiteral("events.txt")).toStdString();
+    options.lifetimesPath = outputs.filePath(QStringLiteral("lifetimes.txt")).toStdString();
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&processing, &velk::ProcessingWindow::runFinished, &loop, [&](bool finished) {
+        ok = finished;
+        loop.quit();
+    });
+    if (!processing.startRun(options))
+        return false;
+    loop.exec();
+    return ok && processing.statisticsWindow() != nullptr;
+}
+
+// The selection, processing and statistics windows as the user sees them.
+bool MainWindows(const QFileInfo& log, const QDir& out) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(log.absolutePath());
+    velk::AnalysisState state;
+    velk::WindowFlow flow(state);
+    flow.start();
+    Settle();
+    bool ok = SaveImage(flow.selectFile(), out, QStringLiteral("selectfile.png"));
+    state.SelectedPath = log.absoluteFilePath().toStdString();
+    flow.selectFile().hide();
+    QTemporaryDir outputs;
+    if (ok && (!flow.openInput() || !RunWithAllOutputs(*flow.processing(), outputs))) {
+        Err() << "velk-screenshots: the run for the screenshots failed\n";
+        ok = false;
+    }
+    if (ok) {
+        Settle();
+        ok =
+            SaveImage(*flow.processing(), out, QStringLiteral("processing.png")) &&
+            SaveImage(*flow.processing()->statisticsWindow(), out, QStringLiteral("filestats.png"));
+    }
+    QDir::setCurrent(previous);
+    return ok;
+}
+
+bool Review(const QFileInfo& log, const QDir& out) {
+    velk::RecordReader reader;
+    if (!reader.open(log.absoluteFilePath().toStdString())) {
+        Err() << QString::fromStdString(reader.error()) << "\n";
+        return false;
+    }
+    velk::AnalysisState state;
+    state.Input = &reader;
+    state.InputPath = log.fileName().toStdString();
+    velk::ReviewWindow review(state);
+    review.show();
+    review.findChild<QPushButton*>(QStringLiteral("cmdNextEvent"))->click();
+    while (review.commandRunning())
+        QCoreApplication::processEvents();
+    return SaveImage(review, out, QStringLiteral("review.png"));
+}
+
+bool Plots(const QFileInfo& log, const QDir& out) {
+    velk::BatchOptions options;  // lifetimes from 200 to 10000 ns
+    auto summaries = std::make_shared<velk::RunSummaries>(options.minLifetime, options.maxLifetime);
+    velk::AnalysisState state;
+    velk::RecordReader reader;
+    if (!reader.open(log.absoluteFilePath().toStdString())) {
+        Err() << QString::fromStdString(reader.error()) << "\n";
+        return false;
+    }
+    state.Input = &reader;
+    velk::CollectingWriters writers(summaries.get());
+    velk::BatchRun run(state, writers);
+    if (!run.begin(options) || run.runToEnd() != velk::BatchStatus::Finished) {
+        Err() << "velk-screenshots: the pass failed: " << QString::fromStdString(run.error())
+              << "\n";
+        return false;
+    }
+    velk::PlotsWindow window(summaries,
+                             velk::RunFiles{log.absoluteFilePath().toStdString(), {}, {}});
+    window.show();
+    window.findChild<QLineEdit*>(QStringLiteral("txtFitFrom"))->setText(QStringLiteral("500"));
+    window.findChild<QPushButton*>(QStringLiteral("cmdFit"))->click();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabPlots"));
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        Settle();
+        const QString name =
+            QStringLiteral("plots-%1.png").arg(velk::PlotFileStem(window.currentPlot()));
+        if (!SaveImage(window, out, name))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VELK"));
+    const QStringList args = QApplication::arguments().mid(1);
+    if (args.size() != 2) {
+        Err() << "usage: velk-screenshots LOG OUTDIR\n";
+        return 2;
+    }
+    const QFileInfo log(args[0]);
+    if (!log.isFile() || !QDir().mkpath(args[1])) {
+        Err() << "velk-screenshots: needs an existing log file and a folder\n";
+        return 2;
+    }
+    const QDir out(QFileInfo(args[1]).absoluteFilePath());
+    return MainWindows(log, out) && Review(log, out) && Plots(log, out) ? 0 : 1;
+}
