@@ -15,6 +15,7 @@
 #include "PlotCharts.h"
 #include "batch/LimitText.h"
 #include "batch/PathCheck.h"
+#include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 
 namespace velk {
@@ -101,7 +102,7 @@ QWidget* PlotsWindow::buildLifetimeTab() {
     txtBins_->setMaximumWidth(60);
     cmdFit_ = new QPushButton(QStringLiteral("&Fit"), tab);
     SetControlName(cmdFit_, QStringLiteral("cmdFit"));
-    cmdFit_->setToolTip(QStringLiteral("Fit the lifetime again with these settings"));
+    cmdFit_->setToolTip(ToolTip(kPlotsForm, cmdFit_->objectName()));
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(lblFitResult_, 1);
@@ -135,10 +136,10 @@ QWidget* PlotsWindow::buildChartTab(PlotKind kind) {
 QLayout* PlotsWindow::buildButtonRow() {
     auto* savePlot = new QPushButton(QStringLiteral("Save &Plot..."), this);
     SetControlName(savePlot, QStringLiteral("cmdSavePlot"));
-    savePlot->setToolTip(QStringLiteral("Save the plot shown as a PNG image or a PDF document"));
+    savePlot->setToolTip(ToolTip(kPlotsForm, savePlot->objectName()));
     auto* saveData = new QPushButton(QStringLiteral("Save &Data..."), this);
     SetControlName(saveData, QStringLiteral("cmdSaveData"));
-    saveData->setToolTip(QStringLiteral("Save the numbers of the plot shown as a CSV file"));
+    saveData->setToolTip(ToolTip(kPlotsForm, saveData->objectName()));
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     SetControlName(close, QStringLiteral("cmdClose"));
     lblMessage_ = new QLabel(this);

@@ -15,6 +15,8 @@
 
 #include "batch/LimitText.h"
 #include "batch/PathCheck.h"
+#include "gui/common/Controls.h"
+#include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
@@ -24,89 +26,8 @@ namespace velk {
 
 namespace {
 
-const char* const kInputFileTip =
-    "Input Filename: This is the path and filename chosen for input on the Selectfile Form";
-const char* const kReviewTip = "Review: This command button opens the DataReview Form";
-const char* const kStatisticsTip =
-    "Statistical Analysis: This checkbox selects that the FileStats Form will be displayed after "
-    "processing the file.";
-const char* const kEventTip =
-    "Event-Trigger Data: This checkbox selects that an output file will be generated.  This file "
-    "will contain a record for every valid event in the input file.  Each record will contain "
-    "decoded trigger information.";
-const char* const kLifetimeTip =
-    "Lifetime Data: This checkbox selects that an output file will be generated.  This file will "
-    "contain a record for every pair of channel triggers that occur within the range specified by "
-    "the Lifetime Limits as long as they also appear within the same event.";
-const char* const kLimitTip =
-    "Lifetime Limits: These two input fields specify the minimum and maximum times in nanoseconds "
-    "between two triggers that are to be considered as a Muon Lifetime event.  Note that the "
-    "maximum time must be less than the gate window.";
-const char* const kProcessTip =
-    "Process:  This command causes any selected output files to opened, the entire input file to "
-    "be read, all counts and statistics accumulated, all output records generated, and opens the "
-    "FileStats form if selected.  Progress is reported by the Progress Bar as well as Records "
-    "Read.";
-const char* const kExitTip = "Exit: This closes all files and ends the entire program.";
-const char* const kProgressTip =
-    "Progress Bar:  This reports the progress of the file processing as a fraction of the input "
-    "file that has been read.";
-const char* const kEventsFileTip =
-    "Event Output Filename: This is the path and filename for the Event-Trigger output file.";
-const char* const kLifetimesFileTip =
-    "Lifetimes Output Filename: This is the path and filename for the Lifetime Output file.";
-
 constexpr int kEventsChooserLeft = 500;
 constexpr int kLifetimesChooserLeft = 1000;
-
-QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int points = 0) {
-    auto* label = new QLabel(text, parent);
-    SetControlName(label, name);
-    if (points > 0) {
-        QFont font = label->font();
-        font.setPointSize(points);
-        label->setFont(font);
-    }
-    return label;
-}
-
-QLineEdit* MakeBox(const QString& name, const QString& text, QWidget* parent, bool readOnly,
-                   const char* tooltip = nullptr) {
-    auto* box = new QLineEdit(text, parent);
-    SetControlName(box, name);
-    box->setReadOnly(readOnly);
-    if (tooltip != nullptr)
-        box->setToolTip(QString::fromUtf8(tooltip));
-    return box;
-}
-
-// A check box or button with its control name and tooltip.
-template <typename Control>
-Control* MakeControl(const QString& name, const QString& caption, const char* tooltip,
-                     QWidget* parent) {
-    auto* control = new Control(caption, parent);
-    SetControlName(control, name);
-    control->setToolTip(QString::fromUtf8(tooltip));
-    return control;
-}
-
-QCheckBox* MakeCheckBox(const QString& name, const QString& caption, const char* tooltip,
-                        QWidget* parent) {
-    return MakeControl<QCheckBox>(name, caption, tooltip, parent);
-}
-
-QPushButton* MakeButton(const QString& name, const QString& caption, const char* tooltip,
-                        QWidget* parent) {
-    return MakeControl<QPushButton>(name, caption, tooltip, parent);
-}
-
-QFrame* MakeLine(const QString& name, QWidget* parent) {
-    auto* line = new QFrame(parent);
-    SetControlName(line, name);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // Controls that come and go keep their place, so the window does not jump.
 void KeepPlaceWhenHidden(QWidget* widget) {
@@ -128,9 +49,9 @@ ProcessingWindow::ProcessingWindow(AnalysisState& state, FileSelectionWindow& se
     setWindowTitle(QStringLiteral("Processing"));
     auto* rows = new QVBoxLayout(this);
     rows->addLayout(buildTitleRows());
-    rows->addWidget(MakeLine(QStringLiteral("Line1"), this));
+    rows->addWidget(MakeSeparator(QStringLiteral("Line1"), this));
     rows->addLayout(buildReviewRow());
-    rows->addWidget(MakeLine(QStringLiteral("Line2"), this));
+    rows->addWidget(MakeSeparator(QStringLiteral("Line2"), this));
     rows->addLayout(buildOptionRows());
     rows->addLayout(buildButtonRow());
     rows->addLayout(buildCounterRows());
@@ -153,14 +74,14 @@ ProcessingWindow::~ProcessingWindow() {
 
 QLayout* ProcessingWindow::buildTitleRows() {
     auto* rows = new QVBoxLayout;
-    auto* title = MakeLabel(QStringLiteral("Label1"),
-                            QStringLiteral("VELK text file Pre-processing"), this, 18);
+    auto* title = MakeCaption(kProcessingForm, QStringLiteral("Label1"),
+                              QStringLiteral("VELK text file Pre-processing"), this, -1, 18);
     title->setAlignment(Qt::AlignCenter);
     rows->addWidget(title);
     auto* inputRow = new QHBoxLayout;
-    inputRow->addWidget(
-        MakeLabel(QStringLiteral("Label2"), QStringLiteral("Input Filename:"), this));
-    txtInputFile_ = MakeBox(QStringLiteral("txtInputFile"), {}, this, true, kInputFileTip);
+    inputRow->addWidget(MakeCaption(kProcessingForm, QStringLiteral("Label2"),
+                                    QStringLiteral("Input Filename:"), this));
+    txtInputFile_ = MakeValueBox(kProcessingForm, QStringLiteral("txtInputFile"), {}, this);
     txtInputFile_->setMinimumWidth(420);
     inputRow->addWidget(txtInputFile_, 1);
     rows->addLayout(inputRow);
@@ -169,12 +90,12 @@ QLayout* ProcessingWindow::buildTitleRows() {
 
 QLayout* ProcessingWindow::buildReviewRow() {
     auto* row = new QHBoxLayout;
-    row->addWidget(MakeLabel(QStringLiteral("Label3"),
-                             QStringLiteral("Review Data file: Line by Line or Event by Event"),
-                             this, 12));
+    row->addWidget(MakeCaption(kProcessingForm, QStringLiteral("Label3"),
+                               QStringLiteral("Review Data file: Line by Line or Event by Event"),
+                               this, -1, 12));
     row->addStretch(1);
     cmdReview_ =
-        MakeButton(QStringLiteral("cmdReview"), QStringLiteral("Review"), kReviewTip, this);
+        MakeButton(kProcessingForm, QStringLiteral("cmdReview"), QStringLiteral("Review"), this);
     connect(cmdReview_, &QPushButton::clicked, this, &ProcessingWindow::reviewClicked);
     row->addWidget(cmdReview_);
     return row;
@@ -182,14 +103,15 @@ QLayout* ProcessingWindow::buildReviewRow() {
 
 QLayout* ProcessingWindow::buildOptionRows() {
     auto* rows = new QVBoxLayout;
-    rows->addWidget(
-        MakeLabel(QStringLiteral("Label4"), QStringLiteral("Process Entire File"), this, 12));
-    chkStatistics_ = MakeCheckBox(QStringLiteral("chkStatistics"),
-                                  QStringLiteral("Statistical Analysis"), kStatisticsTip, this);
+    rows->addWidget(MakeCaption(kProcessingForm, QStringLiteral("Label4"),
+                                QStringLiteral("Process Entire File"), this, -1, 12));
+    chkStatistics_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkStatistics"),
+                                  QStringLiteral("Statistical Analysis"), this);
     rows->addWidget(chkStatistics_);
-    rows->addWidget(MakeLabel(QStringLiteral("Label5"), QStringLiteral("Output File"), this));
-    chkEvent_ = MakeCheckBox(QStringLiteral("chkEvent"), QStringLiteral("Event-Trigger Data"),
-                             kEventTip, this);
+    rows->addWidget(MakeCaption(kProcessingForm, QStringLiteral("Label5"),
+                                QStringLiteral("Output File"), this));
+    chkEvent_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkEvent"),
+                             QStringLiteral("Event-Trigger Data"), this);
     rows->addWidget(chkEvent_);
     rows->addLayout(buildLimitRow());
     return rows;
@@ -197,17 +119,19 @@ QLayout* ProcessingWindow::buildOptionRows() {
 
 QLayout* ProcessingWindow::buildLimitRow() {
     auto* row = new QHBoxLayout;
-    chkLifetime_ = MakeCheckBox(QStringLiteral("chkLifetime"), QStringLiteral("Lifetime Data"),
-                                kLifetimeTip, this);
+    chkLifetime_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkLifetime"),
+                                QStringLiteral("Lifetime Data"), this);
     connect(chkLifetime_, &QCheckBox::toggled, this, &ProcessingWindow::lifetimeToggled);
-    lblLifetime1_ =
-        MakeLabel(QStringLiteral("lblLifetime1"), QStringLiteral("Lifetime Limits (ns)"), this);
-    lblLifetime2_ = MakeLabel(QStringLiteral("lblLifetime2"), QStringLiteral("Minimum"), this);
-    txtMinimumLifetime_ = MakeBox(QStringLiteral("txtMinimumLifetime"), QStringLiteral("200"), this,
-                                  false, kLimitTip);
-    lblLifetime3_ = MakeLabel(QStringLiteral("lblLifetime3"), QStringLiteral("Maximum"), this);
-    txtMaximumLifetime_ = MakeBox(QStringLiteral("txtMaximumLifetime"), QStringLiteral("10000"),
-                                  this, false, kLimitTip);
+    lblLifetime1_ = MakeCaption(kProcessingForm, QStringLiteral("lblLifetime1"),
+                                QStringLiteral("Lifetime Limits (ns)"), this);
+    lblLifetime2_ = MakeCaption(kProcessingForm, QStringLiteral("lblLifetime2"),
+                                QStringLiteral("Minimum"), this);
+    txtMinimumLifetime_ = MakeInputBox(kProcessingForm, QStringLiteral("txtMinimumLifetime"),
+                                       QStringLiteral("200"), this);
+    lblLifetime3_ = MakeCaption(kProcessingForm, QStringLiteral("lblLifetime3"),
+                                QStringLiteral("Maximum"), this);
+    txtMaximumLifetime_ = MakeInputBox(kProcessingForm, QStringLiteral("txtMaximumLifetime"),
+                                       QStringLiteral("10000"), this);
     lblLifetime2_->setBuddy(txtMinimumLifetime_);
     lblLifetime3_->setBuddy(txtMaximumLifetime_);
     for (QLineEdit* box : {txtMinimumLifetime_, txtMaximumLifetime_})
@@ -224,15 +148,15 @@ QLayout* ProcessingWindow::buildLimitRow() {
 QLayout* ProcessingWindow::buildButtonRow() {
     auto* row = new QHBoxLayout;
     cmdProcess_ =
-        MakeButton(QStringLiteral("cmdProcess"), QStringLiteral("Process"), kProcessTip, this);
-    cmdExit_ = MakeButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), kExitTip, this);
+        MakeButton(kProcessingForm, QStringLiteral("cmdProcess"), QStringLiteral("Process"), this);
+    cmdExit_ = MakeButton(kProcessingForm, QStringLiteral("cmdExit"), QStringLiteral("Exit"), this);
     connect(cmdProcess_, &QPushButton::clicked, this, &ProcessingWindow::processClicked);
     connect(cmdExit_, &QPushButton::clicked, this, &ProcessingWindow::endProgram);
     progressBar_ = new QProgressBar(this);
     SetControlName(progressBar_, QStringLiteral("ProgressBar1"));
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
-    progressBar_->setToolTip(QString::fromUtf8(kProgressTip));
+    progressBar_->setToolTip(ToolTip(kProcessingForm, progressBar_->objectName()));
     row->addWidget(cmdProcess_);
     row->addWidget(progressBar_, 1);
     row->addWidget(cmdExit_);
@@ -241,34 +165,37 @@ QLayout* ProcessingWindow::buildButtonRow() {
 
 QLayout* ProcessingWindow::buildCounterRows() {
     auto* grid = new QGridLayout;
-    label10_ = MakeLabel(QStringLiteral("Label10"), QStringLiteral("Input Records Read"), this);
-    txtRecordsRead_ = MakeBox(QStringLiteral("txtRecordsRead"), QStringLiteral("0"), this, true);
-    label11_ =
-        MakeLabel(QStringLiteral("Label11"), QStringLiteral("Events Output Filename:"), this);
-    txtEventsFile_ = MakeBox(QStringLiteral("txtEventsFile"), {}, this, true, kEventsFileTip);
-    label12_ = MakeLabel(QStringLiteral("Label12"), QStringLiteral("Events Written"), this);
-    txtEventsWritten_ =
-        MakeBox(QStringLiteral("txtEventsWritten"), QStringLiteral("0"), this, true);
-    label13_ =
-        MakeLabel(QStringLiteral("Label13"), QStringLiteral("Lifetimes Output Filename:"), this);
-    txtLifetimesFile_ =
-        MakeBox(QStringLiteral("txtLifetimesFile"), {}, this, true, kLifetimesFileTip);
-    label14_ = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Lifetimes Written"), this);
-    txtLifetimesWritten_ =
-        MakeBox(QStringLiteral("txtLifetimesWritten"), QStringLiteral("-"), this, true);
+    lblRecordsRead_ = MakeCaption(kProcessingForm, QStringLiteral("Label10"),
+                                  QStringLiteral("Input Records Read"), this);
+    txtRecordsRead_ =
+        MakeValueBox(kProcessingForm, QStringLiteral("txtRecordsRead"), QStringLiteral("0"), this);
+    lblEventsFile_ = MakeCaption(kProcessingForm, QStringLiteral("Label11"),
+                                 QStringLiteral("Events Output Filename:"), this);
+    txtEventsFile_ = MakeValueBox(kProcessingForm, QStringLiteral("txtEventsFile"), {}, this);
+    lblEventsWritten_ = MakeCaption(kProcessingForm, QStringLiteral("Label12"),
+                                    QStringLiteral("Events Written"), this);
+    txtEventsWritten_ = MakeValueBox(kProcessingForm, QStringLiteral("txtEventsWritten"),
+                                     QStringLiteral("0"), this);
+    lblLifetimesFile_ = MakeCaption(kProcessingForm, QStringLiteral("Label13"),
+                                    QStringLiteral("Lifetimes Output Filename:"), this);
+    txtLifetimesFile_ = MakeValueBox(kProcessingForm, QStringLiteral("txtLifetimesFile"), {}, this);
+    lblLifetimesWritten_ = MakeCaption(kProcessingForm, QStringLiteral("Label14"),
+                                       QStringLiteral("Lifetimes Written"), this);
+    txtLifetimesWritten_ = MakeValueBox(kProcessingForm, QStringLiteral("txtLifetimesWritten"),
+                                        QStringLiteral("-"), this);
     for (QLineEdit* count : {txtRecordsRead_, txtEventsWritten_, txtLifetimesWritten_})
         count->setMaximumWidth(110);
     for (QLineEdit* path : {txtEventsFile_, txtLifetimesFile_})
         path->setMinimumWidth(300);
-    grid->addWidget(label10_, 0, 0);
+    grid->addWidget(lblRecordsRead_, 0, 0);
     grid->addWidget(txtRecordsRead_, 0, 1);
-    grid->addWidget(label11_, 1, 0);
+    grid->addWidget(lblEventsFile_, 1, 0);
     grid->addWidget(txtEventsFile_, 1, 1);
-    grid->addWidget(label12_, 1, 2);
+    grid->addWidget(lblEventsWritten_, 1, 2);
     grid->addWidget(txtEventsWritten_, 1, 3);
-    grid->addWidget(label13_, 2, 0);
+    grid->addWidget(lblLifetimesFile_, 2, 0);
     grid->addWidget(txtLifetimesFile_, 2, 1);
-    grid->addWidget(label14_, 2, 2);
+    grid->addWidget(lblLifetimesWritten_, 2, 2);
     grid->addWidget(txtLifetimesWritten_, 2, 3);
     grid->setColumnStretch(1, 1);
     return grid;
@@ -276,13 +203,13 @@ QLayout* ProcessingWindow::buildCounterRows() {
 
 QLayout* ProcessingWindow::buildFooterRows() {
     auto* rows = new QVBoxLayout;
-    lblMessage_ = MakeLabel(QStringLiteral("lblMessage"), {}, this);
+    lblMessage_ = MakeCaption(kProcessingForm, QStringLiteral("lblMessage"), {}, this);
     lblMessage_->setWordWrap(true);
     lblMessage_->setStyleSheet(QStringLiteral("color: rgb(160, 0, 0);"));
     rows->addWidget(lblMessage_);
-    rows->addWidget(MakeLine(QStringLiteral("Line3"), this));
-    rows->addWidget(MakeLabel(
-        QStringLiteral("Label6"),
+    rows->addWidget(MakeSeparator(QStringLiteral("Line3"), this));
+    rows->addWidget(MakeCaption(
+        kProcessingForm, QStringLiteral("Label6"),
         QStringLiteral(
             "This program is designed to analyze data produced by the series 7300 ORVA DAQ"),
         this));
@@ -290,22 +217,11 @@ QLayout* ProcessingWindow::buildFooterRows() {
 }
 
 void ProcessingWindow::hideRunControls() {
-    const std::initializer_list<QWidget*> runControls{lblLifetime1_,
-                                                      lblLifetime2_,
-                                                      lblLifetime3_,
-                                                      txtMinimumLifetime_,
-                                                      txtMaximumLifetime_,
-                                                      label10_,
-                                                      label11_,
-                                                      label12_,
-                                                      label13_,
-                                                      label14_,
-                                                      txtEventsFile_,
-                                                      txtLifetimesFile_,
-                                                      txtRecordsRead_,
-                                                      txtEventsWritten_,
-                                                      txtLifetimesWritten_,
-                                                      progressBar_};
+    const std::initializer_list<QWidget*> runControls{
+        lblLifetime1_,       lblLifetime2_,        lblLifetime3_,        txtMinimumLifetime_,
+        txtMaximumLifetime_, lblRecordsRead_,      lblEventsFile_,       lblEventsWritten_,
+        lblLifetimesFile_,   lblLifetimesWritten_, txtEventsFile_,       txtLifetimesFile_,
+        txtRecordsRead_,     txtEventsWritten_,    txtLifetimesWritten_, progressBar_};
     for (QWidget* widget : runControls) {
         KeepPlaceWhenHidden(widget);
         widget->hide();
@@ -433,7 +349,7 @@ bool ProcessingWindow::startRun(const BatchOptions& options) {
         return false;
     }
     showOutputControls(options);
-    label10_->show();
+    lblRecordsRead_->show();
     txtRecordsRead_->show();
     progressBar_->setValue(0);
     progressBar_->show();
@@ -453,14 +369,14 @@ bool ProcessingWindow::isRunning() const {
 
 void ProcessingWindow::showOutputControls(const BatchOptions& options) {
     if (options.writeEvents) {
-        for (QWidget* widget :
-             std::initializer_list<QWidget*>{label11_, label12_, txtEventsWritten_, txtEventsFile_})
+        for (QWidget* widget : std::initializer_list<QWidget*>{lblEventsFile_, lblEventsWritten_,
+                                                               txtEventsWritten_, txtEventsFile_})
             widget->show();
         txtEventsFile_->setText(QString::fromStdString(state_.EventsPath));
     }
     if (options.writeLifetimes) {
         for (QWidget* widget : std::initializer_list<QWidget*>{
-                 label13_, label14_, txtLifetimesWritten_, txtLifetimesFile_})
+                 lblLifetimesFile_, lblLifetimesWritten_, txtLifetimesWritten_, txtLifetimesFile_})
             widget->show();
         txtLifetimesFile_->setText(QString::fromStdString(state_.LifetimesPath));
     }

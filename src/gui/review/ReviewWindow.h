@@ -45,9 +45,9 @@ class ReviewWindow : public QWidget {
     QLayout* buildLineGroup();
     QLayout* buildEventGroup();
     QLayout* buildChannelGroup();
-    QPushButton* commandButton(const char* name, const char* caption, const char* tooltip);
-    QLineEdit* valueBox(const QString& name, const char* tooltip, int widthChars, int index = -1);
-    QLineEdit* fixedPitchBox(const char* name, const char* tooltip, int widthChars);
+    QPushButton* commandButton(const char* name, const char* caption);
+    QLineEdit* valueBox(const QString& name, int widthChars, int index = -1);
+    QLineEdit* fixedPitchBox(const char* name, int widthChars);
     QLabel* caption(const QString& text, QWidget* buddy = nullptr);
     QLabel* fixedPitchLabel(const char* text);
     QLabel* groupTitle(const char* text);

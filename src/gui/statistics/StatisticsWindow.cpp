@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 #include "batch/StatisticsFigures.h"
-#include "gui/common/HelpText.h"
+#include "gui/common/Controls.h"
+#include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/plots/PlotsWindow.h"
 
@@ -19,159 +20,12 @@ namespace velk {
 
 namespace {
 
-const QString kHelpCaption = QStringLiteral("Help");
-const QString kCloseHelpCaption = QStringLiteral("Close Help");
 constexpr int kHelpGap = 6;  // between the help box and the buttons
-
-struct ToolTipText {
-    const char* name;
-    int first;  // element range of a control array, -1 for a single control
-    int last;
-    const char* text;
-};
-
-// A range of array elements shares one text; its "n" is part of the text.
-constexpr ToolTipText kToolTips[] = {
-    {"txtFilPath", -1, -1,
-     "Input File Name: This is the path and filename for the chosen input file."},
-    {"txtSerialNumber", -1, -1,
-     "DAQ Serial Number: This is the serial number of the DAQ that was used to produce this set of "
-     "data.  This number is extracted from one of the header records created when the  user "
-     "executed the H1 command."},
-    {"txtChEnable", 1, 4,
-     "Channels Enabled: Lists each of the four channels (1-4) that are enabled by the DAQ to take "
-     "data.  This information is extracted from one of the header records created when the  user "
-     "executed the V1 command."},
-    {"txtCoincidenceLevel", -1, -1,
-     "Coincidence Level: Specifies the coincidence level that was set on the DAQ while it was "
-     "taking data.  2-fold implies that at least any two of the enabled channels must be triggered "
-     "within the gate window of time in order to trigger an event.  This information is extracted "
-     "from one of the header records created when the user executed the V1 command."},
-    {"txtVetoEnabled", -1, -1,
-     "Veto Enabled: Specifies whether one of the channels was set to disallow an event if it was "
-     "triggered within the gate window of time even if other channel were coincident.  This "
-     "information is extracted from one of the header records created when the user executed the "
-     "V1 command."},
-    {"txtPreTrigWindow", -1, -1,
-     "Pre Trig: This is the maximum piece of the Gate window time that data will be kept prior to "
-     "the actual event trigger.  For example, on a 2-fold coincidence, with gate = 100ns and "
-     "pre-trig = 40; If one channel trigger occurs 60 ns after the first, it will trigger an event "
-     "but only the second trigger will be recorded (60 is less than gate but more than pre-trig).  "
-     "This information is extracted from one of the header records created when the user executed "
-     "the V1 command."},
-    {"txtGateWindow", -1, -1,
-     "Gate: This is the maximum amount of time between channel triggers that will be considered "
-     "coincident and may trigger an event.  For example, on a 3-fold coincidence, with gate = "
-     "100ns and pre-trig = 40; the second trigger occurs 60 ns after the first, the third occurs "
-     "50 ns after the second.  This will not produce an event (60 + 50 is greater than gate).  "
-     "This information is extracted from one of the header records created when the user executed "
-     "the V1 command."},
-    {"txtPostTrigWindow", -1, -1,
-     "Post: This is the smallest piece of the Gate window that follows the maximum pre-trig.  It "
-     "is calculated as Gate - Pre-trig."},
-    {"txtBeginDate", -1, -1,
-     "Beginning Date/Time: This is the UTC date and Time from the first good event record in the "
-     "file.  It is in the format of \"DDMMYY\" and \"HHMMSS.sss\""},
-    {"txtBeginTime", -1, -1,
-     "Beginning Date/Time: This is the UTC date and Time from the first good event record in the "
-     "file.  It is in the format of \"DDMMYY\" and \"HHMMSS.sss\""},
-    {"txtEndDate", -1, -1,
-     "Ending Date/Time: This is the UTC date and Time from the last event of the input file.  It "
-     "is in the format of \"DDMMYY\" and \"HHMMSS.sss\".  "},
-    {"TxtEndTime", -1, -1,
-     "Ending Date/Time: This is the UTC date and Time from the last event of the input file.  It "
-     "is in the format of \"DDMMYY\" and \"HHMMSS.sss\".  "},
-    {"txtElapsedSeconds", -1, -1,
-     "Elapsed Seconds: This is the total number of seconds that have elapsed from the Beginning to "
-     "the Ending Date/Time."},
-    {"txtLine", 0, 0, "Record Lines Total: Counts each set of text delimited by CR."},
-    {"txtLine", 1, 1, "Header Lines: Counts each record line that is not a data line."},
-    {"txtLine", 2, 2,
-     "Data Lines: Counts each record line that contains text in the correct word format."},
-    {"txtLine", 3, 3, "Invalid GPS Status: Data line with Word 13 not = \"A\""},
-    {"txtLine", 5, 5, "No FPGA Clock: Data Line with Word 1 = 0"},
-    {"txtLine", 6, 6, "No GPS Update: Data line with Word 15 not= \"0\""},
-    {"txtLine", 7, 7,
-     "Valid Data Lines: Usable Data Lines (i.e. without Invalid GPS, No FPGA, & No GPS update)"},
-    {"txtEvent", 0, 0,
-     "Event Total: All Data Lines with New Event flag (i.e. Bit 7 of Word 2 set)"},
-    {"txtEvent", 1, 1, "Invalid Events: Events discarded because Data Line was not valid"},
-    {"txtEvent", 2, 2, "Valid Events: Valid Data Lines with New Event flag "},
-    {"txtCoincidence", 1, 4,
-     "n-Fold Coincidences: Count of any Valid Event with n of the 4 channels triggered.  This "
-     "counts any trigger normal or otherwise.  Example: An event records channels 1 & 2 as "
-     "normally triggered (i.e. rising before falling), nothing for channel 3, and a falling orphan "
-     "on channel 4 (i.e. falling but no rising); then it would count as a 3-fold coincidence."},
-    {"txtCoincidence", 5, 5,
-     " Total Coincidences: This is the sum of all 4 n-fold counts.  It should equal the Valid "
-     "Event count."},
-    {"txtCoincidencePC", 1, 4, "%:  This is the ratio of n-fold events to all events"},
-    {"txtTrig", 0, 0,
-     "Triggers Total: Up to 4 triggers (one for each channel) may be counted for each Valid Event. "
-     " A channel is counted as triggered if either or both of rising edge or falling edge trigger "
-     "bits (bit 5) was set at any time during an event."},
-    {"txtTrig", 1, 1,
-     "Falling Orphans: A channel records a falling edge without a rising edge during a valid "
-     "event."},
-    {"txtTrig", 2, 2,
-     "Falling Before: A channel records both a rising and a falling edge.  However, the last "
-     "falling edge occurred earlier than the last rising edge during a valid event."},
-    {"txtTrig", 3, 3,
-     "Rising Orphans: A channel records a rising edge without a falling edge during a valid "
-     "event."},
-    {"txtTrig", 4, 4,
-     "Multiple Triggers:  A channel records more than one rising edge during a valid event.  Each "
-     "additional rising edge beyond the first will be counted with or without any falling edges.  "
-     "The latest rising trigger replaces all previous data for this channel this event."},
-    {"txtTrig", 5, 5, "Normal Triggers: All triggers without the above problems."},
-    {"txtAvgTrig", -1, -1,
-     " Avg Triggers/event: This is the Total Triggers divided by the Valid Events"},
-    {"txtTrig", 6, 9,
-     "Ch n Trigger: A channel is counted as triggered if either a rising edge or a falling edge "
-     "was triggered at least once during an event.  At most, one trigger per channel per event can "
-     "be counted this way.  Only Valid Data Lines and Valid Events are included in this. "},
-    {"txtTrig", 10, 10,
-     "Total: This is the sum of all 4 Ch n Trigger counts.  It should equal the Triggers Total "
-     "count."},
-    {"txtDifferencePC", 1, 4,
-     "% Difference: This is the percentage difference between the Ch n Trigger and the Avg.  It "
-     "should indicate any channels that are operating significantly \"hotter\" or \"colder\" than "
-     "the others. "},
-    {"txtTrigAvg", -1, -1, "Avg: Total / 4"},
-    {"Label7", -1, -1, "Efficiency Studies:  "},
-    {"txt3Event", 1, 4,
-     "Events: Count of events for which Ch n was the only one of four channels that did NOT "
-     "trigger."},
-    {"txt3EventTotal", -1, -1, "Total: Sum of each of the 4 missing counter-Events above."},
-    {"txtEffPC", 1, 4,
-     "% Eff: This is the percentage difference between the Total missing-counter events and the "
-     "Events count for each channel."},
-    {"cmdPrintWindow", -1, -1,
-     "Print: This sends a copy of the form to the default windows printer."},
-    {"cmdClose", -1, -1,
-     "Close:  This button will close the FileStats form and return to the Processing form."},
-};
-
-QString ToolTipFor(const QString& name, int index) {
-    for (const ToolTipText& tip : kToolTips) {
-        if (name == QLatin1String(tip.name) && index >= tip.first && index <= tip.last)
-            return QString::fromUtf8(tip.text);
-    }
-    return QString();
-}
 
 // The user's decimal separator where it is one plain character, "." otherwise.
 char DecimalSeparator() {
     const QString point = QLocale().decimalPoint();
     return point.size() == 1 && point.at(0).unicode() < 128 ? point.at(0).toLatin1() : '.';
-}
-
-QFrame* HorizontalLine(QWidget* parent, const QString& name) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    SetControlName(line, name);
-    return line;
 }
 
 }  // namespace
@@ -202,11 +56,11 @@ void StatisticsWindow::buildWindow() {
     auto* layout = new QGridLayout(this);
     layout->addLayout(buildSetupGroup(), 0, 0);
     layout->addLayout(buildButtonColumn(), 0, 1, Qt::AlignTop);
-    layout->addWidget(HorizontalLine(this, QStringLiteral("Line1")), 1, 0, 1, 2);
+    layout->addWidget(MakeSeparator(QStringLiteral("Line1"), this), 1, 0, 1, 2);
     layout->addLayout(buildCountsGroup(), 2, 0);
-    layout->addWidget(HorizontalLine(this, QStringLiteral("Line2")), 3, 0, 1, 2);
+    layout->addWidget(MakeSeparator(QStringLiteral("Line2"), this), 3, 0, 1, 2);
     layout->addLayout(buildTriggerGroup(), 4, 0);
-    layout->addWidget(HorizontalLine(this, QStringLiteral("Line3")), 5, 0, 1, 2);
+    layout->addWidget(MakeSeparator(QStringLiteral("Line3"), this), 5, 0, 1, 2);
     layout->addLayout(buildEfficiencyGroup(), 6, 0);
     layout->setRowStretch(7, 1);
     layout->setColumnStretch(0, 1);
@@ -348,25 +202,21 @@ QLayout* StatisticsWindow::buildEfficiencyGroup() {
 }
 
 QLayout* StatisticsWindow::buildButtonColumn() {
-    printButton_ = new QPushButton(QStringLiteral("Print"), this);
-    SetControlName(printButton_, QStringLiteral("cmdPrintWindow"));
-    closeButton_ = new QPushButton(QStringLiteral("&Close"), this);
-    SetControlName(closeButton_, QStringLiteral("cmdClose"));
-    helpButton_ = new QPushButton(kHelpCaption, this);
-    SetControlName(helpButton_, QStringLiteral("cmdHelp"));
+    printButton_ = MakeButton(kStatisticsForm, QStringLiteral("cmdPrintWindow"),
+                              QStringLiteral("Print"), this);
+    closeButton_ =
+        MakeButton(kStatisticsForm, QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
+    helpButton_ =
+        MakeButton(kStatisticsForm, QStringLiteral("cmdHelp"), HelpButtonCaption(false), this);
     auto* column = new QVBoxLayout;
-    for (QPushButton* button : {printButton_, closeButton_, helpButton_}) {
-        button->setToolTip(ToolTipFor(button->objectName(), -1));
+    for (QPushButton* button : {printButton_, closeButton_, helpButton_})
         column->addWidget(button);
-    }
     connect(printButton_, &QPushButton::clicked, this, [this] { PrintWindow(this); });
     connect(closeButton_, &QPushButton::clicked, this, &StatisticsWindow::closeWindow);
     connect(helpButton_, &QPushButton::clicked, this, &StatisticsWindow::toggleHelp);
     if (summaries_) {
-        plotsButton_ = new QPushButton(QStringLiteral("Plots"), this);
-        SetControlName(plotsButton_, QStringLiteral("cmdPlots"));
-        plotsButton_->setToolTip(QStringLiteral(
-            "Show the lifetime fit, the event rate and the pulse widths of the run"));
+        plotsButton_ =
+            MakeButton(kStatisticsForm, QStringLiteral("cmdPlots"), QStringLiteral("Plots"), this);
         column->insertWidget(1, plotsButton_);
         connect(plotsButton_, &QPushButton::clicked, this, &StatisticsWindow::showPlots);
     }
@@ -393,28 +243,11 @@ void StatisticsWindow::showPlots() {
 // Lies over the lower part of the window, outside the layout, so that showing
 // it moves nothing.
 void StatisticsWindow::buildHelpDisplay() {
-    helpDisplay_ = new QPlainTextEdit(this);
-    SetControlName(helpDisplay_, QStringLiteral("HelpDisplay"));
-    helpDisplay_->setReadOnly(true);
-    helpDisplay_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    helpDisplay_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    helpDisplay_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    helpDisplay_->setFont(FixedPitchFont(8.25));
-    // Tab stops every eight characters, as the text was laid out for.
-    helpDisplay_->setTabStopDistance(
-        8 * QFontMetricsF(helpDisplay_->font()).horizontalAdvance(QLatin1Char(' ')));
-    QString text = QString::fromStdString(DataFormatHelpText());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.chop(1);  // the last line end would show as an empty line
-    helpDisplay_->setPlainText(text);
-    helpDisplay_->hide();
+    helpDisplay_ = MakeHelpDisplay(this);
 }
 
 QLineEdit* StatisticsWindow::valueBox(const QString& name, int index, int width) {
-    auto* box = new QLineEdit(QString::fromLatin1(kNoFigure), this);
-    SetControlName(box, name, index);
-    box->setReadOnly(true);
-    box->setToolTip(ToolTipFor(name, index));
+    auto* box = MakeValueBox(kStatisticsForm, name, QString::fromLatin1(kNoFigure), this, index);
     if (width > 0)
         box->setFixedWidth(width);
     return box;
@@ -422,9 +255,7 @@ QLineEdit* StatisticsWindow::valueBox(const QString& name, int index, int width)
 
 QLabel* StatisticsWindow::caption(const QString& name, int index, const QString& text,
                                   bool bordered) {
-    auto* label = new QLabel(text, this);
-    SetControlName(label, name, index);
-    label->setToolTip(ToolTipFor(name, index));
+    QLabel* label = MakeCaption(kStatisticsForm, name, text, this, index);
     if (bordered)
         label->setFrameStyle(QFrame::Box | QFrame::Plain);
     return label;
@@ -444,7 +275,7 @@ void StatisticsWindow::toggleHelp() {
         helpDisplay_->raise();
     }
     helpDisplay_->setVisible(show);
-    helpButton_->setText(show ? kCloseHelpCaption : kHelpCaption);
+    helpButton_->setText(HelpButtonCaption(show));
 }
 
 // From the row of "= Valid Data Lines" down to the bottom, left of the buttons.

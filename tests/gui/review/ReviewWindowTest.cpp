@@ -178,7 +178,8 @@ class DataReviewTest : public QObject {
         QVERIFY(help->isVisible());
         QCOMPARE(toggle->text(), QStringLiteral("Close Help"));
         QVERIFY(help->isReadOnly());
-        QCOMPARE(help->toPlainText(),
+        // The same text as the statistics window's help: no empty line after the last.
+        QCOMPARE(help->toPlainText() + QLatin1Char('\n'),
                  QString::fromStdString(DataFormatHelpText()).replace("\r\n", "\n"));
         // It covers the lower right and leaves the clock boxes and buttons in view.
         const QRect area = help->geometry();
