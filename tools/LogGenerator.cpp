@@ -615,8 +615,7 @@ class Generator {
         // GPS date rolls over day, month and sometimes year within the log.
         Date start{plan_.between(2008, 2027), plan_.between(1, 12), 1};
         std::uint32_t sod = 0;
-        startsBeforeMidnight_ = plan_.chance(0.5);
-        if (startsBeforeMidnight_) {
+        if (plan_.chance(0.5)) {
             start.day = DaysInMonth(start.year, start.month);
             const double before = std::clamp(runS * plan_.uniform(0.1, 0.8), 1.0, 86399.0);
             sod = 86400 - static_cast<std::uint32_t>(before);
@@ -653,10 +652,12 @@ class Generator {
         };
         if (quirk(kQuirkFirmware))
             settings_.veto = true;  // so that the reply shows the veto row's "On"
-        if (quirk(kQuirkDateRollover) && !startsBeforeMidnight_) {
+        if (quirk(kQuirkDateRollover)) {
+            // Midnight at a month's end in the first half of the run, before the stretch
+            // without a fix, so that each shows on its own.
             Date d = DateFromDays(startUtc_ / 86400);
             d.day = DaysInMonth(d.year, d.month);
-            const double before = std::clamp(runS * r.uniform(0.1, 0.8), 1.0, 86399.0);
+            const double before = std::clamp(runS * r.uniform(0.1, 0.45), 1.0, 86399.0);
             startUtc_ = DaysFromDate(d) * 86400 + 86400 - static_cast<std::uint32_t>(before);
         }
         if (quirk(kQuirkSplice)) {
@@ -1008,7 +1009,6 @@ class Generator {
     char boardRev_ = 'A';
     int uptimeS_ = 0;
     int altitudeM_ = 0;
-    bool startsBeforeMidnight_ = false;
 
     Schedule spliceAt_;
     Schedule unlockAt_;
