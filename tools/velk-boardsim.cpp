@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "BoardSimulator.h"
 
@@ -97,12 +99,24 @@ int main(int argc, char** argv) {
     std::string logPath;
 
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i];
+        std::optional<std::string> inlineValue;  // --name=value
+        if (const std::size_t eq = arg.find('=');
+            arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
         auto takeValue = [&]() -> std::string {
+            if (inlineValue)
+                return *std::exchange(inlineValue, std::nullopt);
             if (i + 1 >= argc)
                 Fail("missing value for " + arg);
             return argv[++i];
         };
+        const bool flag = arg == "--help" || arg == "-h" || arg == "--loop" ||
+                          arg == "--wait-for-open" || arg == "--exit-at-end";
+        if (flag && inlineValue)
+            Fail("option " + arg + " takes no value");
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;

@@ -281,6 +281,8 @@ TEST(Quirks, GateOnlyInDcReplyGivesTheGateInTenNanosecondTicks) {
     EXPECT_NE(log.find("\r\nDC\r\nDC C0=3F C1=71 C2=40 C3=00\r\n"), std::string::npos);
     o.gateNs = 12000;  // 1200 ticks = 0x04B0
     EXPECT_NE(GenerateLog(o).find("DC C0=3F C1=71 C2=B0 C3=04\r\n"), std::string::npos);
+    o.gateNs = 645;  // to the nearest tick
+    EXPECT_NE(GenerateLog(o).find("DC C0=3F C1=71 C2=41 C3=00\r\n"), std::string::npos);
 }
 
 // A settings change mid-run writes the two gate registers, then reads them back.
