@@ -886,7 +886,8 @@ class Generator {
             std::memcpy(line + 33, gps_->tailFor(tick), kTailLen);
             // Keys and prompts land before the first line of the event.
             const std::string_view glued = i == 0 ? prefix : std::string_view();
-            std::memcpy(line - glued.size(), glued.data(), glued.size());
+            if (!glued.empty())
+                std::memcpy(line - glued.size(), glued.data(), glued.size());
             if (opt_.faults) {
                 writeWithFaults(line, keepClean, glued.size());
             } else {

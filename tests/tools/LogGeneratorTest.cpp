@@ -216,7 +216,9 @@ TEST_P(QuirkFeatures, ShowExactlyTheirOwnFeatures) {
 TEST_P(QuirkFeatures, LeaveTheEventsAsTheyAre) {
     Options plain = options();
     plain.quirks = 0;
-    EXPECT_EQ(EventColumns(GenerateLog(options())), EventColumns(GenerateLog(plain)));
+    const std::string quirky = GenerateLog(options());
+    const std::string clean = GenerateLog(plain);
+    EXPECT_EQ(EventColumns(quirky), EventColumns(clean));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachQuirk, QuirkFeatures,
@@ -252,7 +254,8 @@ TEST(Quirks, DateTurnsOnTheLastEventBeforeMidnightOnly) {
     o.events = 400;
     o.seed = 21;
     o.quirks = loggen::kQuirkDateRollover;
-    const std::vector<DataLine> lines = DataLines(GenerateLog(o));
+    const std::string log = GenerateLog(o);
+    const std::vector<DataLine> lines = DataLines(log);
     int early = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view l = lines[i].text;
