@@ -173,7 +173,6 @@ class GpsClock {
     int sats() const { return sats_; }
     // Without a fix the receiver reports the few satellites it is still tracking.
     int satsWithoutFix() const { return sats_ / 4; }
-    std::uint64_t builtSecond() const { return second_; }
 
     // Seconds [from, to) have no fix: status "V" and date 000000.
     void setUnlocked(std::uint64_t from, std::uint64_t to) {
