@@ -4,22 +4,23 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
+#include "BoardReplies.h"
 #include "LogRandom.h"
 
 namespace velk::loggen {
 namespace {
 
-// Time is kept in TMC counts of 1.25 ns since the start of the run; 32 of them make one
-// tick of the 25 MHz counter.
+// Time is kept in TMC counts since the start of the run; 32 of them make one tick of the
+// board's counter (25 MHz, so 1.25 ns each, unless another clock is asked for).
 constexpr std::uint64_t kFinePerTick = 32;
-constexpr std::uint64_t kTicksPerSecond = 25'000'000;
-constexpr double kFinePerNs = 0.8;
 constexpr std::uint64_t kCounterSpan = std::uint64_t{1} << 32;
-constexpr std::uint64_t kReadoutTicks = 25;  // board stays busy 1 us after the gate closes
 constexpr int kLineLen = 72;
-constexpr int kTailLen = kLineLen - 33;  // columns 34..72: 1PPS count and GPS fields
-constexpr double kLinesPerEvent = 2.2;   // for estimating a run's length from --lines
+constexpr int kTailLen = kLineLen - 33;      // columns 34..72: 1PPS count and GPS fields
+constexpr int kDateFromEnd = kLineLen - 53;  // the date (columns 54..59) counted from the end
+constexpr std::size_t kMaxPrefix = 4;        // characters glued before a data line
+constexpr double kLinesPerEvent = 2.2;       // for estimating a run's length from --lines
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -38,7 +39,9 @@ void PutDec(char* p, std::uint32_t v, int digits) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Output through one large buffer: the tool is used to make multi-million-line logs.
+// Output through one large buffer: the tool is used to make multi-million-line logs. The
+// buffer is written out only between events, so the lines of the event written last can
+// still be changed.
 
 class Sink {
   public:
@@ -49,9 +52,14 @@ class Sink {
     void line(std::string_view s) { lineWithEnd(s, eol_); }
 
     void lineWithEnd(std::string_view s, std::string_view end) {
+        lastStart_ = buf_.size();
+        lastLength_ = s.size();
         buf_.append(s);
         buf_.append(end);
         ++lines_;
+    }
+
+    void flushIfFull() {
         if (buf_.size() >= kFlushAt)
             flush();
     }
@@ -64,6 +72,16 @@ class Sink {
         return ok_;
     }
 
+    // Where the last line's text starts in the buffer, and its length without the line end.
+    std::size_t lastStart() const { return lastStart_; }
+    std::size_t lastLength() const { return lastLength_; }
+
+    // Replaces `from` by `to` at `offset` of the buffer, if `from` is what is there.
+    void patch(std::size_t offset, std::string_view from, std::string_view to) {
+        if (offset + from.size() <= buf_.size() && buf_.compare(offset, from.size(), from) == 0)
+            buf_.replace(offset, to.size(), to);
+    }
+
     std::uint64_t lines() const { return lines_; }
     const std::string& eol() const { return eol_; }
     bool ok() const { return ok_; }
@@ -73,6 +91,8 @@ class Sink {
     std::FILE* out_;
     std::string eol_;
     std::string buf_;
+    std::size_t lastStart_ = 0;
+    std::size_t lastLength_ = 0;
     std::uint64_t lines_ = 0;
     bool ok_ = true;
 };
@@ -122,16 +142,22 @@ std::uint64_t DaysFromDate(const Date& d) {
 
 class GpsClock {
   public:
-    GpsClock(Rng& rng, std::uint64_t startUtc, std::uint32_t counterOffset)
-        : rng_(rng), startUtc_(startUtc), offset_(counterOffset) {
+    GpsClock(Rng& rng, std::uint64_t startUtc, std::uint32_t counterOffset,
+             std::uint64_t ticksPerSecond, bool ppsGlitches)
+        : rng_(rng),
+          startUtc_(startUtc),
+          offset_(counterOffset),
+          ticksPerSecond_(ticksPerSecond),
+          ppsGlitches_(ppsGlitches) {
         sats_ = rng_.between(6, 10);
         baseDelay_ = rng_.between(60, 140);
         delay_ = baseDelay_ + rng_.between(-2, 2);
         build();
     }
 
-    // Tail for lines whose time lies in run second `second`; seconds only move forward.
-    const char* tailFor(std::uint64_t second) {
+    // Tail for a line at run tick `tick`; ticks only move forward.
+    const char* tailFor(std::uint64_t tick) {
+        const std::uint64_t second = tick / ticksPerSecond_;
         if (second != second_) {
             while (second_ < second) {
                 ++second_;
@@ -139,10 +165,31 @@ class GpsClock {
             }
             build();
         }
+        if (ppsGlitches_ && inGlitchWindow(tick))
+            return glitchTail();
         return tail_.data();
     }
 
     int sats() const { return sats_; }
+    // Without a fix the receiver reports the few satellites it is still tracking.
+    int satsWithoutFix() const { return sats_ / 4; }
+
+    // Seconds [from, to) have no fix: status "V" and date 000000.
+    void setUnlocked(std::uint64_t from, std::uint64_t to) {
+        unlockedFrom_ = from;
+        unlockedTo_ = to;
+        glitchSecond_ = kNever;
+        build();
+    }
+
+    // The 1PPS update of `second` is missed, so its lines repeat the report of the second
+    // before. Only a second not yet reached can be marked, one at a time.
+    bool markMissed(std::uint64_t second) {
+        if (second <= second_ || (missed_ != kNever && missed_ > second_))
+            return false;
+        missed_ = second;
+        return true;
+    }
 
   private:
     void step() {
@@ -152,11 +199,35 @@ class GpsClock {
     }
 
     void build() {
-        char* p = tail_.data();
+        const std::uint64_t reported = second_ == missed_ ? second_ - 1 : second_;
+        buildInto(tail_.data(), reported, reported);
+    }
+
+    // The receiver's time string reaches the board `delay_` ms after the 1PPS pulse; a line
+    // printed in between pairs the new 1PPS count with the previous second's string.
+    bool inGlitchWindow(std::uint64_t tick) const {
+        const std::uint64_t windowTicks =
+            static_cast<std::uint64_t>(std::max(delay_, 0)) * ticksPerSecond_ / 1000;
+        return second_ > 0 && second_ != missed_ && tick % ticksPerSecond_ < windowTicks;
+    }
+
+    const char* glitchTail() {
+        if (glitchSecond_ != second_) {
+            buildInto(glitch_.data(), second_, second_ - 1);
+            glitchSecond_ = second_;
+        }
+        return glitch_.data();
+    }
+
+    bool unlocked(std::uint64_t second) const {
+        return second >= unlockedFrom_ && second < unlockedTo_;
+    }
+
+    void buildInto(char* p, std::uint64_t ppsSecond, std::uint64_t timeSecond) {
         std::memset(p, ' ', kTailLen);
-        const std::uint64_t pps = (offset_ + second_ * kTicksPerSecond) % kCounterSpan;
+        const std::uint64_t pps = (offset_ + ppsSecond * ticksPerSecond_) % kCounterSpan;
         PutHex(p, static_cast<std::uint32_t>(pps), 8);
-        const std::uint64_t utc = startUtc_ + second_;
+        const std::uint64_t utc = startUtc_ + timeSecond;
         const std::uint64_t day = utc / 86400;
         const std::uint32_t sod = static_cast<std::uint32_t>(utc % 86400);
         if (day != day_) {
@@ -169,26 +240,40 @@ class GpsClock {
         PutDec(p + 13, sod % 60, 2);
         p[15] = '.';
         PutDec(p + 16, static_cast<std::uint32_t>(std::clamp(delay_, 0, 999)), 3);
-        PutDec(p + 20, static_cast<std::uint32_t>(date_.day), 2);
-        PutDec(p + 22, static_cast<std::uint32_t>(date_.month), 2);
-        PutDec(p + 24, static_cast<std::uint32_t>(date_.year % 100), 2);
-        p[27] = 'A';
-        PutDec(p + 29, static_cast<std::uint32_t>(sats_), 2);
+        const bool noFix = unlocked(timeSecond);
+        if (noFix) {
+            std::memset(p + 20, '0', 6);
+        } else {
+            PutDec(p + 20, static_cast<std::uint32_t>(date_.day), 2);
+            PutDec(p + 22, static_cast<std::uint32_t>(date_.month), 2);
+            PutDec(p + 24, static_cast<std::uint32_t>(date_.year % 100), 2);
+        }
+        p[27] = noFix ? 'V' : 'A';
+        PutDec(p + 29, static_cast<std::uint32_t>(noFix ? satsWithoutFix() : sats_), 2);
         p[32] = '0';
         p[34] = delay_ < 0 ? '-' : '+';
         PutDec(p + 35, static_cast<std::uint32_t>(delay_ < 0 ? -delay_ : delay_), 4);
     }
 
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
     Rng& rng_;
     std::uint64_t startUtc_;
     std::uint64_t offset_;
+    std::uint64_t ticksPerSecond_;
+    bool ppsGlitches_;
     std::uint64_t second_ = 0;
-    std::uint64_t day_ = ~std::uint64_t{0};
+    std::uint64_t day_ = kNever;
     Date date_{};
     int sats_ = 8;
     int baseDelay_ = 100;
     int delay_ = 100;
+    std::uint64_t unlockedFrom_ = 0;
+    std::uint64_t unlockedTo_ = 0;
+    std::uint64_t missed_ = kNever;
+    std::uint64_t glitchSecond_ = kNever;
     std::array<char, kTailLen> tail_{};
+    std::array<char, kTailLen> glitch_{};
 };
 
 // ---------------------------------------------------------------------------------------
@@ -211,8 +296,8 @@ struct EventLines {
 
 class Physics {
   public:
-    Physics(Rng& rng, double decayFraction, double lifetimeNs)
-        : rng_(rng), decayFraction_(decayFraction), lifetimeFine_(lifetimeNs * kFinePerNs) {}
+    Physics(Rng& rng, double decayFraction, double lifetimeNs, double finePerNs)
+        : rng_(rng), decayFraction_(decayFraction), lifetimeFine_(lifetimeNs * finePerNs) {}
 
     // Draws the pulses of one event arriving `phase` TMC counts into its tick. A forced decay
     // is always kept inside the gate, at least two ticks after the first line.
@@ -382,22 +467,53 @@ struct Settings {
     int thresholds[4];
 };
 
+// Event numbers at which something is to happen, in order.
+class Schedule {
+  public:
+    void add(std::uint64_t event, std::string_view text = {}) {
+        items_.push_back({event, std::string(text)});
+    }
+    void sort() {
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const Item& a, const Item& b) { return a.event < b.event; });
+    }
+    bool due(std::uint64_t event) const {
+        return next_ < items_.size() && items_[next_].event <= event;
+    }
+    std::string_view text() const { return items_[next_].text; }
+    void pop() { ++next_; }
+
+  private:
+    struct Item {
+        std::uint64_t event;
+        std::string text;
+    };
+    std::vector<Item> items_;
+    std::size_t next_ = 0;
+};
+
 class Generator {
   public:
     Generator(const Options& opt, std::FILE* out)
         : opt_(opt),
+          ticksPerSecond_(opt.clockHz),
+          finePerNs_(static_cast<double>(opt.clockHz) * kFinePerTick / 1e9),
           plan_(opt.seed, 1),
           physRng_(opt.seed, 2),
           gpsRng_(opt.seed, 3),
           faultRng_(opt.seed, 4),
           arrivalRng_(opt.seed, 5),
+          quirkRng_(opt.seed, 6),
           sink_(out, opt.eol),
-          physics_(physRng_, opt.decayFraction, opt.lifetimeNs) {}
+          physics_(physRng_, opt.decayFraction, opt.lifetimeNs, finePerNs_) {}
 
     bool run() {
         planRun();
-        GpsClock gps(gpsRng_, startUtc_, counterOffset_);
+        planQuirks();
+        GpsClock gps(gpsRng_, startUtc_, counterOffset_, ticksPerSecond_, quirk(kQuirkPpsGlitch));
         gps_ = &gps;
+        if (quirk(kQuirkGpsNeverLocked))
+            gps.setUnlocked(0, ~std::uint64_t{0});
         writeHeader();
 
         Pulse pulses[kMaxPulses];
@@ -406,7 +522,10 @@ class Generator {
         std::uint64_t nextFreeTick = 0;
         std::uint64_t wrapTick = kCounterSpan - counterOffset_;
         bool wrapPlaced = !wrapInEvent_;
-        const double meanGap = 1e9 * kFinePerNs / opt_.rateHz;
+        const double meanGap = 1e9 * finePerNs_ / opt_.rateHz;
+        // Gate in whole counter ticks (k ticks cover the gate when k * tick >= gate), and the
+        // 1 us the board stays busy after the gate closes.
+        const std::uint64_t readoutTicks = ticksPerSecond_ / 1'000'000;
         for (std::uint64_t done = 0;; ++done) {
             if (opt_.byLines ? sink_.lines() >= opt_.lines : done >= opt_.events)
                 break;
@@ -422,7 +541,8 @@ class Generator {
             } while (arrival / kFinePerTick < nextFreeTick);
             const std::uint64_t arrivalTick = arrival / kFinePerTick;
             const int phase = static_cast<int>(arrival % kFinePerTick);
-            const std::uint32_t gateTicks = (settings_.gateNs + 39) / 40;  // k * 40 < gate
+            const std::uint32_t gateTicks = static_cast<std::uint32_t>(
+                (settings_.gateNs * ticksPerSecond_ + 999'999'999) / 1'000'000'000);
 
             const bool force = !wrapPlaced && gateTicks >= 4 && arrivalTick + gateTicks >= wrapTick;
             const int n = physics_.draw(phase, gateTicks, force, pulses);
@@ -448,14 +568,21 @@ class Generator {
                     wrapTick += kCounterSpan;  // no room here: try at the next wrap
                 }
             }
-            writeEvent(firstTick, ev, force && wrapPlaced);
-            nextFreeTick = firstTick + gateTicks + kReadoutTicks;
+            const bool keepClean = force && wrapPlaced;
+            std::string_view prefix;
+            if (opt_.quirks != 0)
+                prefix = quirksBeforeEvent(done, firstTick, keepClean);
+            sink_.flushIfFull();
+            writeEvent(firstTick, ev, keepClean, prefix);
+            nextFreeTick = firstTick + gateTicks + readoutTicks;
         }
         sink_.flush();
         return sink_.ok();
     }
 
   private:
+    bool quirk(unsigned q) const { return (opt_.quirks & q) != 0; }
+
     static bool onLine(const EventLines& ev, std::uint32_t k) {
         for (int i = 0; i < ev.n; ++i) {
             if (ev.k[i] == k)
@@ -464,10 +591,14 @@ class Generator {
         return false;
     }
 
+    double estimatedEvents() const {
+        return opt_.byLines ? static_cast<double>(opt_.lines) / kLinesPerEvent
+                            : static_cast<double>(opt_.events);
+    }
+
     // Run-wide choices, all from the plan stream.
     void planRun() {
-        const double eventsEst = opt_.byLines ? static_cast<double>(opt_.lines) / kLinesPerEvent
-                                              : static_cast<double>(opt_.events);
+        const double eventsEst = estimatedEvents();
         const double runS = eventsEst / opt_.rateHz;
 
         serial_ = plan_.between(1000, 9999);
@@ -495,12 +626,13 @@ class Generator {
 
         // Counter offset: the 32-bit count wraps every 171.8 s; put the first wrap well inside
         // the run so that even a short log has one.
-        const double wrapMaxS = static_cast<double>(kCounterSpan - 1) / kTicksPerSecond;
+        const double ticksPerSecond = static_cast<double>(ticksPerSecond_);
+        const double wrapMaxS = static_cast<double>(kCounterSpan - 1) / ticksPerSecond;
         const double lo = std::min(0.15 * runS, wrapMaxS);
         const double hi = std::min(0.6 * runS, wrapMaxS);
         const double firstWrapS = plan_.uniform(lo, hi);
         const std::uint64_t wrapTick = std::clamp<std::uint64_t>(
-            static_cast<std::uint64_t>(firstWrapS * kTicksPerSecond), 1, kCounterSpan - 1);
+            static_cast<std::uint64_t>(firstWrapS * ticksPerSecond), 1, kCounterSpan - 1);
         counterOffset_ = static_cast<std::uint32_t>(kCounterSpan - wrapTick);
 
         // Every faulty run, and half the clean ones, have that wrap inside a multi-line event.
@@ -508,9 +640,118 @@ class Generator {
         changeAtEvent_ = static_cast<std::uint64_t>(eventsEst * plan_.uniform(0.35, 0.65));
     }
 
+    // When the quirks happen, all from their own stream so that the events stay those of a
+    // log without quirks.
+    void planQuirks() {
+        Rng& r = quirkRng_;
+        const double eventsEst = estimatedEvents();
+        const double runS = eventsEst / opt_.rateHz;
+        auto eventAt = [&](double lo, double hi) {
+            return static_cast<std::uint64_t>(eventsEst * r.uniform(lo, hi));
+        };
+        if (quirk(kQuirkFirmware))
+            settings_.veto = true;  // so that the reply shows the veto row's "On"
+        if (quirk(kQuirkDateRollover)) {
+            // Midnight at a month's end in the first half of the run, before the stretch
+            // without a fix, so that each shows on its own.
+            Date d = DateFromDays(startUtc_ / 86400);
+            d.day = DaysInMonth(d.year, d.month);
+            const double before = std::clamp(runS * r.uniform(0.1, 0.45), 1.0, 86399.0);
+            startUtc_ = DaysFromDate(d) * 86400 + 86400 - static_cast<std::uint32_t>(before);
+        }
+        if (quirk(kQuirkSplice)) {
+            // A prompt and a typed key early enough to be in every log, more in long ones.
+            static constexpr std::string_view kPrefixes[] = {"S", "V", ">", ">>"};
+            spliceAt_.add(eventAt(0.1, 0.45), ">");
+            spliceAt_.add(eventAt(0.1, 0.45), kPrefixes[r.between(0, 1)]);
+            const std::uint64_t more = static_cast<std::uint64_t>(eventsEst / 2000);
+            for (std::uint64_t i = 0; i < more; ++i)
+                spliceAt_.add(eventAt(0.05, 0.95), kPrefixes[r.between(0, 3)]);
+            spliceAt_.sort();
+        }
+        if (quirk(kQuirkGpsUnlocked)) {
+            unlockAt_.add(eventAt(0.55, 0.7));
+            unlockSeconds_ = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(0.05 * runS));
+        }
+        if (quirk(kQuirkMissedPps)) {
+            missedAt_.add(eventAt(0.3, 0.5));
+            const std::uint64_t more = static_cast<std::uint64_t>(eventsEst / 10000);
+            for (std::uint64_t i = 0; i < more; ++i)
+                missedAt_.add(eventAt(0.05, 0.95));
+            missedAt_.sort();
+        }
+    }
+
+    // Starts the quirks due at event `done` and returns what is glued before its first line.
+    std::string_view quirksBeforeEvent(std::uint64_t done, std::uint64_t firstTick,
+                                       bool keepClean) {
+        const std::uint64_t second = firstTick / ticksPerSecond_;
+        while (unlockAt_.due(done)) {
+            gps_->setUnlocked(second + 1, second + 1 + unlockSeconds_);
+            unlockAt_.pop();
+        }
+        while (missedAt_.due(done)) {
+            ++missedPending_;
+            missedAt_.pop();
+        }
+        if (missedPending_ > 0 && gps_->markMissed(second))
+            --missedPending_;
+        if (quirk(kQuirkDateRollover))
+            turnDateEarly(firstTick);
+        if (keepClean || !spliceAt_.due(done))
+            return {};
+        const std::string_view prefix = spliceAt_.text();
+        spliceAt_.pop();
+        return prefix;
+    }
+
+    // The first event of a new day: the event before it gets the new date already.
+    void turnDateEarly(std::uint64_t firstTick) {
+        const std::uint64_t day = (startUtc_ + firstTick / ticksPerSecond_) / 86400;
+        if (lastEventDay_ != kNoDay && day > lastEventDay_) {
+            const std::string from = DateText(lastEventDay_);
+            const std::string to = DateText(day);
+            for (std::size_t at : lastEventDates_)
+                sink_.patch(at, from, to);
+        }
+        lastEventDay_ = day;
+    }
+
+    static std::string DateText(std::uint64_t day) {
+        const Date d = DateFromDays(day);
+        char buf[8];
+        PutDec(buf, static_cast<std::uint32_t>(d.day), 2);
+        PutDec(buf + 2, static_cast<std::uint32_t>(d.month), 2);
+        PutDec(buf + 4, static_cast<std::uint32_t>(d.year % 100), 2);
+        return std::string(buf, 6);
+    }
+
+    // A command as the board echoes it.
+    void echo(std::string_view command) {
+        std::string text = quirk(kQuirkSplice) ? ">" : "";
+        text += command;
+        if (quirk(kQuirkEchoCrCrLf))
+            sink_.lineWithEnd(text, "\r\r\n");
+        else
+            sink_.line(text);
+    }
+
+    bool showsGateRow() const { return !opt_.noGateLine && !quirk(kQuirkDcReply); }
+
     void writeSettings() {
+        echo("V1");
+        if (quirk(kQuirkFirmware)) {
+            board::Settings s;
+            s.gateNs = settings_.gateNs;
+            s.pipeDelayNs = static_cast<std::uint32_t>(settings_.pipeDelay);
+            s.vetoOn = settings_.veto;
+            for (int c = 0; c < 4; ++c)
+                s.thresholdsMv[static_cast<std::size_t>(c)] = settings_.thresholds[c];
+            for (const std::string& row : board::V1Reply(s, false, showsGateRow()))
+                sink_.line(row);
+            return;
+        }
         char buf[80];
-        sink_.line("V1");
         sink_.line("  Run Mode       :Off");
         sink_.line("  Ch(s) Enabled  : 0 1 2 3");
         sink_.line(settings_.veto ? "  Veto Enable    :On" : "  Veto Enable    :Off");
@@ -518,44 +759,76 @@ class Generator {
         sink_.line("  Coincidence 1-4: 2");
         std::snprintf(buf, sizeof buf, "  PipeDly,PreTrig: %d", settings_.pipeDelay);
         sink_.line(buf);
-        std::snprintf(buf, sizeof buf, "  Gate Width     : %u", settings_.gateNs);
-        sink_.line(buf);
+        if (showsGateRow()) {
+            std::snprintf(buf, sizeof buf, "  Gate Width     : %u", settings_.gateNs);
+            sink_.line(buf);
+        }
         std::snprintf(buf, sizeof buf, "  Thresholds (mV): %d %d %d %d", settings_.thresholds[0],
                       settings_.thresholds[1], settings_.thresholds[2], settings_.thresholds[3]);
         sink_.line(buf);
         sink_.line("  Pulse Width    : 10 ns");
     }
 
+    void writeDcReply() {
+        echo("DC");
+        sink_.line(board::DcReply(settings_.gateNs));
+    }
+
+    // Counter clock as H1 prints it: whole MHz, or to two decimals.
+    std::string clockText() const {
+        char buf[32];
+        if (ticksPerSecond_ % 1'000'000 == 0) {
+            std::snprintf(buf, sizeof buf, "%u MHz",
+                          static_cast<unsigned>(ticksPerSecond_ / 1'000'000));
+        } else {
+            std::snprintf(buf, sizeof buf, "%.2f MHz", static_cast<double>(ticksPerSecond_) / 1e6);
+        }
+        return buf;
+    }
+
     void writeHeader() {
         char buf[80];
         sink_.line("");
-        sink_.line("CD");
+        echo("CD");
         sink_.line("  Counters disabled");
         sink_.line("");
-        sink_.line("H1");
+        echo("H1");
         std::snprintf(buf, sizeof buf, "  Serial#=%04d    Firmware 2.%02d  Board rev %c", serial_,
                       firmwareMinor_, boardRev_);
         sink_.line(buf);
-        sink_.line("  Counter clock  : 25 MHz");
+        sink_.line("  Counter clock  : " + clockText());
         std::snprintf(buf, sizeof buf, "  Up time        : %d:%02d:%02d", uptimeS_ / 3600,
                       uptimeS_ / 60 % 60, uptimeS_ % 60);
         sink_.line(buf);
         sink_.line("");
         writeSettings();
+        if (quirk(kQuirkDcReply))
+            writeDcReply();
         sink_.line("");
-        const Date d = DateFromDays(startUtc_ / 86400);
-        const int sod = static_cast<int>(startUtc_ % 86400);
-        sink_.line("DG");
-        std::snprintf(buf, sizeof buf, "  Date+Time: %02d/%02d/%02d %02d:%02d:%02d", d.day, d.month,
-                      d.year % 100, sod / 3600, sod / 60 % 60, sod % 60);
-        sink_.line(buf);
-        sink_.line("  Status:    A (valid)");
-        std::snprintf(buf, sizeof buf, "  Sats used: %d", gps_->sats());
-        sink_.line(buf);
-        std::snprintf(buf, sizeof buf, "  Altitude:  %dm", altitudeM_);
-        sink_.line(buf);
+        echo("DG");
+        for (const std::string& row : board::DgReply(headerGpsReport(), altitudeM_, dgClockHz()))
+            sink_.line(row);
         sink_.line("");
-        sink_.line("CE");
+        echo("CE");
+    }
+
+    board::GpsReport headerGpsReport() const {
+        board::GpsReport r;
+        r.valid = !quirk(kQuirkGpsNeverLocked);
+        r.sats = r.valid ? gps_->sats() : gps_->satsWithoutFix();
+        r.secondOfDay = static_cast<int>(startUtc_ % 86400);
+        if (r.valid) {
+            const Date d = DateFromDays(startUtc_ / 86400);
+            r.day = d.day;
+            r.month = d.month;
+            r.year = d.year % 100;
+        }
+        return r;
+    }
+
+    // Current firmware, and a board with another clock, print the measured clock in DG.
+    std::uint32_t dgClockHz() const {
+        return quirk(kQuirkFirmware) || opt_.clockHz != kDefaultClockHz ? opt_.clockHz : 0;
     }
 
     // Someone stops the counters, changes the settings and starts them again mid-run.
@@ -570,29 +843,37 @@ class Generator {
         for (int& t : settings_.thresholds)
             t = 250 + 5 * plan_.between(0, 20);
         sink_.line("");
-        sink_.line("CD");
+        echo("CD");
         sink_.line("  Counters disabled");
         sink_.line("");
         writeSettings();
+        if (quirk(kQuirkDcReply)) {
+            // The gate set by writing the two registers, then read back.
+            const std::string dc = board::DcReply(gate);
+            echo("WC 02 " + dc.substr(dc.find("C2=") + 3, 2));
+            echo("WC 03 " + dc.substr(dc.find("C3=") + 3, 2));
+            writeDcReply();
+        }
         sink_.line("");
-        sink_.line("CE");
+        echo("CE");
         settingsChanged_ = true;
     }
 
     void writeStatus() {
-        char buf[80];
-        sink_.line("ST");
+        echo("ST");
         const int temp10 = faultRng_.between(150, 320);
-        std::snprintf(buf, sizeof buf, "  Status: temp +%d.%dC  supply 4.%02dV  counters OK",
-                      temp10 / 10, temp10 % 10, faultRng_.between(90, 99));
-        sink_.line(buf);
+        const int supply = 400 + faultRng_.between(90, 99);
+        sink_.line(board::StLine(temp10, supply));
         sink_.line("");
     }
 
     // The event that holds the forced counter wrap is kept free of faults, so that the wrap
     // is always there to be found.
-    void writeEvent(std::uint64_t firstTick, const EventLines& ev, bool keepClean) {
-        char line[kLineLen];
+    void writeEvent(std::uint64_t firstTick, const EventLines& ev, bool keepClean,
+                    std::string_view prefix) {
+        char buf[kMaxPrefix + kLineLen];
+        char* line = buf + kMaxPrefix;
+        lastEventDates_.clear();
         for (int i = 0; i < ev.n; ++i) {
             const std::uint64_t tick = firstTick + ev.k[i];
             PutHex(line, static_cast<std::uint32_t>((counterOffset_ + tick) % kCounterSpan), 8);
@@ -601,17 +882,29 @@ class Generator {
                 PutHex(line + 9 + 3 * w, ev.w[i][w], 2);
                 line[11 + 3 * w] = ' ';
             }
-            std::memcpy(line + 33, gps_->tailFor(tick / kTicksPerSecond), kTailLen);
+            std::memcpy(line + 33, gps_->tailFor(tick), kTailLen);
+            // Keys and prompts land before the first line of the event.
+            const std::string_view glued = i == 0 ? prefix : std::string_view();
+            if (!glued.empty())
+                std::memcpy(line - glued.size(), glued.data(), glued.size());
             if (opt_.faults) {
-                writeWithFaults(line, keepClean);
+                writeWithFaults(line, keepClean, glued.size());
             } else {
-                sink_.line(std::string_view(line, kLineLen));
+                sink_.line(std::string_view(line - glued.size(), kLineLen + glued.size()));
             }
+            noteDateField();
         }
     }
 
-    // Faults, each on about 1% of lines.
-    void writeWithFaults(char* line, bool keepClean) {
+    // Remembers where the date of the line just written stands, for turnDateEarly.
+    void noteDateField() {
+        if (quirk(kQuirkDateRollover) && sink_.lastLength() >= kDateFromEnd)
+            lastEventDates_.push_back(sink_.lastStart() + sink_.lastLength() - kDateFromEnd);
+    }
+
+    // Faults, each on about 1% of lines. A line with `glued` characters before it is written
+    // without faults, after the same draws.
+    void writeWithFaults(char* line, bool keepClean, std::size_t glued) {
         Rng& r = faultRng_;
         const bool zeroCount = r.chance(0.007);
         const bool invalidFix = r.chance(0.01);
@@ -621,11 +914,10 @@ class Generator {
         const bool damaged = r.chance(0.01);
         const bool crOnly = r.chance(0.005);
         const std::uint64_t pick = r.next();
-        if (keepClean) {
-            sink_.line(std::string_view(line, kLineLen));
+        if (keepClean || glued > 0) {
+            sink_.line(std::string_view(line - glued, kLineLen + glued));
             return;
         }
-
         if (garbageBefore)
             writeGarbage();
         if (zeroCount)
@@ -691,12 +983,17 @@ class Generator {
         }
     }
 
+    static constexpr std::uint64_t kNoDay = ~std::uint64_t{0};
+
     const Options& opt_;
+    std::uint64_t ticksPerSecond_;
+    double finePerNs_;
     Rng plan_;
     Rng physRng_;
     Rng gpsRng_;
     Rng faultRng_;
     Rng arrivalRng_;
+    Rng quirkRng_;
     Sink sink_;
     Physics physics_;
     GpsClock* gps_ = nullptr;
@@ -712,9 +1009,56 @@ class Generator {
     char boardRev_ = 'A';
     int uptimeS_ = 0;
     int altitudeM_ = 0;
+
+    Schedule spliceAt_;
+    Schedule unlockAt_;
+    std::uint64_t unlockSeconds_ = 0;
+    Schedule missedAt_;
+    int missedPending_ = 0;
+    std::uint64_t lastEventDay_ = kNoDay;
+    std::vector<std::size_t> lastEventDates_;  // buffer offsets of its lines' dates
+};
+
+constexpr std::string_view kQuirkNames[] = {
+    "firmware",   "dc-reply",      "echo-crcrlf", "splice",           "gps-unlocked",
+    "pps-glitch", "date-rollover", "missed-pps",  "gps-never-locked",
 };
 
 }  // namespace
+
+std::optional<unsigned> ParseQuirks(std::string_view list, std::string* unknown) {
+    unsigned quirks = 0;
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        unsigned bit = 0;
+        for (std::size_t i = 0; i < std::size(kQuirkNames); ++i) {
+            if (name == kQuirkNames[i])
+                bit = 1u << i;
+        }
+        if (name == "all")
+            bit = kAllQuirks;
+        if (bit == 0) {
+            if (unknown != nullptr)
+                *unknown = std::string(name);
+            return std::nullopt;
+        }
+        quirks |= bit;
+        if (comma == std::string_view::npos)
+            return quirks;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+std::string QuirkNames() {
+    std::string names;
+    for (std::string_view name : kQuirkNames) {
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    }
+    return names;
+}
 
 bool Generate(const Options& options, std::FILE* out) {
     Generator g(options, out);

@@ -3,9 +3,39 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace velk::loggen {
+
+// Features of logs captured from real boards, each one selectable so that a test can build a
+// log that shows just one of them.
+enum Quirk : unsigned {
+    kQuirkFirmware = 1u << 0,        // V1 reply of current firmware, veto On, clock row in DG
+    kQuirkDcReply = 1u << 1,         // the gate only in DC register replies, no "Gate Width" row
+    kQuirkEchoCrCrLf = 1u << 2,      // command echoes end CR CR LF
+    kQuirkSplice = 1u << 3,          // prompts before echoes, keys and prompts glued to data lines
+    kQuirkGpsUnlocked = 1u << 4,     // a stretch of seconds without a GPS fix
+    kQuirkPpsGlitch = 1u << 5,       // 1PPS count new, time string still the second before
+    kQuirkDateRollover = 1u << 6,    // at midnight the date turns one event before the time
+    kQuirkMissedPps = 1u << 7,       // a second whose 1PPS update was missed
+    kQuirkGpsNeverLocked = 1u << 8,  // no fix in the whole run (not part of "all")
+};
+
+// Every quirk that `--quirks` without a list turns on.
+constexpr unsigned kAllQuirks = kQuirkFirmware | kQuirkDcReply | kQuirkEchoCrCrLf | kQuirkSplice |
+                                kQuirkGpsUnlocked | kQuirkPpsGlitch | kQuirkDateRollover |
+                                kQuirkMissedPps;
+
+// Reads a comma-separated list of quirk names ("all" for kAllQuirks). On a name it does not
+// know it returns nothing and puts the name into `unknown`.
+std::optional<unsigned> ParseQuirks(std::string_view list, std::string* unknown = nullptr);
+
+// The quirk names, in the order of the bits, separated by ", ".
+std::string QuirkNames();
+
+constexpr std::uint32_t kDefaultClockHz = 25'000'000;
 
 struct Options {
     std::uint64_t events = 1000;
@@ -18,6 +48,9 @@ struct Options {
     double rateHz = 3.0;
     double decayFraction = 0.05;
     double lifetimeNs = 2197.0;
+    unsigned quirks = 0;
+    bool noGateLine = false;  // the settings show no gate width (DC replies still do)
+    std::uint32_t clockHz = kDefaultClockHz;
 };
 
 // Writes the whole log to `out`. Returns false if a write failed.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,29 @@ constexpr const char kUsage[] =
     "  --rate HZ           mean event rate per second, 0.001 to 100000 (default 3)\n"
     "  --decay-fraction F  fraction of events with a muon decay, 0 to 1 (default 0.05)\n"
     "  --lifetime-ns T     mean decay time in ns, 1 to 1000000 (default 2197)\n"
+    "  --quirks[=LIST]     add what logs from real boards show; LIST is a comma-separated\n"
+    "                      choice of the names below, without it all but gps-never-locked:\n"
+    "                        firmware       V1 reply of current firmware, with help columns,\n"
+    "                                       veto On and \"Pipe Line Delay:\"; clock row in DG\n"
+    "                        dc-reply       the gate only in DC register replies\n"
+    "                                       (\"DC C0=3F C1=71 C2=.. C3=..\"), no \"Gate Width\"\n"
+    "                        echo-crcrlf    command echoes end CR CR LF, whatever --lf/--cr say\n"
+    "                        splice         \">\" prompts before echoes; keys \"S\", \"V\" and\n"
+    "                                       prompts glued before the first line of a few events\n"
+    "                        gps-unlocked   a stretch of seconds without a fix (status V,\n"
+    "                                       date 000000), about 5% of the run\n"
+    "                        pps-glitch     lines printed before the receiver's time string\n"
+    "                                       arrives carry the new 1PPS count with the old time\n"
+    "                        date-rollover  the run crosses midnight and the last event before\n"
+    "                                       it already shows the new date\n"
+    "                        missed-pps     a second whose 1PPS update was missed: its lines\n"
+    "                                       repeat the second before, so NanoSeconds > 10^9\n"
+    "                        gps-never-locked  no fix in the whole run\n"
+    "                      Quirks draw from their own stream: the pulses of the events stay\n"
+    "                      those of the same seed without them.\n"
+    "  --no-gate-line      the settings show no gate width (then only dc-reply sets one)\n"
+    "  --clock-hz HZ       board clock, 1000000 to 200000000 (default 25000000); an older\n"
+    "                      board runs at 41666661, and DG then reports \"CPLD freq:\"\n"
     "  -o FILE             write to FILE instead of standard output\n"
     "  --help              show this text\n";
 
@@ -143,6 +167,23 @@ int main(int argc, char** argv) {
             opt.decayFraction = RealArg(arg, takeValue(), 0.0, 1.0);
         } else if (arg == "--lifetime-ns") {
             opt.lifetimeNs = RealArg(arg, takeValue(), 1.0, 1'000'000.0);
+        } else if (arg == "--quirks") {
+            opt.quirks = velk::loggen::kAllQuirks;
+            if (inlineValue) {
+                std::string unknown;
+                const std::optional<unsigned> quirks = velk::loggen::ParseQuirks(value, &unknown);
+                if (!quirks) {
+                    Fail("unknown quirk '" + unknown +
+                         "' in --quirks; known: " + velk::loggen::QuirkNames());
+                }
+                opt.quirks = *quirks;
+            }
+        } else if (arg == "--no-gate-line") {
+            noValue();
+            opt.noGateLine = true;
+        } else if (arg == "--clock-hz") {
+            opt.clockHz =
+                static_cast<std::uint32_t>(CountArg(arg, takeValue(), 1'000'000, 200'000'000));
         } else if (arg == "-o") {
             outPath = takeValue();
             if (outPath.empty())

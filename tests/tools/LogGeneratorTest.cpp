@@ -1,0 +1,399 @@
+// velk-loggen: the output without quirks stays what it was, and each quirk puts its own
+// real-board feature into the log, alone, without changing the events.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "GeneratedLog.h"
+#include "tools/LogGenerator.h"
+
+namespace velk::test {
+namespace {
+
+using loggen::Options;
+
+// ---------------------------------------------------------------------------------------
+// Without quirks a seed gives the same bytes as the generator did before quirks existed.
+
+std::uint64_t Fnv1a64(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+struct Snapshot {
+    const char* name;
+    std::function<void(Options&)> set;
+    std::size_t size;
+    std::uint64_t fnv1a;
+};
+
+// Sizes and FNV-1a hashes of logs written by the generator before quirks were added.
+const Snapshot kSnapshots[] = {
+    {"Default", [](Options&) {}, 161573, 0xfe504d985f83f591ull},
+    {"Seed7", [](Options& o) { o.events = 2000, o.seed = 7; }, 314826, 0x1fb21107a2a1894dull},
+    {"FaultsLf", [](Options& o) { o.events = 3000, o.seed = 11, o.faults = true, o.eol = "\n"; },
+     470573, 0x66696d922b384d71ull},
+    {"FaultsCr", [](Options& o) { o.events = 1500, o.seed = 3, o.faults = true, o.eol = "\r"; },
+     234394, 0x691a40bbdf083404ull},
+    {"ByLinesWithPhysicsOptions",
+     [](Options& o) {
+         o.byLines = true, o.lines = 5000, o.seed = 42, o.gateNs = 640, o.rateHz = 25;
+         o.decayFraction = 0.3, o.lifetimeNs = 1500;
+     },
+     368549, 0xb6e5d52a625b23a0ull},
+    {"SeedZeroSlowRate", [](Options& o) { o.events = 500, o.seed = 0, o.rateHz = 0.01; }, 82467,
+     0xcc53a72789795754ull},
+    // Many times the output buffer, so that writing it out between events is covered.
+    {"FaultsBig",
+     [](Options& o) { o.byLines = true, o.lines = 200000, o.seed = 99, o.faults = true; }, 14662182,
+     0x8712e80c3d2ba51cull},
+};
+
+class UnchangedWithoutQuirks : public testing::TestWithParam<Snapshot> {};
+
+TEST_P(UnchangedWithoutQuirks, SameBytesAsBefore) {
+    Options options;
+    GetParam().set(options);
+    const std::string log = GenerateLog(options);
+    EXPECT_EQ(log.size(), GetParam().size);
+    EXPECT_EQ(Fnv1a64(log), GetParam().fnv1a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Snapshots, UnchangedWithoutQuirks, testing::ValuesIn(kSnapshots),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// What a log shows, found by reading it as a log reader would.
+
+struct DataLine {
+    std::string_view text;   // without anything glued before it
+    std::string_view glued;  // characters before the data line, "" for a clean line
+};
+
+// Eight hexadecimal digits; a damaged line's count reads as 0.
+std::uint32_t Hex(std::string_view s) {
+    std::uint32_t v = 0;
+    for (char c : s) {
+        const std::size_t d = std::string_view("0123456789ABCDEF").find(c);
+        if (d == std::string_view::npos)
+            return 0;
+        v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+std::string_view Pps(std::string_view l) {
+    return l.substr(33, 8);
+}
+std::string_view Second(std::string_view l) {
+    return l.substr(42, 6);
+}  // HHMMSS
+std::string_view Date(std::string_view l) {
+    return l.substr(53, 6);
+}
+char Status(std::string_view l) {
+    return l[60];
+}
+bool OpensEvent(std::string_view l) {
+    return std::string_view("89ABCDEF").find(l[9]) != std::string_view::npos;
+}
+
+std::vector<DataLine> DataLines(std::string_view log) {
+    std::vector<DataLine> out;
+    for (std::string_view line : SplitLines(log)) {
+        for (std::size_t k = 0; k <= 3 && k < line.size(); ++k) {
+            if (IsDataLine(line.substr(k)) && line.substr(k).size() >= 72) {
+                out.push_back({line.substr(k), line.substr(0, k)});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::set<std::string> Features(std::string_view log) {
+    std::set<std::string> found;
+    const auto has = [&](std::string_view s) { return log.find(s) != std::string_view::npos; };
+    if (has(" Veto Enable    : On          VE 0 (Off),  VE 1 (On)") &&
+        has("\n Pipe Line Delay:   200 nS    Cmd DT") && !has("PipeDly,PreTrig:"))
+        found.insert("current V1 reply");
+    if (has("\nDC C0=3F C1=71 C2=") && !has("Gate Width"))
+        found.insert("gate only in DC reply");
+    if (has("V1\r\r\n") && has("CE\r\r\n"))
+        found.insert("echo CR CR LF");
+    for (std::string_view line : SplitLines(log)) {
+        if (line == ">V1")
+            found.insert("prompt before echo");
+    }
+
+    const std::vector<DataLine> lines = DataLines(log);
+    std::size_t unlocked = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view l = lines[i].text;
+        if (lines[i].glued == "S" || lines[i].glued == "V")
+            found.insert("key glued to data line");
+        if (lines[i].glued == ">")
+            found.insert("prompt glued to data line");
+        if (Status(l) == 'V' && Date(l) == "000000")
+            ++unlocked;
+        const std::uint64_t sincePps = (Hex(l.substr(0, 8)) - Hex(Pps(l))) & 0xFFFFFFFFu;
+        if (OpensEvent(l) && sincePps * 40 >= 1'000'000'000)
+            found.insert("event 1 s or more after its 1PPS count");
+        if (i == 0)
+            continue;
+        const std::string_view prev = lines[i - 1].text;
+        if (Pps(l) != Pps(prev) && Second(l) == Second(prev))
+            found.insert("new 1PPS count with old time");
+        if (Date(l) != Date(prev) && Date(l) != "000000" && Date(prev) != "000000" &&
+            Second(l).substr(0, 4) == "2359")
+            found.insert("date turned before time");
+    }
+    if (unlocked > 0)
+        found.insert(unlocked == lines.size() ? "GPS never locked" : "GPS unlocked stretch");
+    return found;
+}
+
+// Columns 1..33 of every data line: the counts and edges of the events.
+std::vector<std::string_view> EventColumns(std::string_view log) {
+    std::vector<std::string_view> out;
+    for (const DataLine& l : DataLines(log))
+        out.push_back(l.text.substr(0, 33));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct QuirkCase {
+    const char* name;
+    unsigned quirks;
+    std::set<std::string> features;
+};
+
+const QuirkCase kQuirkCases[] = {
+    {"None", 0, {}},
+    {"Firmware", loggen::kQuirkFirmware, {"current V1 reply"}},
+    {"DcReply", loggen::kQuirkDcReply, {"gate only in DC reply"}},
+    {"EchoCrCrLf", loggen::kQuirkEchoCrCrLf, {"echo CR CR LF"}},
+    {"Splice",
+     loggen::kQuirkSplice,
+     {"prompt before echo", "key glued to data line", "prompt glued to data line"}},
+    {"GpsUnlocked", loggen::kQuirkGpsUnlocked, {"GPS unlocked stretch"}},
+    {"PpsGlitch", loggen::kQuirkPpsGlitch, {"new 1PPS count with old time"}},
+    {"DateRollover", loggen::kQuirkDateRollover, {"date turned before time"}},
+    {"MissedPps", loggen::kQuirkMissedPps, {"event 1 s or more after its 1PPS count"}},
+    {"GpsNeverLocked", loggen::kQuirkGpsNeverLocked, {"GPS never locked"}},
+    {"All",
+     loggen::kAllQuirks,
+     {"current V1 reply", "gate only in DC reply", "echo CR CR LF", "prompt before echo",
+      "key glued to data line", "prompt glued to data line", "GPS unlocked stretch",
+      "new 1PPS count with old time", "date turned before time",
+      "event 1 s or more after its 1PPS count"}},
+};
+
+class QuirkFeatures : public testing::TestWithParam<std::tuple<QuirkCase, std::uint64_t>> {
+  protected:
+    Options options() const {
+        Options o;
+        o.events = 400;
+        o.seed = std::get<1>(GetParam());
+        o.quirks = std::get<0>(GetParam()).quirks;
+        return o;
+    }
+};
+
+TEST_P(QuirkFeatures, ShowExactlyTheirOwnFeatures) {
+    EXPECT_EQ(Features(GenerateLog(options())), std::get<0>(GetParam()).features);
+}
+
+TEST_P(QuirkFeatures, LeaveTheEventsAsTheyAre) {
+    Options plain = options();
+    plain.quirks = 0;
+    const std::string quirky = GenerateLog(options());
+    const std::string clean = GenerateLog(plain);
+    EXPECT_EQ(EventColumns(quirky), EventColumns(clean));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachQuirk, QuirkFeatures,
+                         testing::Combine(testing::ValuesIn(kQuirkCases),
+                                          testing::Values(3u, 21u, 1000u)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "Seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// A long run has more splices and missed seconds, and faults on top do not hide them.
+TEST(Quirks, LongFaultyRunStillShowsThemAndIsReproducible) {
+    Options o;
+    o.byLines = true;
+    o.lines = 60000;
+    o.seed = 8;
+    o.faults = true;
+    o.eol = "\n";
+    o.quirks = loggen::kAllQuirks;
+    const std::string log = GenerateLog(o);
+    const std::set<std::string> found = Features(log);
+    for (const char* f : {"key glued to data line", "prompt glued to data line",
+                          "GPS unlocked stretch", "new 1PPS count with old time",
+                          "date turned before time", "event 1 s or more after its 1PPS count"})
+        EXPECT_TRUE(found.count(f)) << f;
+    EXPECT_EQ(GenerateLog(o), log);
+}
+
+// The date turns early exactly once per midnight, on the last event before it: the lines
+// that follow read 00:00 on the new date.
+TEST(Quirks, DateTurnsOnTheLastEventBeforeMidnightOnly) {
+    Options o;
+    o.events = 400;
+    o.seed = 21;
+    o.quirks = loggen::kQuirkDateRollover;
+    const std::string log = GenerateLog(o);
+    const std::vector<DataLine> lines = DataLines(log);
+    int early = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view l = lines[i].text;
+        if (Second(l).substr(0, 4) == "2359" && Date(l) != Date(lines[i - 1].text)) {
+            ++early;
+            for (std::size_t j = i + 1; j < lines.size() && Second(lines[j].text) != Second(l); ++j)
+                EXPECT_EQ(Date(lines[j].text), Date(l)) << "the early date must not turn back";
+            for (std::size_t j = i + 1; j < lines.size(); ++j) {
+                if (OpensEvent(lines[j].text) && Second(lines[j].text) != Second(l)) {
+                    EXPECT_EQ(Second(lines[j].text).substr(0, 4), "0000");
+                    EXPECT_EQ(Date(lines[j].text), Date(l));
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(early, 1);
+}
+
+TEST(Quirks, GateOnlyInDcReplyGivesTheGateInTenNanosecondTicks) {
+    Options o;
+    o.events = 50;
+    o.gateNs = 640;
+    o.quirks = loggen::kQuirkDcReply;
+    const std::string log = GenerateLog(o);
+    EXPECT_NE(log.find("\r\nDC\r\nDC C0=3F C1=71 C2=40 C3=00\r\n"), std::string::npos);
+    o.gateNs = 12000;  // 1200 ticks = 0x04B0
+    EXPECT_NE(GenerateLog(o).find("DC C0=3F C1=71 C2=B0 C3=04\r\n"), std::string::npos);
+    o.gateNs = 645;  // to the nearest tick
+    EXPECT_NE(GenerateLog(o).find("DC C0=3F C1=71 C2=41 C3=00\r\n"), std::string::npos);
+}
+
+// A settings change mid-run writes the two gate registers, then reads them back.
+TEST(Quirks, GateChangeMidRunWritesTheRegisters) {
+    Options o;
+    o.events = 3000;
+    o.seed = 11;
+    o.faults = true;
+    o.quirks = loggen::kQuirkDcReply;
+    const std::string log = GenerateLog(o);
+    const std::size_t write = log.find("\r\nWC 02 ");
+    ASSERT_NE(write, std::string::npos);
+    const std::string low = log.substr(write + 8, 2);
+    const std::string high = log.substr(write + 10 + 2 + 6, 2);
+    EXPECT_EQ(log.substr(write + 10, 8), "\r\nWC 03 ");
+    EXPECT_NE(log.find("DC\r\nDC C0=3F C1=71 C2=" + low + " C3=" + high, write), std::string::npos);
+}
+
+TEST(NoGateLine, LeavesOutOnlyTheGateRows) {
+    Options o;
+    o.events = 3000;
+    o.seed = 11;
+    o.faults = true;  // two settings blocks
+    std::string expected;
+    int dropped = 0;
+    const std::string full = GenerateLog(o);
+    for (std::size_t start = 0; start < full.size();) {
+        const std::size_t end = full.find("\r\n", start) + 2;
+        const std::string_view line(full.data() + start, end - start);
+        if (line.find("Gate Width") == std::string_view::npos)
+            expected += line;
+        else
+            ++dropped;
+        start = end;
+    }
+    o.noGateLine = true;
+    EXPECT_EQ(dropped, 2);
+    EXPECT_EQ(GenerateLog(o), expected);
+}
+
+TEST(ClockHz, OlderBoardsOneSecondStepsAndDgRow) {
+    Options o;
+    o.events = 300;
+    o.clockHz = 41666661;
+    const std::string log = GenerateLog(o);
+    EXPECT_NE(log.find("\r\n  CPLD freq: 41666661 Hz\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Counter clock  : 41.67 MHz"), std::string::npos);
+    const std::vector<DataLine> lines = DataLines(log);
+    int steps = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view a = lines[i - 1].text, b = lines[i].text;
+        EXPECT_LT((Hex(b.substr(0, 8)) - Hex(Pps(b))) & 0xFFFFFFFFu, 41666661u);
+        const int ds = std::stoi(std::string(Second(b))) - std::stoi(std::string(Second(a)));
+        if (Pps(a) != Pps(b) && ds == 1) {
+            ++steps;
+            EXPECT_EQ((Hex(Pps(b)) - Hex(Pps(a))) & 0xFFFFFFFFu, 41666661u);
+        }
+    }
+    EXPECT_GT(steps, 20);
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct ListCase {
+    const char* name;
+    const char* list;
+    std::optional<unsigned> quirks;
+    const char* unknown;
+};
+
+const ListCase kLists[] = {
+    {"One", "pps-glitch", loggen::kQuirkPpsGlitch, ""},
+    {"Two", "gps-unlocked,missed-pps", loggen::kQuirkGpsUnlocked | loggen::kQuirkMissedPps, ""},
+    {"AllByName", "all", loggen::kAllQuirks, ""},
+    {"AllPlusNeverLocked", "all,gps-never-locked",
+     loggen::kAllQuirks | loggen::kQuirkGpsNeverLocked, ""},
+    {"Unknown", "splice,bogus", std::nullopt, "bogus"},
+    {"EmptyName", "splice,,firmware", std::nullopt, ""},
+    {"Empty", "", std::nullopt, ""},
+    {"CaseCounts", "Splice", std::nullopt, "Splice"},
+};
+
+class QuirkList : public testing::TestWithParam<ListCase> {};
+
+TEST_P(QuirkList, Parses) {
+    std::string unknown = "untouched";
+    EXPECT_EQ(loggen::ParseQuirks(GetParam().list, &unknown), GetParam().quirks);
+    if (!GetParam().quirks) {
+        EXPECT_EQ(unknown, GetParam().unknown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, QuirkList, testing::ValuesIn(kLists),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuirkList, EveryListedNameParses) {
+    const std::string names = loggen::QuirkNames();
+    unsigned all = 0;
+    for (std::size_t start = 0; start < names.size();) {
+        const std::size_t end = std::min(names.find(", ", start), names.size());
+        const auto bit = loggen::ParseQuirks(names.substr(start, end - start));
+        ASSERT_TRUE(bit) << names.substr(start, end - start);
+        EXPECT_EQ(all & *bit, 0u);
+        all |= *bit;
+        start = end + 2;
+    }
+    EXPECT_EQ(all, loggen::kAllQuirks | loggen::kQuirkGpsNeverLocked);
+}
+
+}  // namespace
+}  // namespace velk::test
