@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "LogGenerator.h"
+#include "tools/LogGenerator.h"
 #include "batch/OutputWriters.h"
 #include "engine/AnalysisState.h"
 #include "engine/Decoders.h"
