@@ -11,6 +11,8 @@
 #include <QPrinterInfo>
 #include <QWidget>
 
+#include "batch/PathCheck.h"
+
 namespace velk {
 
 namespace {
@@ -43,7 +45,7 @@ bool PrintOnDefaultPrinter(QWidget* window, const QPrinterInfo& info) {
     return false;
 }
 
-void OfferPdfInstead(QWidget* window) {
+void OfferPdfInstead(QWidget* window, const RunPaths& runFiles) {
     const auto answer = QMessageBox::question(
         window, kPrintCaption,
         QStringLiteral("No printer is set up. Save the window's image as a PDF file instead?"));
@@ -54,7 +56,7 @@ void OfferPdfInstead(QWidget* window) {
     if (path.isEmpty())
         return;
     QString error;
-    if (!SaveWindowAsPdf(window, path, &error))
+    if (!SaveWindowAsPdf(window, path, &error, runFiles))
         QMessageBox::warning(window, kPrintCaption, error);
 }
 
@@ -71,15 +73,35 @@ QFont FixedPitchFont(qreal pointSize) {
     return font;
 }
 
-void PrintWindow(QWidget* window) {
+void PrintWindow(QWidget* window, const RunPaths& runFiles) {
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
     if (printer.isNull())
-        OfferPdfInstead(window);
+        OfferPdfInstead(window, runFiles);
     else
         PrintOnDefaultPrinter(window, printer);
 }
 
-bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error) {
+QString RunFileConflict(const QString& path, const RunPaths& runFiles) {
+    const std::string target = path.toStdString();
+    for (std::size_t i = 0; i < runFiles.size(); ++i) {
+        if (!runFiles[i].empty() && SameFile(runFiles[i], target))
+            return QStringLiteral(
+                       "\"%1\" is a file of this run (%2); choose another name. "
+                       "Nothing was saved.")
+                .arg(path,
+                     i == 0 ? QStringLiteral("the input log") : QStringLiteral("an output file"));
+    }
+    return {};
+}
+
+bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error,
+                     const RunPaths& runFiles) {
+    const QString conflict = RunFileConflict(path, runFiles);
+    if (!conflict.isEmpty()) {
+        if (error != nullptr)
+            *error = conflict;
+        return false;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));

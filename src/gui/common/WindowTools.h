@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QString>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -10,13 +12,23 @@ namespace velk {
 // "Courier New" where it is installed, the system's fixed-pitch font otherwise.
 QFont FixedPitchFont(qreal pointSize);
 
+// The files of a run that no save may replace: the input log first, then the
+// outputs. Empty paths are unused.
+using RunPaths = std::vector<std::string>;
+
 // Prints the window's image on the default printer; where no printer is set up
-// it offers to save the image as a PDF file instead.
-void PrintWindow(QWidget* window);
+// it offers to save the image as a PDF file instead, never over `runFiles`.
+void PrintWindow(QWidget* window, const RunPaths& runFiles = {});
 
 // Writes the window's image, scaled to an A4 page, to a PDF file. False, with a
-// message in `error` when one is given, when the file cannot be written.
-bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error = nullptr);
+// message in `error` when one is given, when the file cannot be written or is
+// one of `runFiles`, which is then left as it was.
+bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error = nullptr,
+                     const RunPaths& runFiles = {});
+
+// The message refusing a save to `path` when it is one of `runFiles`; empty when
+// the path is free.
+QString RunFileConflict(const QString& path, const RunPaths& runFiles);
 
 // Gives a widget its control name, "name" or "name_index" for an array element.
 void SetControlName(QWidget* widget, const QString& name, int index = -1);

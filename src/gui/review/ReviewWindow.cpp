@@ -90,7 +90,9 @@ QLayout* ReviewWindow::buildCommandRow() {
             [this] { startCommand(ReviewCommand::NextEvent); });
     connect(nextHeader, &QPushButton::clicked, this,
             [this] { startCommand(ReviewCommand::NextHeaderLine); });
-    connect(print, &QPushButton::clicked, this, [this] { PrintWindow(this); });
+    connect(print, &QPushButton::clicked, this, [this] {
+        PrintWindow(this, {state_.InputPath, state_.EventsPath, state_.LifetimesPath});
+    });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     for (QPushButton* button : commandButtons_)
         row->addWidget(button);

@@ -211,7 +211,9 @@ QLayout* StatisticsWindow::buildButtonColumn() {
     auto* column = new QVBoxLayout;
     for (QPushButton* button : {printButton_, closeButton_, helpButton_})
         column->addWidget(button);
-    connect(printButton_, &QPushButton::clicked, this, [this] { PrintWindow(this); });
+    connect(printButton_, &QPushButton::clicked, this, [this] {
+        PrintWindow(this, {state_.InputPath, state_.EventsPath, state_.LifetimesPath});
+    });
     connect(closeButton_, &QPushButton::clicked, this, &StatisticsWindow::closeWindow);
     connect(helpButton_, &QPushButton::clicked, this, &StatisticsWindow::toggleHelp);
     if (summaries_) {

@@ -52,7 +52,9 @@ class DialogAnswerer : public QObject {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             ++questions;
-            box->button(answer_)->click();
+            // A warning has only its OK button.
+            QAbstractButton* button = box->button(answer_);
+            (button != nullptr ? button : box->buttons().first())->click();
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             ++fileDialogs;
             // The name box of Qt's own dialog; without it the dialog is
@@ -63,7 +65,9 @@ class DialogAnswerer : public QObject {
                 return;
             }
             name->setText(path_);
-            QMetaObject::invokeMethod(dialog, "accept");
+            // Queued: accepting may ask whether to replace the file, which this
+            // timer must be free to answer.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         }
     }
     QMessageBox::StandardButton answer_;
@@ -84,6 +88,8 @@ class WindowToolsTest : public QObject {
     void pdfToUnwritablePathFailsWithMessage();
     void withoutPrinterOffersPdf_data();
     void withoutPrinterOffersPdf();
+    void pdfNeverReplacesAFileOfTheRun_data();
+    void pdfNeverReplacesAFileOfTheRun();
 };
 
 void WindowToolsTest::controlNames_data() {
@@ -163,6 +169,54 @@ void WindowToolsTest::withoutPrinterOffersPdf() {
     QCOMPARE(answerer.questions, 1);
     QCOMPARE(answerer.fileDialogs, accept ? 1 : 0);
     QCOMPARE(IsPdf(path), accept);
+}
+
+void WindowToolsTest::pdfNeverReplacesAFileOfTheRun_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("the input log") << "log.txt"
+                                   << "the input log";
+    QTest::newRow("the input log by another spelling") << "./sub/../log.txt"
+                                                       << "the input log";
+    QTest::newRow("an output file") << "events.txt"
+                                    << "an output file";
+}
+
+// Without a printer, Print offers a PDF; whichever way the path is reached, a file
+// of the run is never replaced by it.
+void WindowToolsTest::pdfNeverReplacesAFileOfTheRun() {
+    QFETCH(QString, target);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    const QByteArray log = "   123 header line\r\n";
+    for (const char* name : {"log.txt", "events.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(log);
+    }
+    const RunPaths run{dir.filePath(QStringLiteral("log.txt")).toStdString(),
+                       dir.filePath(QStringLiteral("events.txt")).toStdString(), ""};
+    Sample window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QString error;
+    QVERIFY(!SaveWindowAsPdf(&window, dir.filePath(target), &error, run));
+    QVERIFY2(error.contains(says), qPrintable(error));
+    for (const char* name : {"log.txt", "events.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), log);
+    }
+    // The path the dialog gives goes through the same guard.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        DialogAnswerer answerer(QMessageBox::Yes, dir.filePath(target));
+        PrintWindow(&window, run);
+        QTRY_VERIFY(answerer.questions >= 2);  // the offer, then the refusal
+        QFile file(dir.filePath(QStringLiteral("log.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), log);
+    }
 }
 
 QTEST_MAIN(WindowToolsTest)
