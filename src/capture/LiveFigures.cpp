@@ -119,6 +119,8 @@ std::int64_t LiveFigures::secondsSinceStart(Clock::time_point t) const {
 }
 
 LiveSnapshot LiveFigures::snapshot(Clock::time_point now) const {
+    if (finished_)
+        now = now_;
     LiveSnapshot s;
     s.elapsedSeconds = SecondsBetween(start_, now);
     const RunCounters& counters = state_.Counters;

@@ -60,7 +60,7 @@ class LiveFigures {
     // Takes bytes exactly as received, in any pieces.
     void feed(std::string_view bytes, Clock::time_point now = Clock::now());
     // The capture has ended: steps the rest, the last line as a batch pass does.
-    // Later feeds are ignored.
+    // Later feeds are ignored, and the rates stay those of the time until `now`.
     void finish(Clock::time_point now = Clock::now());
     bool finished() const { return finished_; }
 
@@ -94,7 +94,7 @@ class LiveFigures {
     std::int64_t secondsSinceStart(Clock::time_point t) const;
 
     Clock::time_point start_;
-    Clock::time_point now_;
+    Clock::time_point now_;  // of the feed being stepped; at finish(), the end
     RecordReader reader_;
     AnalysisState state_;
     CompletionCounter completions_{*this};

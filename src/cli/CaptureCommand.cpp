@@ -1,7 +1,6 @@
 #include "CaptureCommand.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -398,11 +397,10 @@ std::string StatusLine(const CaptureSession& session) {
     return line;
 }
 
-void PrintTotals(std::ostream& out, const CaptureSession& session, const QStringList& files,
-                 double seconds) {
+void PrintTotals(std::ostream& out, const CaptureSession& session, const QStringList& files) {
     const LiveSnapshot s = session.figures().snapshot();
     out << "Recorded " << session.bytesRecorded() << " bytes from " << Text(session.portName())
-        << " in " << Fixed(seconds, 1) << " s.\n";
+        << " in " << Fixed(s.elapsedSeconds, 1) << " s.\n";
     out << (files.size() == 1 ? "File:         " : "Files:        ") << Text(files.join(", "))
         << "\n";
     out << "Lines:        " << s.lines << "\n";
@@ -451,8 +449,6 @@ int Record(const CommandLine& cmd, std::ostream& out, std::ostream& err, bool sh
         err << "velk-capture: " << Text(session.errorString()) << hint << "\n";
         return kExitFile;
     }
-    QElapsedTimer running;
-    running.start();
     InstallStopHandlers();
 
     QEventLoop loop;
@@ -474,12 +470,14 @@ int Record(const CommandLine& cmd, std::ostream& out, std::ostream& err, bool sh
         deadline.start(static_cast<int>(std::llround(*cmd.seconds * 1000.0)));
     QTimer statusTimer;
     QObject::connect(&statusTimer, &QTimer::timeout, [&] { board.show(StatusLine(session)); });
-    if (showStatus)
+    if (showStatus) {
+        board.show(StatusLine(session));
         statusTimer.start(1000);
+    }
 
     loop.exec();
     board.clear();
-    PrintTotals(out, session, files, static_cast<double>(running.elapsed()) / 1000.0);
+    PrintTotals(out, session, files);
     out.flush();
     return session.state() == CaptureSession::State::Failed ? kExitFile : kExitOk;
 }
