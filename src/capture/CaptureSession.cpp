@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QSignalBlocker>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ CaptureSession::CaptureSession(QObject* parent)
 }
 
 CaptureSession::~CaptureSession() {
+    // Receivers may be gone already; a session being destroyed tells nobody.
+    const QSignalBlocker quiet(this);
     stop();
 }
 

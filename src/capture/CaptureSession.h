@@ -73,7 +73,7 @@ class CaptureSession : public QObject {
     qint64 bytesRecorded() const { return bytesRecorded_; }
     int portLosses() const { return portLosses_; }
     // The engine's figures over everything recorded; the window reads a snapshot
-    // about once a second.
+    // about once a second. start() begins new figures: take the reference again.
     const LiveFigures& figures() const { return *figures_; }
 
     // The UTC clock that decides the daily split; tests set their own.
