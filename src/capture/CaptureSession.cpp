@@ -131,6 +131,8 @@ void CaptureSession::record(const QByteArray& bytes) {
     }
     bytesRecorded_ += bytes.size();
     syncWhenDue();
+    if (state_ != State::Recording)
+        return;
     figures_->feed(View(bytes));
     emit bytesReceived(bytes);
     if (isSignalConnected(QMetaMethod::fromSignal(&CaptureSession::linesReceived)))

@@ -9,7 +9,7 @@ namespace velk {
 
 namespace {
 
-constexpr std::int64_t kWindowSeconds = 60;
+constexpr std::int64_t kWindowSeconds = 60;  // "the last minute"
 
 bool AnyChannelTriggered(const EventRecord& event) {
     for (int n = 1; n <= kChannels; ++n) {
@@ -101,12 +101,17 @@ void LiveFigures::step() {
 }
 
 void LiveFigures::CompletionCounter::EventCompleted(const AnalysisState& state) {
-    if (AnyChannelTriggered(state.LastEvent))
-        figures_.countCoincidence();
+    figures_.countCompletedEvent(AnyChannelTriggered(state.LastEvent));
 }
 
-void LiveFigures::countCoincidence() {
+void LiveFigures::countCompletedEvent(bool coincidence) {
     const std::int64_t second = secondsSinceStart(now_);
+    const auto minute = static_cast<std::size_t>(second / 60);
+    if (eventsPerMinute_.size() <= minute)
+        eventsPerMinute_.resize(minute + 1, 0);
+    eventsPerMinute_[minute] += 1;
+    if (!coincidence)
+        return;
     if (recentCoincidences_.empty() || recentCoincidences_.back().second != second)
         recentCoincidences_.push_back({second, 0});
     recentCoincidences_.back().count += 1;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/AnalysisState.h"
 #include "engine/RecordReader.h"
@@ -66,12 +67,16 @@ class LiveFigures {
 
     LiveSnapshot snapshot(Clock::time_point now = Clock::now()) const;
 
+    // Completed events in each whole minute since the start, the first minute
+    // first (for a rate plot); the minute in progress is the last entry.
+    const std::vector<std::int64_t>& eventsPerMinute() const { return eventsPerMinute_; }
+
     // The engine's state after the lines stepped so far: the setup read from the
     // header lines, the run counters and everything else a batch pass keeps.
     const AnalysisState& state() const { return state_; }
 
   private:
-    // Counts each completed event with a triggered channel in the second it came.
+    // Counts each completed event in the second and the minute it came.
     class CompletionCounter : public EventOutput {
       public:
         explicit CompletionCounter(LiveFigures& figures) : figures_(figures) {}
@@ -90,7 +95,7 @@ class LiveFigures {
 
     void handOverCompleteLines();
     void step();
-    void countCoincidence();
+    void countCompletedEvent(bool coincidence);
     std::int64_t secondsSinceStart(Clock::time_point t) const;
 
     Clock::time_point start_;
@@ -102,6 +107,7 @@ class LiveFigures {
     std::int64_t linesHeld_ = 0;  // complete lines handed over, not yet stepped
     std::string lastDataLine_;
     std::deque<SecondCount> recentCoincidences_;  // the last minute's, oldest first
+    std::vector<std::int64_t> eventsPerMinute_;
     bool finished_ = false;
 };
 

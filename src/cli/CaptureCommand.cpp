@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <QTimer>
 #include <charconv>
 #include <cmath>
@@ -12,6 +11,7 @@
 
 #include "StopRequest.h"
 #include "capture/CaptureSession.h"
+#include "capture/PortList.h"
 
 #ifndef VELK_VERSION
 #define VELK_VERSION "unknown"
@@ -417,18 +417,15 @@ void PrintTotals(std::ostream& out, const CaptureSession& session, const QString
 }
 
 int ListPorts(std::ostream& out, std::ostream& err) {
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    const QList<PortEntry> ports = ListSerialPorts();
     if (ports.isEmpty()) {
         err << "No serial ports found.\n";
         return kExitOk;
     }
-    for (const QSerialPortInfo& port : ports) {
-        QString description = port.description();
-        if (!port.manufacturer().isEmpty())
-            description +=
-                (description.isEmpty() ? QString() : QStringLiteral(", ")) + port.manufacturer();
-        out << Text(port.portName()) << "\t"
-            << (description.isEmpty() ? std::string("(no description)") : Text(description))
+    for (const PortEntry& port : ports) {
+        out << Text(port.name) << "\t"
+            << (port.description.isEmpty() ? std::string("(no description)")
+                                           : Text(port.description))
             << "\n";
     }
     return kExitOk;

@@ -104,7 +104,7 @@ std::string OneChannelEvents(int count, int first) {
     return bytes;
 }
 
-TEST(LiveFigures, RatesCountTheLastMinuteAndTheWholeRun) {
+TEST(LiveFigures, RatesCountTheLastMinuteTheWholeRunAndEachMinute) {
     const Clock::time_point start{};
     LiveFigures live(start);
     live.feed(OneChannelEvents(10, 0), start + seconds(5));
@@ -119,6 +119,8 @@ TEST(LiveFigures, RatesCountTheLastMinuteAndTheWholeRun) {
     EXPECT_EQ(at70.coincidencesSinceStart.seconds, 70.0);
     EXPECT_EQ(at70.triggers[1].count, at70.coincidencesSinceStart.count);
     EXPECT_EQ(at70.triggers[2].count, 0);
+    EXPECT_EQ(live.eventsPerMinute(),
+              (std::vector<std::int64_t>{early, at70.coincidencesSinceStart.count - early}));
 
     // Before a minute has passed the window is as long as the run.
     const LiveSnapshot at30 = live.snapshot(start + seconds(30));
