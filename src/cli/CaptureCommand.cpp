@@ -380,20 +380,37 @@ std::string Clock(double seconds) {
     return text;
 }
 
+// "812 B", "34.6 kB", "1.07 GB": short enough for the status line.
+std::string Bytes(qint64 bytes) {
+    const double value = static_cast<double>(bytes);
+    if (bytes < 1000)
+        return std::to_string(bytes) + " B";
+    if (bytes < 1000 * 1000)
+        return Fixed(value / 1e3, 1) + " kB";
+    if (bytes < 1000 * 1000 * 1000)
+        return Fixed(value / 1e6, 1) + " MB";
+    return Fixed(value / 1e9, 2) + " GB";
+}
+
+// Kept under 80 columns: a longer line wraps on a narrow terminal and can then no
+// longer be redrawn in place. The totals at the end give the rest.
 std::string StatusLine(const CaptureSession& session) {
     const LiveSnapshot s = session.figures().snapshot();
     // Appended piece by piece: GCC 12 warns falsely on "text" + std::string&&.
     std::string line = Clock(s.elapsedSeconds);
-    line.append("  ").append(std::to_string(session.bytesRecorded())).append(" bytes  ");
-    line.append(std::to_string(s.lines)).append(" lines  ");
-    line.append(std::to_string(s.events)).append(" events  ch/s");
-    for (int n = 1; n <= kChannels; ++n)
-        line.append(" ").append(Fixed(s.triggers[n].perSecond(), 2));
-    line.append("  coinc/s ").append(Fixed(s.coincidencesSinceStart.perSecond(), 2));
-    line.append(" (1 min ").append(Fixed(s.coincidencesLastMinute.perSecond(), 2)).append(")");
-    line.append("  GPS ").append(GpsText(s.gps));
+    line.append("  ").append(Bytes(session.bytesRecorded()));
+    line.append("  ").append(std::to_string(s.events)).append(" events  ");
     if (session.state() == CaptureSession::State::PortLost)
-        line.append("  [port lost]");
+        return line.append("PORT LOST, waiting for it to come back");
+    line.append("ch/s");
+    for (int n = 1; n <= kChannels; ++n)
+        line.append(" ").append(Fixed(s.triggers[n].perSecond(), 1));
+    line.append("  1 min ").append(Fixed(s.coincidencesLastMinute.perSecond(), 1)).append("/s");
+    line.append("  GPS ");
+    if (s.gps.seen)
+        line.append(1, s.gps.status).append(" ").append(std::to_string(s.gps.satellites));
+    else
+        line.append("-");
     return line;
 }
 

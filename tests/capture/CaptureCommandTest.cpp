@@ -113,7 +113,7 @@ TEST(CaptureCommandStatus, ALiveStatusLineIsDrawnAndClearedWhenAsked) {
     ASSERT_EQ(RunCaptureCommand({board.path(), "-o", dir.file("run.txt"), "--seconds=0.3"}, out,
                                 err, true),
               0);
-    EXPECT_NE(err.str().find("\r0:00:00  0 bytes  0 lines  0 events  ch/s 0.00 0.00 0.00 0.00"),
+    EXPECT_NE(err.str().find("\r0:00:00  0 B  0 events  ch/s 0.0 0.0 0.0 0.0  1 min 0.0/s  GPS -"),
               std::string::npos)
         << err.str();
     // Messages start on a wiped line; the totals go to standard output.
