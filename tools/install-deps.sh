@@ -2,7 +2,7 @@
 # Installs what building, running and testing VELK needs on Debian 12.
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev poppler-utils
-          qt6-base-dev qt6-charts-dev libgl1-mesa-dev xvfb xauth libgsl-dev
+          qt6-base-dev qt6-charts-dev qt6-serialport-dev libgl1-mesa-dev xvfb xauth libgsl-dev
           clang libclang-rt-14-dev dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do

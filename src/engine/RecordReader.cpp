@@ -151,6 +151,23 @@ void RecordReader::openBytes(std::string bytes) {
     eof_ = true;
 }
 
+void RecordReader::openFeed() {
+    openBytes({});
+    feeding_ = true;
+}
+
+void RecordReader::feed(std::string_view bytes) {
+    // Bytes already read are dropped first, so that the buffer holds no more than
+    // the lines not yet stepped, however long the capture runs.
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    bufferStart_ += pos_;
+    pos_ = 0;
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    fill_ = buffer_.size();
+    length_ += bytes.size();
+    lineInBuffer_ = false;
+}
+
 void RecordReader::close() {
     dropReadAhead();
     if (file_ != nullptr)
@@ -159,6 +176,7 @@ void RecordReader::close() {
     if (memoryMode_)
         buffer_.assign(kBufferSize, '\0');
     memoryMode_ = false;
+    feeding_ = false;
     pos_ = fill_ = 0;
     length_ = bufferStart_ = 0;
     lineInBuffer_ = false;

@@ -24,6 +24,14 @@ class RecordReader {
     bool open(const std::string& path);
     // Reads from bytes held in memory, as if they were a file.
     void openBytes(std::string bytes);
+    // Reads bytes handed over as they arrive (a live capture). Until endFeed() the
+    // input does not end when the bytes given so far run out, so the stepper keeps
+    // an event open between feeds. The caller feeds complete lines only, and never
+    // a CR as the last byte, so that a CR LF pair is never read as two line ends.
+    void openFeed();
+    void feed(std::string_view bytes);
+    // No more bytes will come: the input ends where the bytes fed so far end.
+    void endFeed() { feeding_ = false; }
     void close();
     bool isOpen() const { return file_ != nullptr || memoryMode_; }
 
@@ -39,8 +47,8 @@ class RecordReader {
             return line;
         return {buffer_.data() + lineStart_, line.size()};
     }
-    // True when every byte has been read.
-    bool atEnd() { return pos_ == fill_ && !refill(); }
+    // True when every byte has been read (and, in feed mode, no more will come).
+    bool atEnd() { return pos_ == fill_ && !refill() && !feeding_; }
 
     std::uint64_t length() const { return length_; }
     std::uint64_t bytesRead() const { return bufferStart_ + pos_; }
@@ -67,6 +75,7 @@ class RecordReader {
 
     std::FILE* file_ = nullptr;
     bool memoryMode_ = false;
+    bool feeding_ = false;
     std::vector<char> buffer_;
     // The next chunk, read on another thread while the current one is worked
     // through, so that the system's copying of the file overlaps the analysis.

@@ -108,5 +108,30 @@ TEST(RecordReader, LineViewShowsTheLineJustRead) {
     EXPECT_FALSE(reader.readLine(line));
 }
 
+TEST(RecordReader, FedBytesAreReadAsTheyComeAndEndOnlyWhenTold) {
+    RecordReader reader;
+    reader.openFeed();
+    EXPECT_FALSE(reader.atEnd());
+    std::string line;
+    reader.feed("one\r\ntw");
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "one");
+    // The bytes fed so far are read, but more may come.
+    reader.feed("o\rthree\n");
+    EXPECT_FALSE(reader.atEnd());
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "two");
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "three");
+    EXPECT_FALSE(reader.atEnd());
+    reader.feed("last");
+    reader.endFeed();
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(reader.bytesRead(), 19u);
+    EXPECT_EQ(reader.length(), 19u);
+}
+
 }  // namespace
 }  // namespace velk

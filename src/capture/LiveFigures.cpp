@@ -1,0 +1,153 @@
+#include "LiveFigures.h"
+
+#include <algorithm>
+
+#include "engine/Decoders.h"
+#include "engine/RecordStepper.h"
+
+namespace velk {
+
+namespace {
+
+constexpr std::int64_t kWindowSeconds = 60;  // "the last minute"
+
+bool AnyChannelTriggered(const EventRecord& event) {
+    for (int n = 1; n <= kChannels; ++n) {
+        if (event.ChTrig[n])
+            return true;
+    }
+    return false;
+}
+
+double SecondsBetween(LiveFigures::Clock::time_point from, LiveFigures::Clock::time_point to) {
+    return std::max(0.0, std::chrono::duration<double>(to - from).count());
+}
+
+GpsReading ReadGps(std::string_view line) {
+    GpsReading gps;
+    gps.seen = true;
+    gps.status = ColumnChar(line, 61);
+    gps.satellites = SaturateInt32(HexLiteralValue(Columns(line, 63, 2)));
+    gps.timingStatus = SaturateInt32(HexLiteralValue(Columns(line, 66, 1)));
+    gps.utcTime = Columns(line, 43, 10);
+    gps.utcDate = Columns(line, 54, 6);
+    return gps;
+}
+
+}  // namespace
+
+std::size_t CompleteLinesEnd(std::string_view bytes) {
+    if (bytes.empty())
+        return 0;
+    const std::string_view known = bytes.back() == '\r' ? bytes.substr(0, bytes.size() - 1) : bytes;
+    const std::size_t lastEnd = known.find_last_of("\r\n");
+    return lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+}
+
+std::int64_t CountLineEnds(std::string_view bytes) {
+    std::int64_t ends = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')))
+            ++ends;
+    }
+    return ends;
+}
+
+LiveFigures::LiveFigures(Clock::time_point start) : start_(start), now_(start) {
+    reader_.openFeed();
+    state_.Input = &reader_;
+    state_.Output = &completions_;
+    BeginPass(state_);
+}
+
+void LiveFigures::feed(std::string_view bytes, Clock::time_point now) {
+    if (finished_)
+        return;
+    now_ = now;
+    pending_.append(bytes);
+    handOverCompleteLines();
+    // The last complete line waits for the next: it may be the last of the log.
+    for (; linesHeld_ > 1; --linesHeld_)
+        step();
+}
+
+void LiveFigures::handOverCompleteLines() {
+    const std::size_t end = CompleteLinesEnd(pending_);
+    if (end == 0)
+        return;
+    const std::string_view lines = std::string_view(pending_).substr(0, end);
+    linesHeld_ += CountLineEnds(lines);
+    reader_.feed(lines);
+    pending_.erase(0, end);
+}
+
+void LiveFigures::finish(Clock::time_point now) {
+    if (finished_)
+        return;
+    now_ = now;
+    reader_.feed(pending_);
+    pending_.clear();
+    reader_.endFeed();
+    while (!state_.EndOfInput)
+        step();
+    linesHeld_ = 0;
+    finished_ = true;
+}
+
+void LiveFigures::step() {
+    StepRecord(state_);
+    if (state_.IsDataLine)
+        lastDataLine_.assign(state_.CurrentLine);
+}
+
+void LiveFigures::CompletionCounter::EventCompleted(const AnalysisState& state) {
+    figures_.countCompletedEvent(AnyChannelTriggered(state.LastEvent));
+}
+
+void LiveFigures::countCompletedEvent(bool coincidence) {
+    const std::int64_t second = secondsSinceStart(now_);
+    const auto minute = static_cast<std::size_t>(second / 60);
+    if (eventsPerMinute_.size() <= minute)
+        eventsPerMinute_.resize(minute + 1, 0);
+    eventsPerMinute_[minute] += 1;
+    if (!coincidence)
+        return;
+    if (recentCoincidences_.empty() || recentCoincidences_.back().second != second)
+        recentCoincidences_.push_back({second, 0});
+    recentCoincidences_.back().count += 1;
+    while (recentCoincidences_.front().second <= second - kWindowSeconds)
+        recentCoincidences_.pop_front();
+}
+
+std::int64_t LiveFigures::secondsSinceStart(Clock::time_point t) const {
+    return static_cast<std::int64_t>(SecondsBetween(start_, t));
+}
+
+LiveSnapshot LiveFigures::snapshot(Clock::time_point now) const {
+    if (finished_)
+        now = now_;
+    LiveSnapshot s;
+    s.elapsedSeconds = SecondsBetween(start_, now);
+    const RunCounters& counters = state_.Counters;
+    s.lines = state_.RecordsRead;
+    s.dataLines = counters.DataLines;
+    s.events = counters.EventsTotal;
+    std::int64_t coincidences = 0;
+    for (int n = 1; n <= kChannels; ++n) {
+        s.triggers[n] = {counters.ChTriggerCount[n], s.elapsedSeconds};
+        coincidences += counters.CoincidenceCount[n];
+    }
+    s.coincidencesSinceStart = {coincidences, s.elapsedSeconds};
+    const std::int64_t nowSecond = secondsSinceStart(now);
+    s.coincidencesLastMinute.seconds =
+        std::min(s.elapsedSeconds, static_cast<double>(kWindowSeconds));
+    for (const SecondCount& bucket : recentCoincidences_) {
+        if (bucket.second > nowSecond - kWindowSeconds)
+            s.coincidencesLastMinute.count += bucket.count;
+    }
+    if (!lastDataLine_.empty())
+        s.gps = ReadGps(lastDataLine_);
+    return s;
+}
+
+}  // namespace velk
