@@ -45,8 +45,9 @@ lines and groups them into events. It writes an events file and a
 muon-lifetime-candidates file, shows the run's statistics and steps through
 the log line by line.
 
-The package holds the desktop program (velk) and the command-line tool for
-scripts and servers (velk-batch).")
+The package holds the desktop program (velk), the command-line tool for
+scripts and servers (velk-batch) and the recorder of the board's serial
+output (velk-capture).")
 # Runtime library packages (Qt 6, the C++ runtime, ...) are read off the binaries
 # themselves, so the list follows whatever the programs actually link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
