@@ -1,9 +1,12 @@
 #include "WindowFlow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <iostream>
 
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
@@ -30,6 +33,24 @@ void WindowFlow::start() {
     selectFile_->show();
 }
 
+bool WindowFlow::start(const QString& argument) {
+    const QFileInfo info(argument);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (!info.exists() || !selectFile_->setDirectory(folder) || !QDir::setCurrent(folder)) {
+        std::cerr << "velk: cannot open \"" << argument.toStdString()
+                  << "\"; starting in the current folder.\n";
+        start();
+        return false;
+    }
+    start();
+    if (info.isFile()) {
+        state_.SelectedPath = QDir::toNativeSeparators(info.absoluteFilePath()).toStdString();
+        selectFile_->hide();
+        openInput();
+    }
+    return true;
+}
+
 bool WindowFlow::openInput() {
     if (processing_) {
         processing_->show();
@@ -38,10 +59,14 @@ bool WindowFlow::openInput() {
     }
     auto window = std::make_unique<ProcessingWindow>(state_, *selectFile_);
     if (!window->load()) {
-        QMessageBox::warning(nullptr, QStringLiteral("Open Data File"),
-                             window->loadError() + QStringLiteral(" Choose another input file."));
-        // Queued, so that the selection window's own handler has finished hiding it.
-        QTimer::singleShot(0, selectFile_.get(), &QWidget::show);
+        // Back to the selection window, which is shown before the message so that the
+        // program never stands without a window; queued, so that the selection
+        // window's own handler has finished hiding it.
+        const QString message = window->loadError() + QStringLiteral(" Choose another input file.");
+        QTimer::singleShot(0, selectFile_.get(), [this, message] {
+            selectFile_->show();
+            QMessageBox::warning(selectFile_.get(), QStringLiteral("Open Data File"), message);
+        });
         return false;
     }
     connect(window.get(), &ProcessingWindow::exitRequested, this, &WindowFlow::endProgram);

@@ -21,6 +21,10 @@ class WindowFlow : public QObject {
 
     // Shows the selection window in input mode.
     void start();
+    // Starts from the command line's argument: a folder is where the selection
+    // starts; a file is selected too, as if it were clicked in that folder.
+    // False, with a line on stderr, when the argument names nothing readable.
+    bool start(const QString& argument);
     // Opens SelectedPath in the processing window; on a file that cannot be read,
     // says why and goes back to the selection window.
     bool openInput();

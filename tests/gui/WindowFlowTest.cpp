@@ -109,6 +109,8 @@ class WindowFlowTest : public QObject {
     void statisticsWindowUnloadsWithoutEndingTheProgram();
     void reviewAfterARunLeavesTheOutputsAlone();
     void inputThatCannotBeReadLeadsBackToTheSelection();
+    void commandLineArgumentSelects_data();
+    void commandLineArgumentSelects();
     void programEnds_data();
     void programEnds();
 };
@@ -239,17 +241,68 @@ void WindowFlowTest::inputThatCannotBeReadLeadsBackToTheSelection() {
     QSignalSpy ended(&flow, &WindowFlow::programEnded);
     flow.selectFile().setDirectory(dir.path());
     flow.start();
+    // Whether the selection window stands while the message is up: with no window
+    // left behind the message, closing it would end the program.
+    QList<bool> selectionShownUnderMessage;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible())
+                selectionShownUnderMessage << flow.selectFile().isVisible();
+        }
+    });
+    watch.start(1);
     UserAnswers answers(flow.selectFile());
     QVERIFY(QFile::remove(dir.filePath("vanishing.txt")));  // gone after it was listed
 
     ClickFileInList(flow.selectFile(), "vanishing.txt");
 
-    QCOMPARE(answers.messages().size(), 1);
+    QTRY_COMPARE(answers.messages().size(), 1);
     QVERIFY2(answers.messages().first().contains("vanishing.txt"),
              qPrintable(answers.messages().first()));
     QVERIFY(flow.processing() == nullptr);
     QTRY_VERIFY(flow.selectFile().isVisible());
+    QTest::qWait(100);  // the program must still stand once the message is gone
     QCOMPARE(ended.count(), 0);
+    QVERIFY(flow.selectFile().isVisible());
+    QVERIFY(!selectionShownUnderMessage.isEmpty());
+    QVERIFY(!selectionShownUnderMessage.contains(false));
+}
+
+void WindowFlowTest::commandLineArgumentSelects_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a log file is opened") << "logs/run.txt" << true << true;
+    QTest::newRow("a folder is where the selection starts") << "logs" << true << false;
+    QTest::newRow("a missing name starts as usual") << "logs/none.txt" << false << false;
+}
+
+// velk FILE selects that file; velk FOLDER starts the selection there.
+void WindowFlowTest::commandLineArgumentSelects() {
+    QFETCH(QString, argument);
+    QFETCH(bool, known);
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("logs")));
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("logs/run.txt")),
+                       ReadBytes(QStringLiteral(VELK_EXAMPLES "/example.txt"))));
+    const QString previous = QDir::currentPath();
+    AnalysisState state;
+    WindowFlow flow(state);
+    QCOMPARE(flow.start(dir.filePath(argument)), known);
+    QCOMPARE(flow.processing() != nullptr, opened);
+    if (opened) {
+        QVERIFY(flow.processing()->isVisible());
+        QVERIFY(!flow.selectFile().isVisible());
+        QCOMPARE(QString::fromStdString(state.InputPath),
+                 QDir::toNativeSeparators(dir.filePath(QStringLiteral("logs/run.txt"))));
+    } else {
+        QVERIFY(flow.selectFile().isVisible());
+    }
+    if (known)
+        QCOMPARE(flow.selectFile().directory(), dir.filePath(QStringLiteral("logs")));
+    QDir::setCurrent(previous);
 }
 
 void WindowFlowTest::programEnds_data() {

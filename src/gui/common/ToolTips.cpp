@@ -264,6 +264,9 @@ constexpr ToolTipText kToolTips[] = {
      "Lifetimes Output Filename: This is the path and filename for the Lifetime Output file."},
     {kStatisticsForm, "cmdPlots", -1, -1,
      "Show the lifetime fit, the event rate and the pulse widths of the run"},
+    {kSelectionForm, "cmdExit", -1, -1,
+     "Exit: This ends the whole program. To leave the choice of an output file without "
+     "ending the program, close this window."},
     {kPlotsForm, "cmdFit", -1, -1, "Fit the lifetime again with these settings"},
     {kPlotsForm, "cmdSavePlot", -1, -1, "Save the plot shown as a PNG image or a PDF document"},
     {kPlotsForm, "cmdSaveData", -1, -1, "Save the numbers of the plot shown as a CSV file"},

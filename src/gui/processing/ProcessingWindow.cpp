@@ -205,6 +205,9 @@ QLayout* ProcessingWindow::buildFooterRows() {
     auto* rows = new QVBoxLayout;
     lblMessage_ = MakeCaption(kProcessingForm, QStringLiteral("lblMessage"), {}, this);
     lblMessage_->setWordWrap(true);
+    // Room for three lines is kept, so that a message never pushes the form about.
+    lblMessage_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblMessage_->setFixedHeight(3 * lblMessage_->fontMetrics().lineSpacing());
     lblMessage_->setStyleSheet(QStringLiteral("color: rgb(160, 0, 0);"));
     rows->addWidget(lblMessage_);
     rows->addWidget(MakeSeparator(QStringLiteral("Line3"), this));
@@ -277,8 +280,17 @@ void ProcessingWindow::processClicked() {
 }
 
 bool ProcessingWindow::readLimits(BatchOptions& options) {
-    return readLimit(txtMinimumLifetime_, QStringLiteral("Minimum"), options.minLifetime) &&
-           readLimit(txtMaximumLifetime_, QStringLiteral("Maximum"), options.maxLifetime);
+    if (!readLimit(txtMinimumLifetime_, QStringLiteral("Minimum"), options.minLifetime) ||
+        !readLimit(txtMaximumLifetime_, QStringLiteral("Maximum"), options.maxLifetime))
+        return false;
+    if (options.minLifetime <= options.maxLifetime)
+        return true;
+    showLimitProblem(txtMinimumLifetime_,
+                     QStringLiteral("The Minimum lifetime limit (%1 ns) is above the Maximum "
+                                    "(%2 ns): no pair could be written. The run was not started.")
+                         .arg(options.minLifetime)
+                         .arg(options.maxLifetime));
+    return false;
 }
 
 // Without a lifetimes file the limits only bound the plotted candidates: limits
@@ -298,40 +310,44 @@ bool ProcessingWindow::readLimit(QLineEdit* box, const QString& caption, std::in
         value = *limit;
         return true;
     }
-    showProblem(QStringLiteral("The lifetime limit \"%1\" must be a number of ns from -2147483648 "
-                               "to 2147483647, not \"%2\". The run was not started.")
-                    .arg(caption, box->text()));
+    showLimitProblem(box, QStringLiteral("The lifetime limit \"%1\" must be a number of ns from "
+                                         "-2147483648 to 2147483647, not \"%2\". The run was not "
+                                         "started.")
+                              .arg(caption, box->text()));
+    return false;
+}
+
+// A typing error is told once, beside the form, with the box ready to correct.
+void ProcessingWindow::showLimitProblem(QLineEdit* box, const QString& text) {
+    lblMessage_->setText(text);
     box->setFocus();
     box->selectAll();
-    return false;
 }
 
 ProcessingWindow::Choice ProcessingWindow::chooseOutputs(BatchOptions& options) {
     if (options.writeEvents) {
-        const Choice choice = chooseOutput(
-            QStringLiteral("Choose Event Output File"), QStringLiteral("Create New Event File"),
-            kEventsChooserLeft, QStringLiteral("events file"), options.eventsPath);
+        const Choice choice = chooseOutput(QStringLiteral("Choose Event Output File"),
+                                           QStringLiteral("Create New Event File"),
+                                           kEventsChooserLeft, options.eventsPath);
         if (choice != Choice::Chosen)
             return choice;
     }
     if (options.writeLifetimes) {
         return chooseOutput(QStringLiteral("Choose Lifetime Output File"),
                             QStringLiteral("Create New Lifetime File"), kLifetimesChooserLeft,
-                            QStringLiteral("lifetimes file"), options.lifetimesPath);
+                            options.lifetimesPath);
     }
     return Choice::Chosen;
 }
 
 ProcessingWindow::Choice ProcessingWindow::chooseOutput(const QString& prompt,
                                                         const QString& createCaption, int leftTwips,
-                                                        const QString& what, std::string& path) {
+                                                        std::string& path) {
     switch (selectFile_.ChooseOutputFile(prompt, createCaption, leftTwips)) {
         case FileSelectionWindow::ChooseResult::Exit:
             return Choice::Exit;
         case FileSelectionWindow::ChooseResult::Closed:
-            showProblem(QStringLiteral("No %1 was chosen, so the run was not started. No file was "
-                                       "opened or changed.")
-                            .arg(what));
+            // Closing the chooser is the user's way to cancel: nothing to tell.
             return Choice::Abandoned;
         case FileSelectionWindow::ChooseResult::Chosen:
             break;
@@ -459,7 +475,11 @@ void ProcessingWindow::endProgram() {
     if (ended_)
         return;
     ended_ = true;
+    const bool interrupted = isRunning();
     closeFiles();
+    // Files cut short must not pass for whole ones.
+    if (interrupted)
+        QMessageBox::information(this, windowTitle(), QString::fromStdString(session_.message()));
     emit exitRequested();
 }
 

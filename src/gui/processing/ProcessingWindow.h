@@ -89,7 +89,7 @@ class ProcessingWindow : public QWidget {
     bool readLimit(QLineEdit* box, const QString& caption, std::int32_t& value);
     Choice chooseOutputs(BatchOptions& options);
     Choice chooseOutput(const QString& prompt, const QString& createCaption, int leftTwips,
-                        const QString& what, std::string& path);
+                        std::string& path);
     void showOutputControls(const BatchOptions& options);
     void runNextSlice();
     void finishRun(bool ok);
@@ -98,6 +98,7 @@ class ProcessingWindow : public QWidget {
     void showStatistics();
     void closeFiles();
     void showProblem(const QString& text);
+    void showLimitProblem(QLineEdit* box, const QString& text);
 
     AnalysisState& state_;
     FileSelectionWindow& selectFile_;

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/common/Controls.h"
+#include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 
 namespace velk {
@@ -166,8 +168,7 @@ void FileSelectionWindow::buildControls() {
     SetControlName(suffix_, QStringLiteral("Label3"));
     create_ = new QPushButton(kCreateCaption, this);
     SetControlName(create_, QStringLiteral("cmdCreate"));
-    exit_ = new QPushButton(QStringLiteral("E&xit"), this);
-    SetControlName(exit_, QStringLiteral("cmdExit"));
+    exit_ = MakeButton(kSelectionForm, QStringLiteral("cmdExit"), QStringLiteral("E&xit"), this);
 
     // The output-mode controls keep their place while hidden, so the window
     // looks the same in both modes.
@@ -443,6 +444,14 @@ void FileSelectionWindow::closeEvent(QCloseEvent* event) {
     if (modalLoop_ != nullptr)
         modalLoop_->quit();
     loadAfresh();
+}
+
+// The lists are read again each time the window appears, so that they never offer
+// a file deleted meanwhile nor hide one made since.
+void FileSelectionWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fillDirectoryList();
+    fillFileList();
 }
 
 void FileSelectionWindow::hideEvent(QHideEvent* event) {

@@ -338,6 +338,9 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser_data() {
     QTest::newRow("number then text") << "txtMaximumLifetime"
                                       << "12ns"
                                       << "Maximum";
+    QTest::newRow("minimum above the maximum") << "txtMinimumLifetime"
+                                               << "20000"
+                                               << "Maximum";
 }
 
 void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
@@ -355,12 +358,15 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
 
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
     rig.press(QStringLiteral("cmdProcess"));
-    QTRY_COMPARE(rig.answers.messages().size(), 1);
+    QTest::qWait(50);
 
-    const QString message = rig.answers.messages().first();
-    QVERIFY2(message.contains('"' + caption + '"') && message.contains('"' + text + '"'),
+    // One message, beside the form, naming the box and what was typed; no dialog.
+    const QString message = rig.control<QLabel>(QStringLiteral("lblMessage"))->text();
+    QVERIFY2(message.contains(caption) && message.contains(text) &&
+                 message.contains(QStringLiteral("not started")),
              qPrintable(message));
-    QCOMPARE(rig.control<QLabel>(QStringLiteral("lblMessage"))->text(), message);
+    QCOMPARE(rig.answers.messages(), QStringList{});
+    QVERIFY(rig.control<QLineEdit>(box)->hasFocus());
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);
@@ -375,10 +381,9 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun_data() {
     // Per chooser shown: "close", "pick:NAME" or "type:NAME".
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QString>("because");
-    QTest::newRow("events chooser closed")
-        << true << false << QStringList{"close"} << "No events file was chosen";
+    QTest::newRow("events chooser closed") << true << false << QStringList{"close"} << "";
     QTest::newRow("lifetimes chooser closed after the events file was chosen")
-        << true << true << QStringList{"pick:existing.txt", "close"} << "No lifetimes file";
+        << true << true << QStringList{"pick:existing.txt", "close"} << "";
     QTest::newRow("input chosen as events file")
         << true << false << QStringList{"pick:input.txt"} << "is the input file";
     QTest::newRow("input chosen as lifetimes file")
@@ -415,10 +420,16 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     }
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
     rig.press(QStringLiteral("cmdProcess"));
-    QTRY_COMPARE(rig.answers.messages().size(), 1);
-
-    QVERIFY2(rig.answers.messages().first().contains(because),
-             qPrintable(rig.answers.messages().first()));
+    if (because.isEmpty()) {
+        // Closing a chooser cancels quietly, like Cancel.
+        QTRY_VERIFY(rig.answers.allAnswered());
+        QTest::qWait(50);
+        QCOMPARE(rig.answers.messages(), QStringList{});
+    } else {
+        QTRY_COMPARE(rig.answers.messages().size(), 1);
+        QVERIFY2(rig.answers.messages().first().contains(because),
+                 qPrintable(rig.answers.messages().first()));
+    }
     QVERIFY(rig.answers.allAnswered());
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QVERIFY(!rig.window.isRunning());
@@ -566,6 +577,11 @@ void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
     QCOMPARE(finished.count(), 0);
     QCOMPARE(rig.state.RecordsRead, recordsAtExit);
     QVERIFY(rig.state.Input == nullptr);
+    // The user is told the files are cut short, and where.
+    QTRY_COMPARE(rig.answers.messages().size(), 1);
+    QVERIFY2(rig.answers.messages().first().contains(QStringLiteral("incomplete")) &&
+                 rig.answers.messages().first().contains(QString::number(recordsAtExit)),
+             qPrintable(rig.answers.messages().first()));
     // Every record line written before Exit reached the file.
     const QByteArray events = ReadBytes(rig.path("events.txt"));
     QVERIFY(events.startsWith(" \"Events/Triggers File\""));
