@@ -3,13 +3,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "batch/PathCheck.h"
 
@@ -113,6 +117,41 @@ bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error,
         *error = QStringLiteral("The file \"%1\" could not be written.")
                      .arg(QFileInfo(path).absoluteFilePath());
     return false;
+}
+
+void PlaceClearOf(QWidget* window, const QWidget* keepInView) {
+    const QWidget* owner = keepInView->window();
+    const QScreen* screen = owner->screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect control(keepInView->mapToGlobal(QPoint(0, 0)), keepInView->size());
+    const QRect beside = owner->frameGeometry();
+    const QSize size = window->size().boundedTo(area.size());
+    const int top = std::clamp(beside.top(), area.top(), area.bottom() - size.height() + 1);
+    QPoint place(beside.right() + 1, top);
+    if (place.x() + size.width() - 1 > area.right())
+        place.setX(beside.left() - size.width());
+    if (place.x() < area.left()) {
+        // No room beside the window: the side of the screen away from the control.
+        const bool controlOnLeft = control.center().x() < area.center().x();
+        place.setX(controlOnLeft ? area.right() - size.width() + 1 : area.left());
+    }
+    window->move(place);
+}
+
+void TightenRows(QWidget* window) {
+    constexpr int kRowGap = 2;
+    for (QLayout* layout : window->findChildren<QLayout*>()) {
+        if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            grid->setVerticalSpacing(kRowGap);
+        else if (auto* column = qobject_cast<QVBoxLayout*>(layout))
+            column->setSpacing(kRowGap);
+    }
+    if (QLayout* top = window->layout()) {
+        const QMargins m = top->contentsMargins();
+        top->setContentsMargins(m.left(), kRowGap * 3, m.right(), kRowGap * 3);
+    }
 }
 
 void SetControlName(QWidget* widget, const QString& name, int index) {

@@ -30,6 +30,15 @@ bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error = null
 // the path is free.
 QString RunFileConflict(const QString& path, const RunPaths& runFiles);
 
+// Places a new window on the screen of `keepInView` so that it does not cover that
+// control, which the user needs next: beside the control's window where there is
+// room, else at the far side of the screen from the control.
+void PlaceClearOf(QWidget* window, const QWidget* keepInView);
+
+// Closes up the rows of every layout in the window, so that a tall form of
+// figures fits a small laptop screen.
+void TightenRows(QWidget* window);
+
 // Gives a widget its control name, "name" or "name_index" for an array element.
 void SetControlName(QWidget* widget, const QString& name, int index = -1);
 

@@ -81,7 +81,7 @@ PlotsWindow::PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles
     layout->addLayout(buildButtonRow());
     for (PlotKind kind : kPlotKinds)
         redraw(kind);
-    resize(980, 760);
+    resize(980, 680);  // within a 1366×768 laptop screen with its panel
 }
 
 QWidget* PlotsWindow::buildLifetimeTab() {

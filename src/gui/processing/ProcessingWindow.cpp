@@ -446,6 +446,7 @@ void ProcessingWindow::showStatistics() {
         statistics_ = new StatisticsWindow(state_, session_.summaries());
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
         connect(statistics_, &StatisticsWindow::closeClicked, this, &ProcessingWindow::showAgain);
+        PlaceClearOf(statistics_, cmdProcess_);
     }
     statistics_->show();
     statistics_->raise();

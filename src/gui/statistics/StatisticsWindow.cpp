@@ -37,6 +37,7 @@ StatisticsWindow::StatisticsWindow(const AnalysisState& state,
     setWindowTitle(QStringLiteral("File Statistics"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildWindow();
+    TightenRows(this);
     buildHelpDisplay();
     FillStatistics();
 }

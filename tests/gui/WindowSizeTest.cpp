@@ -1,0 +1,108 @@
+// Every window fits a 1366×768 screen less a 40 px panel, title bar included.
+#include <QApplication>
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "batch/BatchSession.h"
+#include "gui/plots/PlotsWindow.h"
+#include "gui/processing/ProcessingWindow.h"
+#include "gui/review/ReviewWindow.h"
+#include "gui/selection/FileSelectionWindow.h"
+#include "gui/statistics/StatisticsWindow.h"
+
+namespace velk {
+
+namespace {
+
+// The smallest laptop screen in use, less the panel and a window's title bar.
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768 - 40 - 32;
+
+}  // namespace
+
+class WindowSizeTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void fitsASmallScreen_data();
+    void fitsASmallScreen();
+    void statisticsLeaveProcessInView();
+
+  private:
+    AnalysisState state_;
+    std::unique_ptr<BatchSession> session_;
+};
+
+void WindowSizeTest::initTestCase() {
+    session_ = std::make_unique<BatchSession>(state_);
+    QVERIFY(session_->openInput(VELK_EXAMPLES "/example.txt"));
+    QVERIFY(session_->begin(BatchOptions{}));
+    QCOMPARE(session_->runToEnd(), BatchStatus::Finished);
+}
+
+void WindowSizeTest::fitsASmallScreen_data() {
+    QTest::addColumn<QString>("window");
+    for (const char* name : {"selection", "processing", "statistics", "review", "plots"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void WindowSizeTest::fitsASmallScreen() {
+    QFETCH(QString, window);
+    FileSelectionWindow chooser(state_);
+    std::unique_ptr<QWidget> shown;
+    if (window == QLatin1String("selection"))
+        shown = std::make_unique<FileSelectionWindow>(state_);
+    else if (window == QLatin1String("processing"))
+        shown = std::make_unique<ProcessingWindow>(state_, chooser);
+    else if (window == QLatin1String("statistics"))
+        shown = std::make_unique<StatisticsWindow>(state_, session_->summaries());
+    else if (window == QLatin1String("review"))
+        shown = std::make_unique<ReviewWindow>(state_);
+    else
+        shown = std::make_unique<PlotsWindow>(session_->summaries(),
+                                              RunFiles{state_.InputPath, {}, {}});
+    shown->setAttribute(Qt::WA_DeleteOnClose, false);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    const QSize size = shown->size();
+    const QSize least = shown->minimumSizeHint().expandedTo(shown->minimumSize());
+    QVERIFY2(least.width() <= kScreenWidth && least.height() <= kScreenHeight,
+             qPrintable(QStringLiteral("needs %1×%2").arg(least.width()).arg(least.height())));
+    QVERIFY2(size.width() <= kScreenWidth && size.height() <= kScreenHeight,
+             qPrintable(QStringLiteral("opens at %1×%2").arg(size.width()).arg(size.height())));
+}
+
+// The statistics window opens after a run; the user may want Process next.
+void WindowSizeTest::statisticsLeaveProcessInView() {
+    AnalysisState state;
+    FileSelectionWindow chooser(state);
+    ProcessingWindow processing(state, chooser);
+    state.SelectedPath = VELK_EXAMPLES "/example.txt";
+    QVERIFY(processing.load());
+    processing.move(40, 40);
+    processing.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&processing));
+    processing.findChild<QCheckBox*>(QStringLiteral("chkStatistics"))->setChecked(true);
+    QSignalSpy finished(&processing, &ProcessingWindow::runFinished);
+    QVERIFY(processing.startRun(BatchOptions{}));
+    QVERIFY(finished.wait(30000));
+    QWidget* statistics = processing.statisticsWindow();
+    QVERIFY(statistics != nullptr);
+    const auto* process = processing.findChild<QWidget*>(QStringLiteral("cmdProcess"));
+    const QRect button(process->mapToGlobal(QPoint(0, 0)), process->size());
+    QVERIFY2(!statistics->frameGeometry().intersects(button),
+             qPrintable(QStringLiteral("statistics at %1,%2 %3×%4 cover Process at %5,%6")
+                            .arg(statistics->x())
+                            .arg(statistics->y())
+                            .arg(statistics->width())
+                            .arg(statistics->height())
+                            .arg(button.x())
+                            .arg(button.y())));
+}
+
+}  // namespace velk
+
+QTEST_MAIN(velk::WindowSizeTest)
+#include "WindowSizeTest.moc"
