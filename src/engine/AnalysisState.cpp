@@ -1,5 +1,7 @@
 #include "AnalysisState.h"
 
+#include "Decoders.h"
+
 namespace velk {
 
 void ResetAnalysis(AnalysisState& state) {
@@ -8,6 +10,11 @@ void ResetAnalysis(AnalysisState& state) {
     state.AwaitingFirstEvent = true;
 
     state.Setup = DaqSetup{};
+    if (state.Corrections.DefaultGateNs != 0) {
+        // As if a gate line had come first; a gate from the log replaces it.
+        state.Setup.GateWindow = SaturateInt16(state.Corrections.DefaultGateNs);
+        state.Setup.PostTrigWindow = state.Setup.GateWindow;
+    }
     state.BeginDate.clear();
     state.BeginTime.clear();
     for (int n = 1; n <= kChannels; ++n)
@@ -15,6 +22,7 @@ void ResetAnalysis(AnalysisState& state) {
 
     state.RecordsRead = 0;
     state.Counters = RunCounters{};
+    state.Quality = QualityCounters{};
     state.EventsWritten = 0;
     state.LifetimesWritten = 0;
 

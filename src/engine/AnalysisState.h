@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FixedText.h"
+#include "QualityCounters.h"
 
 namespace velk {
 
@@ -52,6 +53,7 @@ struct DaqSetup {
     std::int32_t PreTrigWindow = 0;   // ns
     std::int32_t GateWindow = 0;      // ns
     std::int32_t PostTrigWindow = 0;  // ns
+    bool GateFromLog = false;         // a gate line or a DC reply has set GateWindow
 };
 
 // Statistics of one pass. Every counter is 64-bit so that none can wrap.
@@ -132,6 +134,8 @@ struct AnalysisState {
     std::int64_t RecordsRead = 0;
 
     RunCounters Counters;
+    QualityCounters Quality;
+    CorrectionOptions Corrections;
 
     // The input file (file 1) and the receiver of completed events. Neither is
     // owned here: the processing window or the batch driver sets them.

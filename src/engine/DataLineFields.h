@@ -106,11 +106,22 @@ inline bool ReadOpeningFields(std::string_view line, OpeningFields& fields) {
                         DigitsWhere(Word8(time + 8), kMsDateDigits) && AllDigitsAt(date + 5, 1);
     if (!digits || !ReadHex8(line.data() + 33, fields.ppsCount))
         return false;
-    const std::int64_t days =
-        365 * (TwoDigits(date + 4) - 7) + 30 * TwoDigits(date + 2) + TwoDigits(date);
-    const std::int64_t minutes = (days * 24 + TwoDigits(time)) * 60 + TwoDigits(time + 2);
-    fields.seconds = minutes * 60 + TwoDigits(time + 4);
+    const std::int64_t days = BoardDays(TwoDigits(date + 4), TwoDigits(date + 2), TwoDigits(date));
+    fields.seconds = SecondsOfDay(days, TwoDigits(time), TwoDigits(time + 2), TwoDigits(time + 4));
     return true;
+}
+
+// GPS status "A" is good; "V" too when the user accepts a run without a GPS fix.
+inline bool GpsStatusGood(const AnalysisState& state, char status) {
+    return status == 'A' || (status == 'V' && state.Corrections.AcceptUnlockedGps);
+}
+
+// The faults of a data line's GPS fields, for the data-quality report.
+inline void NoteGpsFields(AnalysisState& state, char gpsStatus, int timingStatus) {
+    if (gpsStatus != 'A') [[unlikely]]
+        state.Quality.GpsUnlocked.add(state.RecordsRead);
+    if (timingStatus != 0) [[unlikely]]
+        state.Quality.TimingStatus.add(state.RecordsRead);
 }
 
 inline void MarkNotData(AnalysisState& state) {
@@ -133,13 +144,14 @@ inline bool ClassifyDataLine(AnalysisState& state, std::string_view line, Openin
     }
     const char gpsStatus = ColumnChar(line, 61);
     const int timingStatus = kAnyHexTable[static_cast<unsigned char>(ColumnChar(line, 66))];
-    const bool opens =
-        HexCharBit(line[9], 3) && lineClock != 0 && gpsStatus == 'A' && timingStatus == 0;
+    const bool opens = HexCharBit(line[9], 3) && lineClock != 0 &&
+                       GpsStatusGood(state, gpsStatus) && timingStatus == 0;
     if (opens && !ReadOpeningFields(line, opening)) {
         MarkNotData(state);
         return false;
     }
     state.Counters.DataLines += 1;
+    NoteGpsFields(state, gpsStatus, timingStatus);
     state.IsDataLine = true;
     state.LineClock = lineClock;
     state.LineGPSStatus = gpsStatus;

@@ -109,7 +109,7 @@ double DecimalLeadingValue(std::string_view text) {
     if (!digits)
         return 0.0;
     bool negativeExponent = false;
-    if (c == 'E' || c == 'D') {
+    if (c == 'E' || c == 'D' || c == 'e' || c == 'd') {
         ++i;
         c = next();
         std::string exponent = "e";
@@ -241,13 +241,15 @@ int Digits(const char* p, int n) {
 double DateTimeToSeconds(std::string_view date, std::string_view time) {
     if (AllDecimalDigits(date, 6) && time.size() == 10 && AllDecimalDigits(time.substr(0, 6), 6) &&
         AllDecimalDigits(time.substr(7, 3), 3)) {
-        const double days = 365.0 * (Digits(date.data() + 4, 2) - 7) +
-                            30.0 * Digits(date.data() + 2, 2) + Digits(date.data(), 2);
-        const double hours = days * 24.0 + Digits(time.data(), 2);
-        const double minutes = hours * 60.0 + Digits(time.data() + 2, 2);
-        return (minutes * 60.0 + Digits(time.data() + 4, 2)) + Digits(time.data() + 7, 3) / 1000.0;
+        const std::int64_t days = BoardDays(Digits(date.data() + 4, 2), Digits(date.data() + 2, 2),
+                                            Digits(date.data(), 2));
+        const std::int64_t seconds = SecondsOfDay(
+            days, Digits(time.data(), 2), Digits(time.data() + 2, 2), Digits(time.data() + 4, 2));
+        return static_cast<double>(seconds) + Digits(time.data() + 7, 3) / 1000.0;
     }
-    auto piece = [](std::string_view text, std::size_t col, std::size_t width) -> double {
+    // Each piece is at most two characters (three for the milliseconds), so its
+    // value is small whatever the text holds.
+    auto piece = [](std::string_view text, std::size_t col, std::size_t width) -> std::int64_t {
         const std::string_view digits = Columns(text, col, width);
         if (AllDecimalDigits(digits, width)) {
             int value = 0;
@@ -255,17 +257,12 @@ double DateTimeToSeconds(std::string_view date, std::string_view time) {
                 value = value * 10 + (c - '0');
             return value;
         }
-        return static_cast<double>(Nearest(LeadingValue(digits)));
+        return Nearest(LeadingValue(digits));
     };
-    const double day = piece(date, 1, 2);
-    const double month = piece(date, 3, 2);
-    const double year = piece(date, 5, 2);
-    const double hour = piece(time, 1, 2);
-    const double minute = piece(time, 3, 2);
-    const double second = piece(time, 5, 2);
-    const double millisecond = piece(time, 8, 3);
-    const double days = 365.0 * (year - 7.0) + 30.0 * month + day;
-    return (((days * 24.0 + hour) * 60.0 + minute) * 60.0 + second) + millisecond / 1000.0;
+    const std::int64_t days = BoardDays(piece(date, 5, 2), piece(date, 3, 2), piece(date, 1, 2));
+    const std::int64_t seconds =
+        SecondsOfDay(days, piece(time, 1, 2), piece(time, 3, 2), piece(time, 5, 2));
+    return static_cast<double>(seconds) + static_cast<double>(piece(time, 8, 3)) / 1000.0;
 }
 
 void ClassifyLine(AnalysisState& state) {

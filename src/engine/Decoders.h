@@ -103,8 +103,34 @@ inline std::int32_t TmcTime(std::string_view word, std::int64_t lineClockOffset)
     return SaturateInt32(lineClockOffset * 32 + low + 16 * high);
 }
 
-// Board date "DDMMYY" and time "HHMMSS.sss" as seconds (30-day months,
-// 365-day years, counted from 2007).
+// Days from 1 January 1970 to a day of the Gregorian calendar. A month outside
+// 1-12 carries into the year and the day counts on from the first of the month,
+// so that whatever a damaged date holds it still has a day number.
+constexpr std::int64_t CalendarDays(std::int64_t year, std::int64_t month, std::int64_t day) {
+    auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); };
+    // Counted from March, so that the leap day ends the year.
+    const std::int64_t fromMarch = month - 3;
+    const std::int64_t y = year + floorDiv(fromMarch, 12);
+    const std::int64_t monthIndex = fromMarch - 12 * floorDiv(fromMarch, 12);
+    const std::int64_t era = floorDiv(y, 400);
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * monthIndex + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The day number of the board's date pieces: a two-digit year is 20YY.
+constexpr std::int64_t BoardDays(std::int64_t year, std::int64_t month, std::int64_t day) {
+    return CalendarDays(2000 + year, month, day);
+}
+
+constexpr std::int64_t SecondsOfDay(std::int64_t days, std::int64_t hour, std::int64_t minute,
+                                    std::int64_t second) {
+    return ((days * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+// Board date "DDMMYY" and time "HHMMSS.sss" as seconds since 1970 on the real
+// calendar. Only differences and whole seconds of it are used.
 double DateTimeToSeconds(std::string_view date, std::string_view time);
 
 // Tests CurrentLine for the data-line layout and decodes its quick fields.

@@ -275,6 +275,7 @@ bool RecordReader::peekByte(char& c) {
 }
 
 bool RecordReader::readLine(std::string& line) {
+    lineCut_ = false;
     if (pos_ == fill_ && !refill()) {
         line.clear();
         lineInBuffer_ = false;
@@ -288,7 +289,11 @@ bool RecordReader::readLine(std::string& line) {
         return readLineAcrossFills(line);
     // The usual case: the whole line and its end are in the buffer. Most lines are
     // as long as the one before, and the string then keeps its length.
-    const std::size_t length = static_cast<std::size_t>(p - begin);
+    std::size_t length = static_cast<std::size_t>(p - begin);
+    if (length > kMaxLineBytes) [[unlikely]] {
+        length = kMaxLineBytes;
+        lineCut_ = true;
+    }
     if (line.size() != length)
         line.resize(length);
     std::memcpy(line.data(), begin, length);
@@ -307,7 +312,11 @@ bool RecordReader::readLineAcrossFills(std::string& line) {
         const char* begin = buffer_.data() + pos_;
         const char* end = buffer_.data() + fill_;
         const char* p = FindLineEnd(begin, end);
-        line.append(begin, p);
+        const std::size_t room = kMaxLineBytes - line.size();
+        const std::size_t length = static_cast<std::size_t>(p - begin);
+        if (length > room)
+            lineCut_ = true;
+        line.append(begin, length > room ? room : length);
         pos_ += static_cast<std::size_t>(p - begin);
         if (p != end)
             break;

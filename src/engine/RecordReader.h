@@ -15,6 +15,10 @@ namespace velk {
 // CR, CR LF or a lone LF; a last line without a line end is a line.
 class RecordReader {
   public:
+    // A record line keeps at most this many bytes; the rest of a longer one is
+    // dropped, so that a file without line ends cannot take all memory.
+    static constexpr std::size_t kMaxLineBytes = 65536;
+
     RecordReader();
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
@@ -47,6 +51,8 @@ class RecordReader {
             return line;
         return {buffer_.data() + lineStart_, line.size()};
     }
+    // True when the line last read was longer than kMaxLineBytes and was cut.
+    bool lineCut() const { return lineCut_; }
     // True when every byte has been read (and, in feed mode, no more will come).
     bool atEnd() { return pos_ == fill_ && !refill() && !feeding_; }
 
@@ -86,6 +92,7 @@ class RecordReader {
     std::uint64_t length_ = 0;
     std::size_t lineStart_ = 0;  // of the line last read, while lineInBuffer_
     bool lineInBuffer_ = false;
+    bool lineCut_ = false;
     std::uint64_t bufferStart_ = 0;  // bytes of the input before the buffer's first
     bool eof_ = false;
     bool failed_ = false;

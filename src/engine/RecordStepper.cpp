@@ -8,6 +8,7 @@
 #include "Decoders.h"
 #include "EventCompletion.h"
 #include "HeaderParser.h"
+#include "QualityChecks.h"
 #include "RecordReader.h"
 
 namespace velk {
@@ -51,13 +52,25 @@ void CountGoodDataTests(AnalysisState& state) {
     RunCounters& counters = state.Counters;
     if (state.LineClock == 0) {
         counters.NoFPGAClock += 1;
-    } else if (state.LineGPSStatus != 'A') {
+    } else if (!detail::GpsStatusGood(state, state.LineGPSStatus)) {
         counters.InvalidGPSStatus += 1;
     } else if (state.LineGPSTimingStatus != 0) {
         counters.NoGPSUpdate += 1;
     } else {
         state.IsGoodData = true;
         counters.ValidDataLines += 1;
+        if (state.LineGPSStatus != 'A') [[unlikely]]
+            state.Quality.UnlockedAccepted += 1;
+    }
+}
+
+// A data line without the trigger tag in a log that has set no gate window.
+void NoteGatelessLine(AnalysisState& state) {
+    if (state.BelongsToEvent) {
+        if (state.Corrections.DefaultGateNs != 0)
+            state.Quality.DefaultGateLines += 1;
+    } else if (state.Setup.GateWindow <= 0 && state.Counters.ValidEvents > 0) {
+        state.Quality.NoGate.add(state.RecordsRead);
     }
 }
 
@@ -179,6 +192,13 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
     if (event.PPSCount > event.EventClock)
         event.EventClock += kCounterWrap;
     event.NanoSeconds = (event.EventClock - event.PPSCount) * kNsPerTick;
+    const EventTime time{fields.seconds, event.PPSCount, event.NanoSeconds,
+                         ColumnChar(line, 61) == 'A', state.RecordsRead};
+    const std::int64_t timeFix = CheckEventTime(state.Quality, time);
+    if (timeFix != 0 && state.Corrections.FixTime) {
+        event.Seconds += timeFix;
+        state.Quality.TimesFixed += 1;
+    }
     if (state.AwaitingFirstEvent) {
         state.BeginDate = event.UTCDate.str();
         state.BeginTime = event.UTCTime.str();
@@ -215,6 +235,8 @@ inline void ValidateLine(AnalysisState& state, std::string_view line) {
         state.LineClock += kCounterWrap;
     if (WithinGate(state))
         state.BelongsToEvent = true;
+    if (!state.Setup.GateFromLog) [[unlikely]]
+        NoteGatelessLine(state);
 }
 
 // ExtendEvent for `line`, the text of CurrentLine.
@@ -281,6 +303,8 @@ bool ReadRecord(AnalysisState& state) {
         return false;
     }
     state.RecordsRead += 1;
+    if (input->lineCut()) [[unlikely]]
+        state.Quality.LongLine.add(state.RecordsRead);
     if (input->atEnd())
         state.EndOfInput = true;
     return true;

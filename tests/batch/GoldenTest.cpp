@@ -60,7 +60,8 @@ TEST_P(GoldenLog, BatchPassGivesReferenceFilesAndFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceLogs, GoldenLog,
-                         ::testing::Values("sample-crlf", "sample-faults-lf"),
+                         ::testing::Values("sample-crlf", "sample-faults-lf",
+                                           "sample-board-replies"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)

@@ -28,7 +28,10 @@ TEST(Decoders, SampleLineDecodes) {
     EXPECT_EQ(TmcTime("BC", 0), 28);
     EXPECT_EQ(TmcTime("3D", 0), 29);
     EXPECT_EQ(TmcTime("3F", 0), 31);
-    EXPECT_DOUBLE_EQ(DateTimeToSeconds("301207", "231211.018"), 33779531.018);
+    // Seconds since 1970 leave about a microsecond for the milliseconds.
+    EXPECT_NEAR(
+        DateTimeToSeconds("301207", "231211.018") - DateTimeToSeconds("301207", "000000.000"),
+        83531.018, 1e-6);
     EXPECT_EQ((state.LineClock - HexCount("0301E553")) * 40, 143188400);
 }
 
@@ -82,10 +85,43 @@ TEST(Decoders, HexCountIsUnsigned) {
     EXPECT_EQ(HexCount("00000000"), 0);
 }
 
-TEST(Decoders, DateTimeCountsThirtyDayMonths) {
-    EXPECT_EQ(DateTimeToSeconds("310108", "101010.500"), DateTimeToSeconds("010208", "101010.500"));
-    EXPECT_DOUBLE_EQ(DateTimeToSeconds("010107", "000000.000"), (30 + 1) * 86400.0);
+struct CalendarCase {
+    std::string name;
+    std::string fromDate, fromTime, toDate, toTime;
+    double seconds;  // from the first to the second, on the real calendar
+};
+
+class CalendarStep : public ::testing::TestWithParam<CalendarCase> {};
+
+TEST_P(CalendarStep, DifferencesFollowTheRealCalendar) {
+    const CalendarCase& c = GetParam();
+    EXPECT_NEAR(DateTimeToSeconds(c.toDate, c.toTime) - DateTimeToSeconds(c.fromDate, c.fromTime),
+                c.seconds, 1e-6);
 }
+
+constexpr double kDay = 86400;
+INSTANTIATE_TEST_SUITE_P(
+    Dates, CalendarStep,
+    ::testing::Values(
+        CalendarCase{"WithinAMonth", "030522", "101010.500", "170522", "101011.250",
+                     14 * kDay + 0.75},
+        CalendarCase{"LeapDayToMarch", "290208", "235834.000", "010308", "000048.000", 134},
+        CalendarCase{"MonthEndAtMidnight", "310122", "235959.900", "010222", "000000.100", 0.2},
+        CalendarCase{"ThirtyFirstIsADay", "300122", "120000.000", "010222", "120000.000", 2 * kDay},
+        CalendarCase{"FebruaryOfACommonYear", "280223", "000000.000", "010323", "000000.000", kDay},
+        CalendarCase{"Year2000IsALeapYear", "280200", "000000.000", "010300", "000000.000",
+                     2 * kDay},
+        CalendarCase{"LeapYear", "010100", "000000.000", "010101", "000000.000", 366 * kDay},
+        CalendarCase{"CommonYear", "010101", "000000.000", "010102", "000000.000", 365 * kDay},
+        CalendarCase{"NewYear", "311221", "235959.000", "010122", "000000.000", 1},
+        // Pieces out of range carry on: month 13 is January of the next year, month
+        // 0 December of the year before, day 0 the last day of the month before.
+        CalendarCase{"MonthThirteen", "011322", "000000.000", "010123", "000000.000", 0},
+        CalendarCase{"MonthZero", "010022", "000000.000", "011221", "000000.000", 0},
+        CalendarCase{"DayZero", "000322", "000000.000", "280222", "000000.000", 0},
+        CalendarCase{"DayThirtyTwo", "320122", "000000.000", "010222", "000000.000", 0},
+        CalendarCase{"UnlockedDate", "000000", "000000.000", "010100", "000000.000", 32 * kDay}),
+    [](const auto& info) { return info.param.name; });
 
 struct ValueCase {
     std::string text;
@@ -103,9 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ValueCase{"  100 ns", 100}, ValueCase{"1 0 0", 100}, ValueCase{"", 0},
                       ValueCase{"&H0C", 12}, ValueCase{"&hff", 255}, ValueCase{"&H", 0},
                       ValueCase{"+0084", 84}, ValueCase{"-0012", -12}, ValueCase{"40,100", 40},
-                      ValueCase{"On", 0}, ValueCase{"2.5E2x", 250}, ValueCase{"2e2", 2},
-                      ValueCase{"1D3", 1000}, ValueCase{".5", 0.5}, ValueCase{"\t7\n", 7},
-                      ValueCase{"1E", 1}, ValueCase{"9E9999", HUGE_VAL}, ValueCase{"9E-9999", 0}));
+                      ValueCase{"On", 0}, ValueCase{"2.5E2x", 250}, ValueCase{"2e2", 200},
+                      ValueCase{"1D3", 1000}, ValueCase{"1d3", 1000}, ValueCase{"25e-1", 2.5},
+                      ValueCase{".5", 0.5}, ValueCase{"\t7\n", 7}, ValueCase{"1E", 1},
+                      ValueCase{"9E9999", HUGE_VAL}, ValueCase{"9E-9999", 0}));
 
 TEST(Decoders, NearestTakesHalvesToEven) {
     EXPECT_EQ(Nearest(2.5), 2);

@@ -16,12 +16,20 @@ DaqSetup Parse(std::initializer_list<std::string> lines, std::int64_t* headerLin
     return state.Setup;
 }
 
-TEST(HeaderParser, VetoIsOnOnlyForExactlyOnAtLineEnd) {
+TEST(HeaderParser, VetoIsOnForOnBetweenBlanks) {
     EXPECT_TRUE(Parse({"  Veto Enable    :On"}).VetoEnabled);
+    EXPECT_TRUE(Parse({"  Veto Enable    : On"}).VetoEnabled);
+    EXPECT_TRUE(Parse({"  Veto Enable    :On "}).VetoEnabled);
+    EXPECT_TRUE(Parse({"  Veto Enable    :\tOn\t"}).VetoEnabled);
+    // Current firmware: the value, then the help columns beyond the ten taken.
+    EXPECT_TRUE(Parse({" Veto Enable    : On          VE 0 (Off),  VE 1 (On)"}).VetoEnabled);
+    EXPECT_FALSE(Parse({" Veto Enable    : Off         VE 0 (Off),  VE 1 (On)"}).VetoEnabled);
     EXPECT_FALSE(Parse({"  Veto Enable    :Off"}).VetoEnabled);
     EXPECT_FALSE(Parse({"  Veto Enable    :on"}).VetoEnabled);
-    EXPECT_FALSE(Parse({"  Veto Enable    : On"}).VetoEnabled);
-    EXPECT_FALSE(Parse({"  Veto Enable    :On "}).VetoEnabled);
+    EXPECT_FALSE(Parse({"  Veto Enable    : O n"}).VetoEnabled);
+    EXPECT_FALSE(Parse({"  Veto Enable    :On1"}).VetoEnabled);
+    // "On" beyond the ten characters taken is not seen.
+    EXPECT_FALSE(Parse({"  Veto Enable    :          On"}).VetoEnabled);
     EXPECT_TRUE(Parse({"Veto Enable    :On", "nothing here"}).VetoEnabled);
     EXPECT_FALSE(Parse({"Veto Enable    :On", "Veto Enable    :Off"}).VetoEnabled);
 }
@@ -70,6 +78,50 @@ TEST(HeaderParser, SerialNumberAndOtherLines) {
     EXPECT_EQ(none.SerialNumber, "");
     EXPECT_EQ(none.GateWindow, 0);
 }
+
+TEST(HeaderParser, PipeLineDelayIsTheCurrentFirmwaresPreTrigger) {
+    const DaqSetup current =
+        Parse({" Pipe Line Delay:   160 nS    Cmd DT  Reg T1=rDelay  Reg T2=wDelay  10nS/cnt",
+               " Gate Width     :   400 nS    Cmd DC  Reg C2=LowByte Reg C3=HighByte 10nS/cnt"});
+    EXPECT_EQ(current.PreTrigWindow, 160);
+    EXPECT_EQ(current.GateWindow, 400);
+    EXPECT_EQ(current.PostTrigWindow, 240);
+    // The older key wins on a line that holds both.
+    EXPECT_EQ(Parse({"PipeDly,PreTrig: 40 Pipe Line Delay: 160"}).PreTrigWindow, 40);
+    EXPECT_EQ(Parse({"Pipe Line Delay: 160 PipeDly,PreTrig: 40"}).PreTrigWindow, 40);
+}
+
+struct RegisterCase {
+    std::string name;
+    std::string line;
+    int gate;  // after a gate line of 50 ns and this line
+};
+
+class DcReply : public ::testing::TestWithParam<RegisterCase> {};
+
+TEST_P(DcReply, SetsTheGateFromRegistersC2AndC3) {
+    const DaqSetup s = Parse({"PipeDly,PreTrig: 40", "Gate Width     : 50", GetParam().line});
+    EXPECT_EQ(s.GateWindow, GetParam().gate);
+    EXPECT_EQ(s.PostTrigWindow, GetParam().gate - 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DcReply,
+    ::testing::Values(RegisterCase{"Reply", "DC C0=3F C1=71 C2=0A C3=00", 100},
+                      RegisterCase{"HighByte", "DC C0=3F C1=71 C2=E8 C3=03", 10000},
+                      RegisterCase{"LowerCase", "DC C0=3f C1=71 C2=e8 C3=03", 10000},
+                      RegisterCase{"AfterPromptAndSpaces", "  > >DC C0=3F C1=71 C2=0A C3=00", 100},
+                      RegisterCase{"Saturates", "DC C0=3F C1=71 C2=FF C3=FF", 32767},
+                      RegisterCase{"AfterTheGateKeyOfTheLine",
+                                   "DC C2=0A C3=00 Gate Width     : 400", 100},
+                      RegisterCase{"EchoOfTheCommand", "DC", 50},
+                      RegisterCase{"NoGateRegisters", "DC C0=3F C1=71", 50},
+                      RegisterCase{"HighBeforeLow", "DC C0=3F C3=00 C2=0A", 50},
+                      RegisterCase{"NotHexadecimal", "DC C0=3F C1=71 C2=0G C3=00", 50},
+                      RegisterCase{"OneDigit", "DC C0=3F C1=71 C2=A C3=00", 50},
+                      RegisterCase{"NotAtTheStart", "WC DC C2=0A C3=00", 50},
+                      RegisterCase{"TabAfterDc", "DC\tC2=0A C3=00", 50}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velk

@@ -13,6 +13,11 @@ std::vector<std::string> ReadAll(RecordReader& reader) {
     return lines;
 }
 
+// A record line as the reader keeps it: its first kMaxLineBytes bytes.
+std::string Kept(const std::string& line) {
+    return line.substr(0, RecordReader::kMaxLineBytes);
+}
+
 TEST(RecordReader, LinesAcrossBufferBoundaries) {
     // A CR LF split over two buffer fills, and a line longer than the buffer.
     const std::size_t buffer = 1 << 20;
@@ -27,9 +32,9 @@ TEST(RecordReader, LinesAcrossBufferBoundaries) {
     EXPECT_EQ(reader.length(), bytes.size());
     const auto lines = ReadAll(reader);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].size(), buffer - 1);
+    EXPECT_EQ(lines[0], std::string(RecordReader::kMaxLineBytes, 'a'));
     EXPECT_EQ(lines[1], "b");
-    EXPECT_EQ(lines[2].size(), 3 * buffer);
+    EXPECT_EQ(lines[2], std::string(RecordReader::kMaxLineBytes, 'c'));
     EXPECT_EQ(lines[3], "last");
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.bytesRead(), bytes.size());
@@ -101,9 +106,9 @@ TEST(RecordReader, LineViewShowsTheLineJustRead) {
     std::string line;
     for (const std::string& expected : lines) {
         ASSERT_TRUE(reader.readLine(line));
-        ASSERT_EQ(reader.lineView(line), expected);
+        ASSERT_EQ(reader.lineView(line), Kept(expected));
         reader.atEnd();  // may fill the buffer with the next bytes
-        ASSERT_EQ(reader.lineView(line), expected);
+        ASSERT_EQ(reader.lineView(line), Kept(expected));
     }
     EXPECT_FALSE(reader.readLine(line));
 }
@@ -132,6 +137,54 @@ TEST(RecordReader, FedBytesAreReadAsTheyComeAndEndOnlyWhenTold) {
     EXPECT_EQ(reader.bytesRead(), 19u);
     EXPECT_EQ(reader.length(), 19u);
 }
+
+struct LongLineCase {
+    std::string name;
+    std::size_t length;
+    bool fromFile;  // read through buffer fills, else from bytes held in memory
+};
+
+class LongLine : public ::testing::TestWithParam<LongLineCase> {};
+
+// A record line beyond the limit keeps its first bytes, the rest is dropped, and
+// the string that receives it does not grow with the line.
+TEST_P(LongLine, KeepsTheFirstBytesAndReadsOn) {
+    const LongLineCase& c = GetParam();
+    std::string longLine(c.length, 'x');
+    for (std::size_t i = 0; i < longLine.size(); i += 4096)
+        longLine[i] = static_cast<char>('a' + (i / 4096) % 26);
+    const std::string bytes = "first\r\n" + longLine + "\r\nafter\n";
+    test::TempDir dir;
+    RecordReader reader;
+    if (c.fromFile) {
+        test::WriteFile(dir.path() / "log.txt", bytes);
+        ASSERT_TRUE(reader.open(dir.file("log.txt")));
+    } else {
+        reader.openBytes(bytes);
+    }
+    std::string line;
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_FALSE(reader.lineCut());
+    ASSERT_TRUE(reader.readLine(line));
+    const bool cut = c.length > RecordReader::kMaxLineBytes;
+    EXPECT_EQ(reader.lineCut(), cut);
+    EXPECT_EQ(line, Kept(longLine));
+    EXPECT_EQ(reader.lineView(line), Kept(longLine));
+    EXPECT_LE(line.capacity(), 2 * RecordReader::kMaxLineBytes);
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "after");
+    EXPECT_FALSE(reader.lineCut());
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(reader.bytesRead(), bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, LongLine,
+    ::testing::Values(LongLineCase{"AtTheLimitInMemory", RecordReader::kMaxLineBytes, false},
+                      LongLineCase{"OneOverInMemory", RecordReader::kMaxLineBytes + 1, false},
+                      LongLineCase{"OneOverFromFile", RecordReader::kMaxLineBytes + 1, true},
+                      LongLineCase{"SeveralFillsFromFile", 5u << 20, true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velk

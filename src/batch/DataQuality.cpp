@@ -1,0 +1,238 @@
+#include "DataQuality.h"
+
+#include <cstdio>
+
+namespace velk {
+
+namespace {
+
+// "1 line was" or "12 lines were".
+std::string CountOf(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Was(std::int64_t count) {
+    return count == 1 ? "was" : "were";
+}
+
+std::string Has(std::int64_t count) {
+    return count == 1 ? "has" : "have";
+}
+
+std::string Is(std::int64_t count) {
+    return count == 1 ? "is" : "are";
+}
+
+class Findings {
+  public:
+    // Adds a finding for `count` when it found anything.
+    void add(const char* code, const QualityCount& count, std::string message) {
+        if (count.Count > 0)
+            list_.push_back({code, count.Count, count.FirstLine, std::move(message)});
+    }
+    std::vector<QualityFinding> take() { return std::move(list_); }
+
+  private:
+    std::vector<QualityFinding> list_;
+};
+
+std::string NoGateMessage(const QualityCount& c) {
+    return CountOf(c.Count, "continuation line", "continuation lines") + " " + Was(c.Count) +
+           " dropped because the log sets no gate window (no \"Gate Width\" line and no DC "
+           "reply), so widths read 0 and events look lower-fold than they are; give the "
+           "board's gate width with --gate NS.";
+}
+
+std::string GpsUnlockedMessage(const AnalysisState& state) {
+    const QualityCount& c = state.Quality.GpsUnlocked;
+    const bool accepted = state.Corrections.AcceptUnlockedGps;
+    const bool neverLocked = c.Count == state.Counters.DataLines;
+    std::string text =
+        neverLocked ? "The GPS never locked: all " + CountOf(c.Count, "data line", "data lines") +
+                          " " + Has(c.Count) + " a GPS status other than \"A\""
+                    : CountOf(c.Count, "data line", "data lines") + " " + Has(c.Count) +
+                          " a GPS status other than \"A\" (the GPS had no fix for a while)";
+    if (accepted)
+        return text +
+               "; --accept-unlocked-gps counted those with status \"V\" as good, so their "
+               "times are only as good as the board's clock.";
+    if (neverLocked)
+        return text +
+               ", so no event is valid; give the antenna a view of the sky, or use "
+               "--accept-unlocked-gps to keep the events with the board's own times.";
+    return text + " and " + Was(c.Count) +
+           " not counted as valid; use --accept-unlocked-gps to keep their events with the "
+           "board's own times.";
+}
+
+std::string TimingStatusMessage(const QualityCount& c) {
+    return CountOf(c.Count, "data line", "data lines") + " " + Has(c.Count) +
+           " a non-zero GPS timing status (the time was not updated from the GPS) and " +
+           Was(c.Count) + " not counted as valid; check the GPS receiver and its antenna.";
+}
+
+std::string TimeBackwardsMessage(const AnalysisState& state) {
+    const QualityCount& c = state.Quality.TimeBackwards;
+    std::string text = CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
+                       " more than 0.5 s earlier than the event before, mostly where the "
+                       "1PPS count changed before the time string";
+    if (!state.Corrections.FixTime)
+        return text + "; use --fix-time to set their times right.";
+    const std::int64_t left = state.Quality.BackwardsAfterFix;
+    if (left == 0)
+        return text + "; --fix-time set them right.";
+    return text + "; --fix-time set right all but " + std::to_string(left) +
+           ", which the log gives no means to correct.";
+}
+
+std::string DateRolloverMessage(const AnalysisState& state) {
+    const QualityCount& c = state.Quality.DateRollover;
+    std::string text = CountOf(c.Count, "event", "events") + " " + Has(c.Count) +
+                       " a date and time that disagree across midnight (the date rolled over "
+                       "before the time or after it), which puts " +
+                       (c.Count == 1 ? "it" : "them") + " a day off";
+    const std::string them = c.Count == 1 ? "it" : "them";
+    return text + (state.Corrections.FixTime ? "; --fix-time set " + them + " right."
+                                             : "; use --fix-time to set " + them + " right.");
+}
+
+std::string MissedPpsMessage(const QualityCount& c) {
+    return CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
+           " a second or more after their 1PPS count (NanoSeconds of 10^9 or more): the board "
+           "missed a 1PPS signal, so their times within the second are not to be trusted; "
+           "check the GPS receiver's 1PPS connection.";
+}
+
+std::string ClockFrequencyMessage(double hz) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "The board's clock measures %.3f MHz from its 1PPS counts, not 25 MHz, so "
+                  "NanoSeconds, widths and lifetimes, which assume 25 MHz, are %.3f times too "
+                  "large; divide them by that factor.",
+                  hz / 1e6, hz / kNominalClockHz);
+    return text;
+}
+
+std::string SplicedLineMessage(const QualityCount& c) {
+    const bool one = c.Count == 1;
+    return CountOf(c.Count, "line", "lines") +
+           (one ? " would be a data line without its" : " would be data lines without their") +
+           " first one to three characters (a prompt or keys typed while the board printed) "
+           "and " +
+           (one ? "was read as a header line" : "were read as header lines") +
+           "; do not type while the board sends data.";
+}
+
+std::string DataGapMessage(const QualityCount& c) {
+    return std::string(c.Count == 1 ? "Once" : std::to_string(c.Count) + " times") +
+           " no event came for more than 10 minutes of GPS time; check whether the board or "
+           "the capture stopped, and leave the gap out of rates.";
+}
+
+std::string LongLineMessage(const QualityCount& c) {
+    return CountOf(c.Count, "record line", "record lines") + " " + Is(c.Count) +
+           " longer than 64 KiB and only the first 65536 bytes of each were read; the file "
+           "may not be a board log, or its line ends may be missing.";
+}
+
+bool ClockOffNominal(const ClockEstimate& clock) {
+    return clock.measurements() > 0 && !ClockInTolerance(clock.frequency());
+}
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c > 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state) {
+    const QualityCounters& q = state.Quality;
+    Findings findings;
+    findings.add("no-gate", q.NoGate, NoGateMessage(q.NoGate));
+    findings.add("gps-unlocked", q.GpsUnlocked, GpsUnlockedMessage(state));
+    findings.add("timing-status", q.TimingStatus, TimingStatusMessage(q.TimingStatus));
+    findings.add("time-backwards", q.TimeBackwards, TimeBackwardsMessage(state));
+    findings.add("date-rollover", q.DateRollover, DateRolloverMessage(state));
+    findings.add("missed-pps", q.MissedPps, MissedPpsMessage(q.MissedPps));
+    if (ClockOffNominal(q.Clock))
+        findings.add("clock-frequency", q.ClockFrequency,
+                     ClockFrequencyMessage(q.Clock.frequency()));
+    findings.add("spliced-line", q.SplicedLine, SplicedLineMessage(q.SplicedLine));
+    findings.add("data-gap", q.DataGap, DataGapMessage(q.DataGap));
+    findings.add("long-line", q.LongLine, LongLineMessage(q.LongLine));
+    return findings.take();
+}
+
+std::vector<std::string> AppliedCorrections(const AnalysisState& state) {
+    const CorrectionOptions& options = state.Corrections;
+    const QualityCounters& q = state.Quality;
+    std::vector<std::string> applied;
+    if (options.DefaultGateNs != 0 && (q.DefaultGateLines > 0 || !state.Setup.GateFromLog)) {
+        applied.push_back("gate window of " + std::to_string(options.DefaultGateNs) +
+                          " ns where the log sets none (" +
+                          CountOf(q.DefaultGateLines, "continuation line", "continuation lines") +
+                          " joined events)");
+    }
+    if (options.AcceptUnlockedGps && q.UnlockedAccepted > 0) {
+        applied.push_back("GPS status \"V\" accepted (" +
+                          CountOf(q.UnlockedAccepted, "data line", "data lines") + ")");
+    }
+    if (options.FixTime && q.TimesFixed > 0)
+        applied.push_back("event times set right (" + CountOf(q.TimesFixed, "event", "events") +
+                          ")");
+    return applied;
+}
+
+std::string QualityJsonMember(const std::vector<QualityFinding>& findings) {
+    std::string out = "\"quality\": [";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const QualityFinding& f = findings[i];
+        out += i == 0 ? "\n  {" : ",\n  {";
+        out += "\"code\": ";
+        AppendJsonString(out, f.code);
+        out += ", \"count\": " + std::to_string(f.count);
+        out += ", \"first_line\": " + std::to_string(f.firstLine);
+        out += ", \"message\": ";
+        AppendJsonString(out, f.message);
+        out += "}";
+    }
+    out += findings.empty() ? "]" : "\n]";
+    return out;
+}
+
+std::string QualityReportText(const std::vector<QualityFinding>& findings,
+                              const std::vector<std::string>& corrections) {
+    std::string out;
+    if (findings.empty()) {
+        out = "Data quality: no findings\n";
+    } else {
+        out = "Data quality: " +
+              CountOf(static_cast<std::int64_t>(findings.size()), "finding", "findings") + "\n";
+        for (const QualityFinding& f : findings) {
+            out += "  " + f.code + ": " + std::to_string(f.count) + ", first at line " +
+                   std::to_string(f.firstLine) + "\n";
+            out += "    " + f.message + "\n";
+        }
+    }
+    if (!corrections.empty()) {
+        out += "Corrections applied:\n";
+        for (const std::string& c : corrections)
+            out += "  " + c + "\n";
+    }
+    return out;
+}
+
+}  // namespace velk

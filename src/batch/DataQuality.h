@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/AnalysisState.h"
+
+namespace velk {
+
+// One thing wrong with a log, found during a pass.
+struct QualityFinding {
+    std::string code;            // stable: "no-gate", "gps-unlocked", ...
+    std::int64_t count = 0;      // how many lines, events or intervals it concerns
+    std::int64_t firstLine = 0;  // 1-based record number of the first case
+    std::string message;         // one sentence: what it means and what to do
+};
+
+// The findings of the pass just made, in a fixed order; none for a clean log.
+std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state);
+
+// The corrections that changed something in the pass just made, each named in a
+// few words with how much it changed; empty when none was chosen or none applied.
+std::vector<std::string> AppliedCorrections(const AnalysisState& state);
+
+// The member "quality": [{"code", "count", "first_line", "message"}, ...] of a
+// JSON object, without a separating comma. Bytes above 0x7F are written \u00XX.
+std::string QualityJsonMember(const std::vector<QualityFinding>& findings);
+
+// The findings and the applied corrections as a text block for the report.
+std::string QualityReportText(const std::vector<QualityFinding>& findings,
+                              const std::vector<std::string>& corrections);
+
+}  // namespace velk

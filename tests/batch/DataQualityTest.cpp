@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "batch/DataQuality.h"
+#include "support/TestSupport.h"
+#include "support/BoardLog.h"
+
+namespace velk {
+namespace {
+
+using test::BoardEvent;
+using test::BoardLog;
+
+const char* const kGate = " Gate Width     :   640 nS    Cmd DC  Reg C2=LowByte Reg C3=HighByte";
+
+// The findings of a pass over `log`, made with the corrections given.
+std::vector<QualityFinding> FindingsOf(const std::string& log, CorrectionOptions corrections = {}) {
+    AnalysisState state;
+    state.Corrections = corrections;
+    RecordReader reader;
+    reader.openBytes(log);
+    state.Input = &reader;
+    BeginPass(state);
+    while (!state.EndOfInput)
+        StepRecord(state);
+    return DataQualityFindings(state);
+}
+
+// What a fixture log is expected to give: one finding, where it lies, and a few
+// words its sentence must hold.
+struct Expected {
+    std::string code;
+    std::int64_t count = 0;
+    std::int64_t firstLine = 0;
+    std::vector<std::string> mentions;
+};
+
+struct FaultCase {
+    std::string name;
+    std::function<std::string(Expected&)> build;  // writes the log, fills in what it expects
+};
+
+class FindingOnFixture : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FindingOnFixture, FiresOnceWithCountAndFirstLine) {
+    Expected expected;
+    const std::string log = GetParam().build(expected);
+    const std::vector<QualityFinding> findings = FindingsOf(log);
+    ASSERT_EQ(findings.size(), 1u) << (findings.empty() ? "none" : findings[0].code);
+    const QualityFinding& f = findings[0];
+    EXPECT_EQ(f.code, expected.code);
+    EXPECT_EQ(f.count, expected.count);
+    EXPECT_EQ(f.firstLine, expected.firstLine);
+    for (const std::string& words : expected.mentions)
+        EXPECT_NE(f.message.find(words), std::string::npos) << words << " not in: " << f.message;
+}
+
+std::string NoGate(Expected& e) {
+    BoardLog log;
+    log.line("V1");
+    log.events(0, 4);
+    e = {"no-gate", 4, 3, {"--gate NS"}};
+    return log.text();
+}
+
+std::string GpsLostForAWhile(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 3);
+    const std::int64_t first = log.event({.second = 3, .ms = 300, .gps = 'V'});
+    log.event({.second = 4, .ms = 300, .gps = 'V'});
+    log.events(5, 7);
+    e = {"gps-unlocked", 4, first, {"--accept-unlocked-gps"}};
+    return log.text();
+}
+
+std::string GpsNeverLocked(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    for (int s = 0; s < 5; ++s)
+        log.event({.second = s, .ms = 300, .gps = 'V'});
+    e = {"gps-unlocked", 10, 2, {"never locked", "--accept-unlocked-gps"}};
+    return log.text();
+}
+
+std::string TimingStatus(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 2);
+    const std::int64_t first = log.event({.second = 2, .ms = 300, .timing = '1'});
+    log.events(3, 5);
+    e = {"timing-status", 2, first, {}};
+    return log.text();
+}
+
+// The 1PPS count changes before the time string, twice.
+std::string TimeBackwards(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.event({.second = 0, .ms = 900});
+    const std::int64_t first = log.event({.second = 1, .ms = 100, .timeLag = 1});
+    log.event({.second = 1, .ms = 800});
+    log.event({.second = 2, .ms = 50, .timeLag = 1});
+    log.events(3, 5);
+    e = {"time-backwards", 2, first, {"--fix-time"}};
+    return log.text();
+}
+
+// At midnight at a month end the date rolls over one event before the time.
+std::string DateRollover(Expected& e) {
+    BoardLog log(8066, 86400 - 3);  // 31 January 2022, 23:59:57
+    log.line(kGate);
+    log.events(0, 2);
+    const std::int64_t first = log.event({.second = 2, .ms = 300, .dateShift = 1});
+    log.events(3, 6);
+    e = {"date-rollover", 1, first, {"--fix-time"}};
+    return log.text();
+}
+
+// And the other way: the time rolls over before the date.
+std::string TimeRolloverFirst(Expected& e) {
+    BoardLog log(8066, 86400 - 3);
+    log.line(kGate);
+    log.events(0, 3);
+    const std::int64_t first = log.event({.second = 3, .ms = 300, .dateShift = -1});
+    log.events(4, 6);
+    e = {"date-rollover", 1, first, {}};
+    return log.text();
+}
+
+std::string MissedPps(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 3);
+    const std::int64_t first = log.event({.second = 3, .ms = 200, .timeLag = 1, .missedPps = true});
+    log.events(4, 6);
+    e = {"missed-pps", 1, first, {"1PPS"}};
+    return log.text();
+}
+
+// An older board whose clock runs at 41.67 MHz.
+std::string ClockFrequency(Expected& e) {
+    BoardLog log(8109, 12 * 3600, 41'666'661);
+    log.line(kGate);
+    log.events(0, 1);
+    const std::int64_t first = log.events(1, 6);
+    e = {"clock-frequency", 5, first, {"41.667 MHz"}};
+    return log.text();
+}
+
+std::string SplicedLine(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 2);
+    const std::int64_t first = log.event({.second = 2, .ms = 300, .prefix = "S"});
+    log.event({.second = 3, .ms = 300, .prefix = ">"});
+    log.event({.second = 4, .ms = 300, .prefix = "V24"});
+    log.events(5, 7);
+    e = {"spliced-line", 3, first, {}};
+    return log.text();
+}
+
+std::string DataGap(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 3);
+    const std::int64_t first = log.events(603, 606);  // ten minutes and a second later
+    e = {"data-gap", 1, first, {"10 minutes"}};
+    return log.text();
+}
+
+std::string LongLine(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 2);
+    const std::int64_t first = log.line(std::string(RecordReader::kMaxLineBytes + 10, 'x'));
+    log.events(2, 4);
+    e = {"long-line", 1, first, {"64 KiB"}};
+    return log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FindingOnFixture,
+    ::testing::Values(
+        FaultCase{"NoGate", NoGate}, FaultCase{"GpsLostForAWhile", GpsLostForAWhile},
+        FaultCase{"GpsNeverLocked", GpsNeverLocked}, FaultCase{"TimingStatus", TimingStatus},
+        FaultCase{"TimeBackwards", TimeBackwards}, FaultCase{"DateRollover", DateRollover},
+        FaultCase{"TimeRolloverFirst", TimeRolloverFirst}, FaultCase{"MissedPps", MissedPps},
+        FaultCase{"ClockFrequency", ClockFrequency}, FaultCase{"SplicedLine", SplicedLine},
+        FaultCase{"DataGap", DataGap}, FaultCase{"LongLine", LongLine}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DataQuality, CleanLogsGiveNoFinding) {
+    EXPECT_TRUE(FindingsOf(test::ReadFile(test::GoldenDir() / "sample-crlf.txt")).empty());
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 20);
+    EXPECT_TRUE(FindingsOf(log.text()).empty());
+    // A few events a second, with the time string's milliseconds in any order.
+    BoardLog busy;
+    busy.line(kGate);
+    for (int s = 0; s < 5; ++s) {
+        for (int ms : {20, 450, 700, 999})
+            busy.event({.second = s, .ms = ms, .shownMs = (ms * 7 + 300) % 1000});
+    }
+    EXPECT_TRUE(FindingsOf(busy.text()).empty());
+}
+
+TEST(DataQuality, SentencesFollowTheCorrectionsChosen) {
+    Expected e;
+    const std::string backwards = TimeBackwards(e);
+    const auto fixed = FindingsOf(backwards, {.FixTime = true});
+    ASSERT_EQ(fixed.size(), 1u);
+    EXPECT_NE(fixed[0].message.find("--fix-time set them right"), std::string::npos);
+    const auto accepted = FindingsOf(GpsNeverLocked(e), {.AcceptUnlockedGps = true});
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_NE(accepted[0].message.find("--accept-unlocked-gps counted"), std::string::npos);
+    // With a gate given, no continuation line is dropped.
+    EXPECT_TRUE(FindingsOf(NoGate(e), {.DefaultGateNs = 640}).empty());
+}
+
+// The corrections named for the report: only those chosen that changed something.
+TEST(DataQuality, AppliedCorrectionsNameWhatChanged) {
+    auto applied = [](const std::string& log, CorrectionOptions corrections) {
+        test::MemoryPass pass(log);
+        pass.state.Corrections = corrections;
+        BeginPass(pass.state);
+        pass.runToEnd();
+        return AppliedCorrections(pass.state);
+    };
+    Expected e;
+    const CorrectionOptions all{.DefaultGateNs = 640, .AcceptUnlockedGps = true, .FixTime = true};
+    BoardLog clean;
+    clean.line(kGate);
+    clean.events(0, 5);
+    EXPECT_TRUE(applied(clean.text(), all).empty());
+    EXPECT_TRUE(applied(TimeBackwards(e), {}).empty());
+
+    const auto gate = applied(NoGate(e), all);
+    ASSERT_EQ(gate.size(), 1u);
+    EXPECT_EQ(gate[0],
+              "gate window of 640 ns where the log sets none (4 continuation lines joined "
+              "events)");
+    const auto gps = applied(GpsNeverLocked(e), all);
+    ASSERT_EQ(gps.size(), 1u);
+    EXPECT_EQ(gps[0], "GPS status \"V\" accepted (10 data lines)");
+    const auto times = applied(TimeBackwards(e), all);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_EQ(times[0], "event times set right (2 events)");
+}
+
+TEST(DataQuality, JsonMemberEscapesEveryByteBeyondAscii) {
+    const std::vector<QualityFinding> findings = {
+        {"no-gate", 3, 17, "Say \"gate\"\\now"},
+        {"data-gap", 1, 2, "caf\xc3\xa9\t\x7f"},
+    };
+    EXPECT_EQ(QualityJsonMember(findings),
+              "\"quality\": [\n"
+              "  {\"code\": \"no-gate\", \"count\": 3, \"first_line\": 17, \"message\": "
+              "\"Say \\\"gate\\\"\\\\now\"},\n"
+              "  {\"code\": \"data-gap\", \"count\": 1, \"first_line\": 2, \"message\": "
+              "\"caf\\u00c3\\u00a9\\u0009\x7f\"}\n"
+              "]");
+    EXPECT_EQ(QualityJsonMember({}), "\"quality\": []");
+}
+
+TEST(DataQuality, ReportTextListsFindingsAndCorrections) {
+    EXPECT_EQ(QualityReportText({}, {}), "Data quality: no findings\n");
+    const std::string text = QualityReportText({{"no-gate", 3, 17, "Three lines were dropped."}},
+                                               {"event times set right (2 events)"});
+    EXPECT_EQ(text,
+              "Data quality: 1 finding\n"
+              "  no-gate: 3, first at line 17\n"
+              "    Three lines were dropped.\n"
+              "Corrections applied:\n"
+              "  event times set right (2 events)\n");
+}
+
+}  // namespace
+}  // namespace velk
