@@ -131,6 +131,8 @@ QWidget* PlotsWindow::buildLifetimeTab() {
     lblFitResult_ = new QLabel(tab);
     SetControlName(lblFitResult_, QStringLiteral("lblFitResult"));
     lblFitResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A poor fit's words are long; they wrap rather than widen the window.
+    lblFitResult_->setWordWrap(true);
     chkLogScale_ = new QCheckBox(QStringLiteral("Log scale"), tab);
     SetControlName(chkLogScale_, QStringLiteral("chkLogScale"));
     auto* fromLabel = new QLabel(QStringLiteral("Fit from (ns)"), tab);

@@ -842,8 +842,14 @@ void AnalysisPlotsWidgetTest::defaultFitStartsAfterThePromptPeak() {
         QCOMPARE(from->placeholderText(), QStringLiteral("auto: %1").arg(batch.t0));
     };
     checkDefault();
+    QTest::qWait(0);  // the layouts take in the new words
+    const int narrowest = rig.window.minimumSizeHint().width();
 
     rig.refit(QStringLiteral("200"), QStringLiteral("40"));
+    // The longer words wrap rather than widen the window.
+    QTest::qWait(0);
+    QVERIFY2(rig.window.minimumSizeHint().width() <= narrowest,
+             qPrintable(QString::number(rig.window.minimumSizeHint().width())));
     QVERIFY(rig.window.fit().ok());
     QCOMPARE(rig.window.fit().t0, 200.0);
     QVERIFY2(label->text().endsWith(QStringLiteral("; ") + poorWords), qPrintable(label->text()));
