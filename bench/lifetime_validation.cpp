@@ -2,8 +2,9 @@
 // velk-loggen, runs the batch pass with the summaries, fits, and prints per run
 // the truth, the fitted τ ± σ and the pull, then per configuration the share of
 // runs within two standard errors and the mean σ over the spread of the fitted τ.
-// Both histograms of the summaries are fitted: every candidate the lifetimes file
-// holds, and the first candidate of each event.
+// Both histograms of the summaries are fitted with the default settings: every
+// candidate the lifetimes file holds, and the first candidate of each event. The
+// per-run rows also give the start each fit chose and whether it was flagged poor.
 //
 //   velk_lifetime_validation [--loggen PATH] [--seeds K] [--work DIR]
 
@@ -42,7 +43,6 @@ constexpr Config kConfigs[] = {
 
 constexpr std::int32_t kMinNs = 200;
 constexpr std::int32_t kMaxNs = 10000;
-constexpr double kFitFromNs = 500;
 
 struct Run {
     velk::LifetimeFitResult fit[2];  // every candidate, first of each event
@@ -77,8 +77,9 @@ Run OneRun(const std::string& loggen, const std::filesystem::path& work, const C
         std::fprintf(stderr, "batch pass failed: %s\n", pass.error().c_str());
         return run;
     }
-    velk::FitOptions fitOptions;
-    fitOptions.fitFrom = kFitFromNs;
+    // The default settings, as both programs fit: 40 bins and the start the fit
+    // chooses after the prompt peak.
+    const velk::FitOptions fitOptions;
     run.fit[0] = velk::FitLifetime(summaries.lifetimes(), fitOptions);
     run.fit[1] = velk::FitLifetime(summaries.eventLifetimes(), fitOptions);
     run.ran = true;
@@ -106,12 +107,13 @@ int main(int argc, char** argv) {
 
     std::printf(
         "| configuration | seed | truth τ (ns) | candidates | fitted τ ± σ (ns) | pull | "
-        "χ²/ndf | events | fitted τ ± σ, first per event (ns) | pull | χ²/ndf |\n"
+        "χ²/ndf, start | events | fitted τ ± σ, first per event (ns) | pull | χ²/ndf, start |\n"
         "|---|---|---|---|---|---|---|---|---|---|---|\n");
     struct Summary {
         const Config* config = nullptr;
-        int runs = 0, fits = 0, within = 0;
+        int runs = 0, fits = 0, within = 0, poor = 0;
         double meanSigma = 0, spread = 0, meanPull = 0;
+        double firstStart = 1e300, lastStart = 0;
         std::vector<double> taus, sigmas;
     };
     std::vector<Summary> summaries[2];
@@ -136,8 +138,12 @@ int main(int argc, char** argv) {
                 s[h].meanPull += pull;
                 s[h].taus.push_back(f.tau);
                 s[h].sigmas.push_back(f.tauError);
-                std::printf("| %.1f ± %.1f | %+.2f%s | %.1f/%d ", f.tau, f.tauError, pull,
-                            std::abs(pull) <= 2 ? "" : " (out)", f.chi2, f.ndf);
+                s[h].poor += f.poor();
+                s[h].firstStart = std::min(s[h].firstStart, f.t0);
+                s[h].lastStart = std::max(s[h].lastStart, f.t0);
+                std::printf("| %.1f ± %.1f | %+.2f%s | %.1f/%d%s, %.0f ns ", f.tau, f.tauError,
+                            pull, std::abs(pull) <= 2 ? "" : " (out)", f.chi2, f.ndf,
+                            f.poor() ? " (poor)" : "", f.t0);
             }
             std::printf("|\n");
         }
@@ -167,17 +173,17 @@ int main(int argc, char** argv) {
     for (int h = 0; h < 2; ++h) {
         std::printf(
             "\n%s\n\n| configuration | fits/runs | within 2σ | mean σ (ns) | "
-            "std dev of τ (ns) | mean σ / std dev | mean pull |\n"
-            "|---|---|---|---|---|---|---|\n",
+            "std dev of τ (ns) | mean σ / std dev | mean pull | poor fits | fit start (ns) |\n"
+            "|---|---|---|---|---|---|---|---|---|\n",
             titles[h]);
         int runs = 0;
         int within = 0;
         int failures = 0;
         for (const Summary& t : summaries[h]) {
             const double ratio = t.spread > 0 ? t.meanSigma / t.spread : 0;
-            std::printf("| %s | %d/%d | %.0f%% | %.1f | %.1f | %.2f | %+.2f |\n", t.config->name,
-                        t.fits, t.runs, 100.0 * t.within / t.runs, t.meanSigma, t.spread, ratio,
-                        t.meanPull);
+            std::printf("| %s | %d/%d | %.0f%% | %.1f | %.1f | %.2f | %+.2f | %d | %.0f–%.0f |\n",
+                        t.config->name, t.fits, t.runs, 100.0 * t.within / t.runs, t.meanSigma,
+                        t.spread, ratio, t.meanPull, t.poor, t.firstStart, t.lastStart);
             runs += t.runs;
             within += t.within;
             failures += std::abs(ratio - 1) > 0.2;

@@ -1,5 +1,6 @@
 #include "LifetimeFit.h"
 
+#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_matrix.h>
@@ -66,6 +67,13 @@ double Chi2(const FitData& d, const Params& p) {
     return 2 * sum;
 }
 
+// ∂μ/∂A, ∂μ/∂τ and ∂μ/∂B of the mean count in [a, b), times relative to the start.
+std::array<double, 3> MuGradient(double a, double b, double width, const Params& p) {
+    const double tau = p[kTau];
+    const auto h1 = [tau](double x) { return std::exp(-x / tau) * (1 + x / tau); };
+    return {DecayIntegral(a, b, tau) / width, p[kA] * (h1(a) - h1(b)) / width, (b - a) / width};
+}
+
 // Gradient and Hessian of −ln L, from the derivatives of each bin's mean.
 // With B held, its row and column are those of the identity, so that a Newton step
 // leaves it alone.
@@ -83,9 +91,7 @@ void Derivatives(const FitData& d, const Params& p, bool fixB, std::array<double
             continue;  // an empty bin of zero mean, the only kind −ln L allows
         const double ak = d.a[k];
         const double bk = d.b[k];
-        const std::array<double, 3> dmu = {DecayIntegral(ak, bk, tau) / d.width,
-                                           p[kA] * (h1(ak) - h1(bk)) / d.width,
-                                           (bk - ak) / d.width};
+        const std::array<double, 3> dmu = MuGradient(ak, bk, d.width, p);
         const double g1 = (h1(ak) - h1(bk)) / d.width;          // ∂²μ/∂A∂τ
         const double g2 = p[kA] * (h2(ak) - h2(bk)) / d.width;  // ∂²μ/∂τ²
         const double r = 1 - d.n[k] / mu;
@@ -220,43 +226,26 @@ LifetimeFitResult Fail(LifetimeFitResult r, FitStatus status, std::string messag
     return r;
 }
 
-}  // namespace
-
-double LifetimeFitResult::expected(double a, double b) const {
-    const double w = binned.nominalWidth();
-    if (!(tau > 0) || !(w > 0))
-        return 0;
-    return (amplitude * DecayIntegral(a - t0, b - t0, tau) + background * (b - a)) / w;
+// The first bin that starts at or after `from`; the number of bins when none does.
+std::size_t FirstBinFrom(const BinnedCounts& data, double from) {
+    std::size_t first = 0;
+    while (first < data.counts.size() && data.edges[first] < from)
+        ++first;
+    return first;
 }
 
-BinnedCounts Rebin(const Histogram& fine, std::size_t bins) {
-    BinnedCounts out;
-    const std::size_t n = fine.size();
-    bins = std::clamp<std::size_t>(bins, 1, n);
-    std::size_t from = 0;
-    out.edges.push_back(fine.lowEdge(0));
-    for (std::size_t k = 1; k <= bins; ++k) {
-        const std::size_t to = (n * k + bins / 2) / bins;
-        double sum = 0;
-        for (std::size_t i = from; i < to; ++i)
-            sum += static_cast<double>(fine.count(i));
-        out.counts.push_back(sum);
-        out.edges.push_back(to == n ? fine.hi() : fine.lowEdge(to));
-        from = to;
-    }
-    return out;
+std::string Nanoseconds(double ns) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.0f ns", ns);
+    return text;
 }
 
-LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options) {
-    return FitLifetime(Rebin(fine, options.bins), options);
-}
-
-LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options) {
+// The fit over the bins from `first` on; `requestedStart` names the start in words
+// when no bin is left.
+LifetimeFitResult FitFromBin(const BinnedCounts& data, std::size_t first, double requestedStart,
+                             const FitOptions& options) {
     LifetimeFitResult r;
     r.binned = data;
-    std::size_t first = 0;
-    while (first < data.counts.size() && data.edges[first] < options.fitFrom)
-        ++first;
     FitData d;
     d.width = data.nominalWidth();
     r.t0 = first < data.counts.size() ? data.edges[first] : 0;
@@ -274,9 +263,11 @@ LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& option
     r.candidates = static_cast<std::int64_t>(std::llround(total));
     r.ndf = static_cast<int>(d.n.size()) - 3;
     if (total < static_cast<double>(options.minCandidates)) {
+        const double start = first < data.counts.size() ? r.t0 : requestedStart;
         return Fail(r, FitStatus::TooFewCandidates,
-                    "too few lifetime candidates to fit (" + std::to_string(r.candidates) +
-                        ", at least " + std::to_string(options.minCandidates) + " needed)");
+                    "too few events to fit (" + std::to_string(r.candidates) +
+                        " events with a candidate from " + Nanoseconds(start) + ", at least " +
+                        std::to_string(options.minCandidates) + " needed)");
     }
     if (r.ndf < 1 || occupied < 3) {
         return Fail(r, FitStatus::TooFewBins,
@@ -328,28 +319,120 @@ LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& option
     r.tauError = std::sqrt(cov[kTau][kTau]);
     r.backgroundFixed = fixB;
     r.backgroundError = fixB ? 0.0 : std::sqrt(std::max(cov[kB][kB], 0.0));
+    r.covariance = cov;
+    if (fixB) {
+        for (int i = 0; i < 3; ++i)
+            r.covariance[kB][i] = r.covariance[i][kB] = 0;
+    }
     r.chi2 = Chi2(d, p);
+    r.probability = gsl_cdf_chisq_Q(std::max(r.chi2, 0.0), r.ndf);
     return r;
 }
 
-std::string DescribeFit(const LifetimeFitResult& fit) {
+// The bin the fit chooses to start at, as DefaultFitStart describes.
+std::size_t DefaultStartBin(const BinnedCounts& data, const FitOptions& options) {
+    const std::size_t bins = data.counts.size();
+    std::size_t first = FirstBinFrom(data, kPromptEndNs);
+    if (first >= bins)
+        first = 0;  // the whole range lies before the end of the prompt region
+    const std::size_t latest = std::max(first, bins / 2);
+    for (; first < latest; ++first) {
+        const LifetimeFitResult later = FitFromBin(data, first + 1, data.edges[first + 1], options);
+        if (!later.ok())
+            break;
+        const double a = data.edges[first];
+        const double b = data.edges[first + 1];
+        const double mu = later.expected(a, b);
+        const double sigma = std::sqrt(std::max(mu, 0.0) + later.expectedVariance(a, b));
+        if (!(data.counts[first] - mu > kPromptExcessSigmas * sigma))
+            break;
+    }
+    return first;
+}
+
+}  // namespace
+
+double LifetimeFitResult::expected(double a, double b) const {
+    const double w = binned.nominalWidth();
+    if (!(tau > 0) || !(w > 0))
+        return 0;
+    return (amplitude * DecayIntegral(a - t0, b - t0, tau) + background * (b - a)) / w;
+}
+
+double LifetimeFitResult::expectedVariance(double a, double b) const {
+    const double w = binned.nominalWidth();
+    if (!(tau > 0) || !(w > 0))
+        return 0;
+    const std::array<double, 3> g = MuGradient(a - t0, b - t0, w, {amplitude, tau, background});
+    double variance = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            variance += g[i] * covariance[i][j] * g[j];
+    return std::max(variance, 0.0);
+}
+
+BinnedCounts Rebin(const Histogram& fine, std::size_t bins) {
+    BinnedCounts out;
+    const std::size_t n = fine.size();
+    bins = std::clamp<std::size_t>(bins, 1, n);
+    std::size_t from = 0;
+    out.edges.push_back(fine.lowEdge(0));
+    for (std::size_t k = 1; k <= bins; ++k) {
+        const std::size_t to = (n * k + bins / 2) / bins;
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i)
+            sum += static_cast<double>(fine.count(i));
+        out.counts.push_back(sum);
+        out.edges.push_back(to == n ? fine.hi() : fine.lowEdge(to));
+        from = to;
+    }
+    return out;
+}
+
+LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options) {
+    return FitLifetime(Rebin(fine, options.bins), options);
+}
+
+double DefaultFitStart(const BinnedCounts& data, const FitOptions& options) {
+    if (data.counts.empty())
+        return 0;
+    return data.edges[DefaultStartBin(data, options)];
+}
+
+LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options) {
+    if (options.fitFrom)
+        return FitFromBin(data, FirstBinFrom(data, *options.fitFrom), *options.fitFrom, options);
+    const std::size_t first = DefaultStartBin(data, options);
+    LifetimeFitResult r =
+        FitFromBin(data, first, data.counts.empty() ? 0 : data.edges[first], options);
+    r.startChosen = true;
+    return r;
+}
+
+std::string DescribeFitResult(const LifetimeFitResult& fit) {
     if (!fit.ok())
         return "No lifetime fit: " + fit.message + ".";
     const double tau = fit.tau / 1000;
     const double err = fit.tauError / 1000;
     // As many decimals as the error's first significant digit needs.
     const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(err))), 0, 6);
-    char text[160];
-    if (fit.backgroundFixed) {
-        std::snprintf(text, sizeof text,
-                      "τ = %.*f ± %.*f µs, background held at 0, χ²/ndf = %.1f/%d", decimals, tau,
-                      decimals, err, fit.chi2, fit.ndf);
-    } else {
-        std::snprintf(text, sizeof text,
-                      "τ = %.*f ± %.*f µs, background %.1f per bin, χ²/ndf = %.1f/%d", decimals,
-                      tau, decimals, err, fit.background, fit.chi2, fit.ndf);
-    }
+    char background[40] = "background held at 0";
+    if (!fit.backgroundFixed)
+        std::snprintf(background, sizeof background, "background %.1f per bin", fit.background);
+    char text[200];
+    std::snprintf(text, sizeof text, "τ = %.*f ± %.*f µs, %s, χ²/ndf = %.1f/%d, fitted from %s",
+                  decimals, tau, decimals, err, background, fit.chi2, fit.ndf,
+                  Nanoseconds(fit.t0).c_str());
     return text;
+}
+
+std::string FitWarning(const LifetimeFitResult& fit) {
+    return fit.poor() ? "poor fit: the model does not describe the data; try a later Fit from" : "";
+}
+
+std::string DescribeFit(const LifetimeFitResult& fit) {
+    const std::string warning = FitWarning(fit);
+    return DescribeFitResult(fit) + (warning.empty() ? "" : "; " + warning);
 }
 
 }  // namespace velk

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,26 @@ struct FitOptions {
     std::size_t bins = 40;
     // Bins that start before this time (ns) are left out of the fit, so that the
     // prompt region can be skipped; the first bin edge at or after it starts the fit.
-    double fitFrom = -1e300;
+    // Without it the fit chooses its start (DefaultFitStart).
+    std::optional<double> fitFrom;
     // Fewer candidates than this in the fitted bins give no fit.
     std::int64_t minCandidates = 20;
 };
+
+// The start a fit chooses for itself. Pulses that follow the muon's own pulses
+// within a few hundred ns (after-pulses, a second particle) pile up at short
+// times, above the decay curve. The fit starts at the first bin edge at or after
+// kPromptEndNs (at the lower limit when the whole range lies before it). While the
+// first fitted bin holds more than kPromptExcessSigmas standard deviations above
+// what the fit of the bins after it expects there (the Poisson spread of that
+// count and the fit's own uncertainty together), the start moves one bin later,
+// but no later than halfway through the bins.
+inline constexpr double kPromptEndNs = 500;
+inline constexpr double kPromptExcessSigmas = 3;
+double DefaultFitStart(const BinnedCounts& data, const FitOptions& options = {});
+
+// Below this χ² probability the model does not describe the data.
+inline constexpr double kPoorFitProbability = 0.001;
 
 enum class FitStatus {
     Ok,
@@ -55,19 +73,31 @@ struct LifetimeFitResult {
     bool backgroundFixed = false;  // held at 0: a free background ran below zero
     double chi2 = 0;               // likelihood ratio
     int ndf = 0;
+    double probability = 0;  // of a χ² at least this large, were the model right
+    // Of A, τ and B, in that order; B's row and column are 0 when it is held.
+    std::array<std::array<double, 3>, 3> covariance{};
+    bool startChosen = false;     // the fit chose its start (no fitFrom was given)
     std::int64_t candidates = 0;  // in the fitted bins
     BinnedCounts binned;          // every bin, fitted or not, for the plot
 
     bool ok() const { return status == FitStatus::Ok; }
+    bool poor() const { return ok() && probability < kPoorFitProbability; }
     // Expected count of the model in [a, b), per nominal bin width.
     double expected(double a, double b) const;
+    // The variance of expected(a, b) that the parameters' errors give.
+    double expectedVariance(double a, double b) const;
 };
 
 // Binned Poisson maximum likelihood, the model integrated over each bin.
 LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options = {});
 LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options = {});
 
-// "τ = 2.13 ± 0.05 µs, background 0.8 per bin, χ²/ndf = 36.2/37", or why there is no fit.
+// "τ = 2.13 ± 0.05 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns",
+// followed by FitWarning's words when there are any, or why there is no fit.
 std::string DescribeFit(const LifetimeFitResult& fit);
+// DescribeFit without the warning.
+std::string DescribeFitResult(const LifetimeFitResult& fit);
+// "poor fit: …" for a fit whose χ² probability is below kPoorFitProbability; else empty.
+std::string FitWarning(const LifetimeFitResult& fit);
 
 }  // namespace velk

@@ -1,5 +1,6 @@
 #include "PlotData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,22 @@ std::string CsvNumber(double value) {
     else
         std::snprintf(text, sizeof text, "%.10g", value);
     return text;
+}
+
+// Up to six significant digits: whole ns as they are, a fraction without noise.
+std::string WidthNumber(double ns) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.6g", ns);
+    return text;
+}
+
+// "what: ch1 3, ch2 0, ch3 1, ch4 2"
+template <typename Count>
+std::string PerChannel(const std::string& what, Count count) {
+    std::string out = what + ":";
+    for (int n = 1; n <= kChannels; ++n)
+        out += (n > 1 ? ", ch" : " ch") + std::to_string(n) + " " + std::to_string(count(n));
+    return out;
 }
 
 std::string JsonNumber(double value) {
@@ -74,7 +91,7 @@ LifetimeFitResult FitRunLifetimes(const RunSummaries& summaries, const FitOption
 }
 
 PlotTable LifetimeTable(const RunSummaries& summaries, const LifetimeFitResult& fit) {
-    PlotTable table{{"start_ns", "end_ns", "events", "candidates", "fit"}, {}};
+    PlotTable table{{"start_ns", "end_ns", "events", "candidates", "fit"}, {}, {}};
     const BinnedCounts& events = fit.binned;
     if (events.counts.empty())
         return table;
@@ -92,7 +109,7 @@ PlotTable LifetimeTable(const RunSummaries& summaries, const LifetimeFitResult& 
 }
 
 PlotTable RateTable(const RunSummaries& summaries) {
-    PlotTable table{{"minute", "events"}, {}};
+    PlotTable table{{"minute", "events"}, {}, {}};
     const std::vector<std::int64_t>& perMinute = summaries.eventsPerMinute();
     for (std::size_t m = 0; m < perMinute.size(); ++m)
         table.rows.push_back({static_cast<double>(m), static_cast<double>(perMinute[m])});
@@ -100,7 +117,7 @@ PlotTable RateTable(const RunSummaries& summaries) {
 }
 
 PlotTable TotTable(const RunSummaries& summaries) {
-    PlotTable table{{"start_ns", "end_ns", "ch1", "ch2", "ch3", "ch4"}, {}};
+    PlotTable table{{"start_ns", "end_ns", "ch1", "ch2", "ch3", "ch4"}, {}, {}};
     const Histogram& first = summaries.tot(1);
     for (std::size_t k = 0; k < first.size(); ++k) {
         std::vector<double> row{first.lowEdge(k), first.lowEdge(k) + first.binWidth()};
@@ -108,7 +125,45 @@ PlotTable TotTable(const RunSummaries& summaries) {
             row.push_back(static_cast<double>(summaries.tot(n).count(k)));
         table.rows.push_back(row);
     }
+    table.notes.push_back(PerChannel("without a measured width, left out",
+                                     [&](int n) { return summaries.totWithoutWidth(n); }));
+    table.notes.push_back(
+        PerChannel("wider than " + CsvNumber(first.hi()) + " ns, beyond the last row",
+                   [&](int n) { return summaries.tot(n).overflow(); }));
     return table;
+}
+
+std::int64_t TotWithoutWidth(const RunSummaries& summaries) {
+    std::int64_t sum = 0;
+    for (int n = 1; n <= kChannels; ++n)
+        sum += summaries.totWithoutWidth(n);
+    return sum;
+}
+
+std::int64_t TotBeyondRange(const RunSummaries& summaries) {
+    std::int64_t sum = 0;
+    for (int n = 1; n <= kChannels; ++n)
+        sum += summaries.tot(n).overflow();
+    return sum;
+}
+
+std::string BinWidthWords(const BinnedCounts& binned) {
+    // Compared as written, so that rounding in the edges does not make two widths.
+    std::vector<std::string> widths;
+    for (std::size_t k = 0; k + 1 < binned.edges.size(); ++k)
+        widths.push_back(WidthNumber(binned.edges[k + 1] - binned.edges[k]));
+    if (widths.empty())
+        return "0 ns";
+    const auto byValue = [](const std::string& a, const std::string& b) {
+        return std::stod(a) < std::stod(b);
+    };
+    const auto [narrowest, widest] = std::minmax_element(widths.begin(), widths.end(), byValue);
+    if (*narrowest == *widest)
+        return *widest + " ns";
+    const bool twoWidths = std::all_of(widths.begin(), widths.end(), [&](const std::string& w) {
+        return w == *narrowest || w == *widest;
+    });
+    return *narrowest + (twoWidths ? " or " : " to ") + *widest + " ns";
 }
 
 PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries,
@@ -134,6 +189,8 @@ std::string TableCsv(const PlotTable& table) {
             out.append(c ? "," : "").append(CsvNumber(row[c]));
         out += '\n';
     }
+    for (const std::string& note : table.notes)
+        out.append("# ").append(note).append("\n");
     return out;
 }
 
@@ -190,6 +247,9 @@ std::string AnalysisJson(const RunSummaries& summaries, const LifetimeFitResult&
         out += ",\n   \"background_fixed\": " + std::string(fit.backgroundFixed ? "true" : "false");
         out += ",\n   \"chi2\": " + JsonNumber(fit.chi2);
         out += ",\n   \"ndf\": " + std::to_string(fit.ndf);
+        out += ",\n   \"chi2_probability\": " + JsonNumber(fit.probability);
+        out += ",\n   \"poor_fit\": " + std::string(fit.poor() ? "true" : "false");
+        out += ",\n   \"from_chosen\": " + std::string(fit.startChosen ? "true" : "false");
     }
     out += "\n  }\n }";
     return out;

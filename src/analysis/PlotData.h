@@ -11,10 +11,12 @@ namespace velk {
 
 // The numbers behind one plot, as its CSV file holds them: a header row, then
 // one row per bin. An empty cell (NaN) is a value the plot does not have, such as
-// the fitted curve over bins left out of the fit.
+// the fitted curve over bins left out of the fit. Notes are what the rows leave
+// out, written after them as comment rows starting with "#".
 struct PlotTable {
     std::vector<std::string> columns;
     std::vector<std::vector<double>> rows;
+    std::vector<std::string> notes;
 };
 
 // The three plots of a pass, and the base of their file names.
@@ -33,8 +35,17 @@ LifetimeFitResult FitRunLifetimes(const RunSummaries& summaries, const FitOption
 PlotTable LifetimeTable(const RunSummaries& summaries, const LifetimeFitResult& fit);
 // minute, events: completed events in each minute of run time.
 PlotTable RateTable(const RunSummaries& summaries);
-// start_ns, end_ns, ch1 … ch4: time over threshold of the triggered channels.
+// start_ns, end_ns, ch1 … ch4: time over threshold of the triggers whose width
+// was measured. The notes count, per channel, the triggers without a measured
+// width and the widths beyond the last row.
 PlotTable TotTable(const RunSummaries& summaries);
+// The triggers of all channels without a measured width, and those wider than the
+// last bin; neither is drawn.
+std::int64_t TotWithoutWidth(const RunSummaries& summaries);
+std::int64_t TotBeyondRange(const RunSummaries& summaries);
+
+// The widths of the bins in words: "245 ns", "490 or 491 ns", or "490 to 492 ns".
+std::string BinWidthWords(const BinnedCounts& binned);
 PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries, const LifetimeFitResult& fit);
 
 std::string TableCsv(const PlotTable& table);

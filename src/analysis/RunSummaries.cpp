@@ -15,6 +15,12 @@ Histogram LifetimeBins(std::int32_t minLifetime, std::int32_t maxLifetime) {
                      static_cast<std::size_t>(bins));
 }
 
+// Both edges seen, the rising one first: only then is ChTOT a width.
+bool WidthMeasured(const EventRecord& event, int channel) {
+    return event.ChRisingSeen[channel] && event.ChFallingSeen[channel] &&
+           event.ChRisingTime[channel] < event.ChFallingTime[channel];
+}
+
 Histogram TotBins() {
     return Histogram(0, RunSummaries::kTotCountNs * RunSummaries::kTotBins, RunSummaries::kTotBins);
 }
@@ -50,8 +56,12 @@ void RunSummaries::add(const AnalysisState& state) {
     }
 
     for (int n = 1; n <= kChannels; ++n) {
-        if (event.ChTrig[n])
+        if (!event.ChTrig[n])
+            continue;
+        if (WidthMeasured(event, n))
             tot_[n].add(kTotCountNs * event.ChTOT[n]);
+        else
+            totWithoutWidth_[n] += 1;
     }
 }
 

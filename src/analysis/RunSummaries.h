@@ -42,8 +42,13 @@ class RunSummaries {
     const std::vector<std::int64_t>& eventsPerMinute() const { return perMinute_; }
     std::int64_t eventsOutsideMinutes() const { return outsideMinutes_; }
 
-    // Time over threshold of the triggered channels, in ns; channel 1 to 4.
+    // Time over threshold of the triggered channels whose width was measured (a
+    // rising edge, then a falling edge), in ns; channel 1 to 4. Widths beyond the
+    // last bin are in its overflow.
     const Histogram& tot(int channel) const { return tot_[channel]; }
+    // Triggers of the channel with no measured width: an edge without its partner,
+    // or the falling edge at or before the rising one. They are not in tot().
+    std::int64_t totWithoutWidth(int channel) const { return totWithoutWidth_[channel]; }
 
   private:
     std::int32_t min_;
@@ -55,6 +60,7 @@ class RunSummaries {
     std::vector<std::int64_t> perMinute_;
     std::int64_t outsideMinutes_ = 0;
     ChannelArray<Histogram> tot_;
+    ChannelArray<std::int64_t> totWithoutWidth_{};
 };
 
 }  // namespace velk

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KnownCase{"ShortLifetimeFewBins", 0, 1000, 8, -1e9, 1000, 150, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A prompt excess in the first bins must not pull τ once the fit starts after it.
+// A prompt excess in the first bins must not pull τ once the fit starts after it;
+// fitted from the lower limit, the fit is poor and says so.
 TEST(FitLifetime, LaterStartLeavesOutThePromptBins) {
     BinnedCounts data = ModelCounts(200, 10000, 40, 690, 400, 2197, 5);
     data.counts[0] += 5000;
@@ -77,10 +79,83 @@ TEST(FitLifetime, LaterStartLeavesOutThePromptBins) {
     ASSERT_TRUE(late.ok()) << late.message;
     EXPECT_DOUBLE_EQ(late.t0, 690);
     EXPECT_NEAR(late.tau, 2197, 1e-3);
-    const LifetimeFitResult all = FitLifetime(data);
+    EXPECT_FALSE(late.poor());
+    EXPECT_EQ(FitWarning(late), "");
+    EXPECT_FALSE(late.startChosen);
+
+    options.fitFrom = 200;
+    const LifetimeFitResult all = FitLifetime(data, options);
     ASSERT_TRUE(all.ok()) << all.message;
     EXPECT_GT(std::abs(all.tau - 2197), 100);
+    EXPECT_LT(all.probability, kPoorFitProbability);
+    EXPECT_TRUE(all.poor());
+    const std::string words = DescribeFit(all);
+    EXPECT_EQ(words, DescribeFitResult(all) +
+                         "; poor fit: the model does not describe the data; try a later Fit from");
 }
+
+// Without a start of the user's, the fit starts at the first bin edge at or after
+// 500 ns, and later while the first bin stands well above the decay that the later
+// bins show. The prompt part here is an exponential of its own, computed apart
+// from the fit; the data are its expected counts, with no noise.
+struct StartCase {
+    const char* name;
+    double lo, hi;
+    int bins;
+    double promptPerNs;  // at the lower limit
+    double promptTau;    // ns
+    double tau;
+    double firstEdgeAfter500;
+    bool later;  // the prompt part has not ended there
+};
+
+class DefaultStart : public ::testing::TestWithParam<StartCase> {};
+
+double PromptCount(const StartCase& c, double a, double b) {
+    return c.promptPerNs * c.promptTau *
+           (std::exp(-(a - c.lo) / c.promptTau) - std::exp(-(b - c.lo) / c.promptTau));
+}
+
+TEST_P(DefaultStart, StartsAfterThePromptPeak) {
+    const StartCase& c = GetParam();
+    BinnedCounts data = ModelCounts(c.lo, c.hi, c.bins, c.lo, 400, c.tau, 5);
+    for (std::size_t k = 0; k < data.counts.size(); ++k)
+        data.counts[k] += PromptCount(c, data.edges[k], data.edges[k + 1]);
+    const LifetimeFitResult fit = FitLifetime(data);
+    ASSERT_TRUE(fit.ok()) << fit.message;
+    EXPECT_TRUE(fit.startChosen);
+    EXPECT_EQ(fit.t0, DefaultFitStart(data));
+    EXPECT_EQ(fit.t0 > c.firstEdgeAfter500, c.later) << fit.t0;
+    EXPECT_GE(fit.t0, c.firstEdgeAfter500);
+    EXPECT_LE(fit.t0, c.lo + (c.hi - c.lo) / 2);
+    const std::size_t first = static_cast<std::size_t>(
+        std::find(data.edges.begin(), data.edges.end(), fit.t0) - data.edges.begin());
+    // Beyond the first edge after 500 ns only because the bin before was far above the
+    // decay alone; what the prompt part adds in the first fitted bin is within the
+    // bin's own Poisson spread.
+    if (fit.t0 > c.firstEdgeAfter500) {
+        const double before = PromptCount(c, data.edges[first - 1], data.edges[first]);
+        EXPECT_GT(before, 2 * std::sqrt(data.counts[first - 1]));
+    }
+    EXPECT_LT(PromptCount(c, data.edges[first], data.edges[first + 1]),
+              4 * std::sqrt(data.counts[first]));
+    // What the prompt part leaves in the fitted bins pulls τ by less than its error.
+    EXPECT_LT(std::abs(fit.tau - c.tau), 3 * fit.tauError) << DescribeFit(fit);
+    EXPECT_FALSE(fit.poor()) << DescribeFit(fit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefaultStart,
+    ::testing::Values(
+        // 245 ns bins: edges 200, 445, 690, …
+        StartCase{"NoPromptPeak", 200, 10000, 40, 0, 100, 2197, 690, false},
+        StartCase{"PromptPeakOverBy690", 200, 10000, 40, 50, 60, 2197, 690, false},
+        StartCase{"PromptPeakPastTheFirstEdge", 200, 10000, 40, 200, 150, 2197, 690, true},
+        StartCase{"SmallPromptPeakPastTheFirstEdge", 200, 10000, 40, 20, 150, 2197, 690, true},
+        StartCase{"PromptPeakPastTheFirstEdgeFineBins", 200, 10000, 200, 200, 150, 2197, 543, true},
+        StartCase{"LowerLimitAfter500", 1000, 20000, 40, 0, 100, 2197, 1000, false},
+        StartCase{"RangeBefore500FromTheLowerLimit", 0, 480, 24, 0, 100, 150, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A generated 1.5 µs run with no background: the late bins are empty, and a free
 // background runs below zero, where those bins would get a negative mean. It is
@@ -110,8 +185,10 @@ TEST(FitLifetime, ErrorScalesWithTheRootOfTheCounts) {
     BinnedCounts large = small;
     for (double& n : large.counts)
         n *= 4;
-    const LifetimeFitResult a = FitLifetime(small);
-    const LifetimeFitResult b = FitLifetime(large);
+    FitOptions options;
+    options.fitFrom = 200;
+    const LifetimeFitResult a = FitLifetime(small, options);
+    const LifetimeFitResult b = FitLifetime(large, options);
     ASSERT_TRUE(a.ok() && b.ok());
     EXPECT_NEAR(a.tauError / b.tauError, 2.0, 1e-4);
     // For a pure exponential over [0, ∞) the error would be τ/√N; the finite range and
@@ -173,6 +250,23 @@ INSTANTIATE_TEST_SUITE_P(
                   FitStatus::TooFewCandidates}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Too few to fit: the words count events, as the fitted histogram holds one
+// candidate per event, and say from where they were counted.
+TEST(DescribeFit, TooFewSaysHowManyEventsHaveACandidateFromTheStart) {
+    BinnedCounts data;
+    for (int k = 0; k <= 40; ++k)
+        data.edges.push_back(200 + 245.0 * k);
+    data.counts.assign(40, 0.0);
+    data.counts[0] = 30;  // before the start
+    data.counts[3] = 10;
+    data.counts[9] = 8;
+    const LifetimeFitResult fit = FitLifetime(data);
+    EXPECT_EQ(fit.status, FitStatus::TooFewCandidates);
+    EXPECT_EQ(DescribeFit(fit),
+              "No lifetime fit: too few events to fit (18 events with a candidate from 690 ns, at "
+              "least 20 needed).");
+}
+
 TEST(FitLifetime, CountsRisingWithTimeGiveNoLifetime) {
     // Counts that grow with t fit only as a background minus a decay: no lifetime.
     BinnedCounts data;
@@ -218,16 +312,26 @@ TEST(DescribeFit, WordsCarryAsManyDecimalsAsTheError) {
     struct Case {
         double tau, err, b, chi2;
         int ndf;
+        double t0, probability;
         const char* words;
     };
+    const std::string poor =
+        "; poor fit: the model does not describe the data; try a later Fit from";
     for (const Case& c :
-         {Case{2130, 50, 0.8, 36.2, 37,
-               "τ = 2.13 ± 0.05 µs, background 0.8 per bin, χ²/ndf = 36.2/37"},
-          Case{2197.4, 12, 3.04, 40.04, 37,
-               "τ = 2.20 ± 0.01 µs, background 3.0 per bin, χ²/ndf = 40.0/37"},
-          Case{1500, 3.2, 0, 0, 1, "τ = 1.500 ± 0.003 µs, background 0.0 per bin, χ²/ndf = 0.0/1"},
-          Case{25000, 4000, -0.5, 100, 20,
-               "τ = 25 ± 4 µs, background -0.5 per bin, χ²/ndf = 100.0/20"}}) {
+         {Case{2130, 50, 0.8, 36.2, 37, 690, 0.5,
+               "τ = 2.13 ± 0.05 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns"},
+          Case{2197.4, 12, 3.04, 40.04, 37, 200, 0.3,
+               "τ = 2.20 ± 0.01 µs, background 3.0 per bin, χ²/ndf = 40.0/37, fitted from 200 ns"},
+          Case{1500, 3.2, 0, 0, 1, 543, 1,
+               "τ = 1.500 ± 0.003 µs, background 0.0 per bin, χ²/ndf = 0.0/1, fitted from 543 ns"},
+          Case{25000, 4000, -0.5, 100, 20, 1000, 0.0011,
+               "τ = 25 ± 4 µs, background -0.5 per bin, χ²/ndf = 100.0/20, fitted from 1000 ns"},
+          Case{
+              1430, 10, 2, 5228, 37, 200, 0.0009,
+              "τ = 1.43 ± 0.01 µs, background 2.0 per bin, χ²/ndf = 5228.0/37, fitted from 200 ns"},
+          Case{1430, 10, 2, 70, 37, 200, 0,
+               "τ = 1.43 ± 0.01 µs, background 2.0 per bin, χ²/ndf = 70.0/37, fitted from 200 "
+               "ns"}}) {
         LifetimeFitResult fit;
         fit.status = FitStatus::Ok;
         fit.tau = c.tau;
@@ -235,7 +339,28 @@ TEST(DescribeFit, WordsCarryAsManyDecimalsAsTheError) {
         fit.background = c.b;
         fit.chi2 = c.chi2;
         fit.ndf = c.ndf;
-        EXPECT_EQ(DescribeFit(fit), c.words);
+        fit.t0 = c.t0;
+        fit.probability = c.probability;
+        EXPECT_EQ(DescribeFitResult(fit), c.words);
+        EXPECT_EQ(DescribeFit(fit), c.words + (c.probability < 0.001 ? poor : ""));
+    }
+}
+
+TEST(FitLifetime, PoorFitWhereTheChiSquareProbabilityIsBelowOneInAThousand) {
+    // Counts that fall off as a straight line are no exponential: with enough of them
+    // the χ² says so; scaled down, the same shape is within the counts' spread.
+    for (const double scale : {1000.0, 0.5}) {
+        BinnedCounts data;
+        for (int k = 0; k <= 40; ++k)
+            data.edges.push_back(500 + 250.0 * k);
+        for (int k = 0; k < 40; ++k)
+            data.counts.push_back(std::round(scale * (41 - k)));
+        FitOptions options;
+        options.fitFrom = 500;
+        const LifetimeFitResult fit = FitLifetime(data, options);
+        ASSERT_TRUE(fit.ok()) << fit.message;
+        EXPECT_EQ(fit.poor(), scale > 1) << DescribeFit(fit);
+        EXPECT_EQ(DescribeFit(fit).find("poor fit") != std::string::npos, scale > 1);
     }
 }
 

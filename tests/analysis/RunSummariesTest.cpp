@@ -103,14 +103,23 @@ TEST_P(SummariesAgainstFile, HoldsTheCandidatesTheWriterWrites) {
     for (std::int64_t n : summaries.eventsPerMinute())
         perMinute += n;
     EXPECT_EQ(perMinute, state.Counters.EventsCompleted);
-    // The trigger counters also count repeated rising edges, which add no width.
+    // A width for each normal trigger; the orphans and the falling edges before their
+    // rising ones have none and are only counted. (The trigger counters also count
+    // repeated rising edges, which add no width.)
     std::int64_t widths = 0;
+    std::int64_t withoutWidth = 0;
     for (int n = 1; n <= kChannels; ++n) {
         const Histogram& tot = summaries.tot(n);
         widths += tot.inRange() + tot.underflow() + tot.overflow();
+        withoutWidth += summaries.totWithoutWidth(n);
         EXPECT_GT(tot.inRange(), 0) << "channel " << n;
+        EXPECT_EQ(tot.underflow(), 0) << "channel " << n;
     }
-    EXPECT_EQ(widths, state.Counters.TriggersTotal - state.Counters.MultipleTriggers);
+    const RunCounters& counters = state.Counters;
+    EXPECT_EQ(widths, counters.NormalTriggers);
+    EXPECT_EQ(withoutWidth,
+              counters.RisingOrphans + counters.FallingOrphans + counters.FallingBefore);
+    EXPECT_EQ(widths + withoutWidth, counters.TriggersTotal - counters.MultipleTriggers);
 
     // Without any output file: the same candidates.
     AnalysisState bare;
@@ -247,19 +256,58 @@ TEST(RunSummaries, RunTimeBeyondTheLastMinuteIsOnlyCounted) {
     EXPECT_EQ(summaries.eventsOutsideMinutes(), 2);
 }
 
-TEST(RunSummaries, WidthsInNanosecondsOfTriggeredChannelsOnly) {
-    RunSummaries summaries(200, 10000);
+// One trigger of channel 2 with its edges as the stepper leaves them: ChTOT is the
+// falling time less the rising time when both were seen in that order, else 0.
+struct WidthCase {
+    const char* name;
+    bool rising, falling;
+    std::int32_t risingTime, fallingTime;  // TMC counts of 1.25 ns
+    int bin;                               // -1: no measured width; -2: beyond the last bin
+};
+
+class TriggerWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(TriggerWidth, MeasuredWidthsAreBinnedTheRestOnlyCounted) {
+    const WidthCase& c = GetParam();
     AnalysisState state;
-    state.LastEvent.ChTrig = {false, true, true, false, true};
-    state.LastEvent.ChTOT = {0, 8, 0, 30, 1000};  // 10 ns, 0 ns, untriggered, 1250 ns
+    EventRecord& event = state.LastEvent;
+    event.ChTrig[2] = c.rising || c.falling;
+    event.ChRisingSeen[2] = c.rising;
+    event.ChFallingSeen[2] = c.falling;
+    event.ChRisingTime[2] = c.risingTime;
+    event.ChFallingTime[2] = c.fallingTime;
+    const bool ordered = c.rising && c.falling && c.risingTime < c.fallingTime;
+    event.ChTOT[2] = ordered ? c.fallingTime - c.risingTime : 0;
+    event.ChTrig[4] = false;  // not triggered: counted nowhere
+    event.ChTOT[4] = 12;
+    RunSummaries summaries(200, 10000);
     summaries.add(state);
-    EXPECT_EQ(summaries.tot(1).count(8), 1);  // 10 ns in the bin from 10 to 11.25
-    EXPECT_EQ(summaries.tot(1).inRange(), 1);
-    EXPECT_EQ(summaries.tot(2).count(0), 1);
-    EXPECT_EQ(summaries.tot(3).inRange() + summaries.tot(3).overflow(), 0);
-    EXPECT_EQ(summaries.tot(4).overflow(), 1);
-    EXPECT_DOUBLE_EQ(summaries.tot(1).lowEdge(8), 10.0);
+
+    const Histogram& tot = summaries.tot(2);
+    EXPECT_EQ(tot.inRange(), c.bin >= 0 ? 1 : 0);
+    if (c.bin >= 0) {
+        EXPECT_EQ(tot.count(static_cast<std::size_t>(c.bin)), 1);
+    }
+    EXPECT_EQ(tot.underflow(), 0);
+    EXPECT_EQ(tot.overflow(), c.bin == -2 ? 1 : 0);
+    EXPECT_EQ(summaries.totWithoutWidth(2), c.bin == -1 ? 1 : 0);
+    for (int n : {1, 3, 4}) {
+        EXPECT_EQ(summaries.tot(n).inRange() + summaries.tot(n).overflow(), 0) << n;
+        EXPECT_EQ(summaries.totWithoutWidth(n), 0) << n;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TriggerWidth,
+    ::testing::Values(WidthCase{"TenNanoseconds", true, true, 100, 108, 8},
+                      WidthCase{"OneCount", true, true, 100, 101, 1},
+                      WidthCase{"LastBin", true, true, 0, 159, 159},
+                      WidthCase{"JustBeyondTheLastBin", true, true, 0, 160, -2},
+                      WidthCase{"RisingOrphan", true, false, 100, 0, -1},
+                      WidthCase{"FallingOrphan", false, true, 0, 100, -1},
+                      WidthCase{"FallingBeforeRising", true, true, 108, 100, -1},
+                      WidthCase{"BothEdgesAtOnce", true, true, 100, 100, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunSummaries, WideLimitsKeepTheBinsBounded) {
     RunSummaries summaries(1, 5'000'000);

@@ -9,7 +9,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "velk-loggen failed: ${rc}")
 endif()
 
-execute_process(COMMAND ${BATCH} ${log} --fit --fit-from 500 --plots ${WORK}/plots
+# The default fit: its start leaves out the prompt peak of after-pulses at short times.
+execute_process(COMMAND ${BATCH} ${log} --fit --plots ${WORK}/plots
                 OUTPUT_VARIABLE report ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "velk-batch --plots failed (${rc}): ${err}")
@@ -17,20 +18,30 @@ endif()
 if(NOT report MATCHES "Lifetime fit \\(first candidate of each event, 200 to 10000 ns\\): τ = ([0-9.]+) ± ([0-9.]+) µs")
   message(FATAL_ERROR "no lifetime in the report:\n${report}")
 endif()
-set(tau ${CMAKE_MATCH_1})
-set(error ${CMAKE_MATCH_2})
-# Four standard errors either side of the truth: a fixed seed, so this never flickers,
-# and a fit that is off would not pass.
-if(tau LESS 1.6 OR tau GREATER 2.8 OR error GREATER 0.3)
-  message(FATAL_ERROR "fitted ${tau} ± ${error} µs for a lifetime of 2.197 µs")
+if(report MATCHES "poor fit")
+  message(FATAL_ERROR "the default fit is poor:\n${report}")
 endif()
 
-execute_process(COMMAND ${BATCH} ${log} --fit-from 500 --json OUTPUT_VARIABLE json RESULT_VARIABLE rc)
+execute_process(COMMAND ${BATCH} ${log} --json OUTPUT_VARIABLE json RESULT_VARIABLE rc)
 string(JSON status GET "${json}" analysis fit status)
 string(JSON tau_ns GET "${json}" analysis fit tau_ns)
+string(JSON tau_error_ns GET "${json}" analysis fit tau_error_ns)
 string(JSON text GET "${json}" analysis fit text)
 if(NOT rc EQUAL 0 OR NOT status STREQUAL "ok" OR NOT report MATCHES "${text}")
   message(FATAL_ERROR "the JSON fit (${status}: ${text}) is not the report's")
+endif()
+# Within three standard errors of the truth: a fixed seed, so this never flickers, and
+# a fit from inside the prompt peak (1.50 ± 0.06 µs here) would not pass. Whole ns are
+# close enough.
+string(REGEX MATCH "^[0-9]+" tau_whole "${tau_ns}")
+string(REGEX MATCH "^[0-9]+" error_whole "${tau_error_ns}")
+math(EXPR off "${tau_whole} - 2197")
+if(off LESS 0)
+  math(EXPR off "-(${off})")
+endif()
+math(EXPR allowed "3 * ${error_whole}")
+if(off GREATER allowed OR error_whole GREATER 300)
+  message(FATAL_ERROR "fitted ${tau_ns} ± ${tau_error_ns} ns for a lifetime of 2197 ns")
 endif()
 
 foreach(stem lifetime rate tot)

@@ -104,7 +104,7 @@ class WindowFlowTest : public QObject {
 
   private slots:
     void userRunsTheExampleWithEveryOption();
-    void secondRunWhileTheStatisticsAreOpenKeepsThem();
+    void secondRunReplacesTheOpenStatistics();
     void statisticsWindowUnloadsWithoutEndingTheProgram_data();
     void statisticsWindowUnloadsWithoutEndingTheProgram();
     void reviewAfterARunLeavesTheOutputsAlone();
@@ -160,19 +160,21 @@ void WindowFlowTest::userRunsTheExampleWithEveryOption() {
     QCOMPARE(program.ended.count(), 0);
 }
 
-// An open statistics window is only brought forward after another run; once
-// closed, the next run loads a fresh one.
-void WindowFlowTest::secondRunWhileTheStatisticsAreOpenKeepsThem() {
+// Another run replaces an open statistics window, whose figures are of the run
+// before; once closed, the next run loads a fresh one too.
+void WindowFlowTest::secondRunReplacesTheOpenStatistics() {
     Program program;
     QVERIFY(program.pickExample());
     ProcessingWindow* processing = program.flow.processing();
     Tick(program.box("chkStatistics"));
     QVERIFY(program.processToEnd());
-    const QPointer<StatisticsWindow> first = processing->statisticsWindow();
+    QPointer<StatisticsWindow> first = processing->statisticsWindow();
     QVERIFY(!first.isNull());
 
     QVERIFY(program.processToEnd());
-    QCOMPARE(processing->statisticsWindow(), first.data());
+    QVERIFY(first.isNull());
+    first = processing->statisticsWindow();
+    QVERIFY(first != nullptr && first->isVisible());
 
     first->close();
     QTRY_VERIFY(first.isNull());

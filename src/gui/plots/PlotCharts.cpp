@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QSaveFile>
+#include <QStringList>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,9 @@ constexpr std::size_t kMaxRatePoints = 1500;
 constexpr int kCurvePoints = 400;
 // Where an empty bin is drawn on a log axis, which has no zero.
 constexpr double kLogFloor = 0.5;
+
+const QColor kWarningColour(0xb0, 0x00, 0x00);
+const QColor kNoteColour(0x55, 0x55, 0x55);
 
 const QColor kChannelColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
                                   QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd)};
@@ -133,21 +137,31 @@ QLineSeries* FitCurve(const LifetimeFitResult& fit, double hi, double floor) {
     return curve;
 }
 
+// The title, and below it, in `colour`, what the plot should not be read without.
+QString TitleWithNote(const QString& title, const QString& note, const QColor& colour) {
+    if (note.isEmpty())
+        return title.toHtmlEscaped();
+    return QStringLiteral("%1<br><span style=\"color:%2\">%3</span>")
+        .arg(title.toHtmlEscaped(), colour.name(), note.toHtmlEscaped());
+}
+
 QChart* LifetimeChart(const PlotSource& source) {
     const LifetimeFitResult& fit = *source.fit;
     const PlotTable table = LifetimeTable(*source.summaries, fit);
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Muon lifetime: ") + QString::fromStdString(DescribeFit(fit)));
+    chart->setTitle(TitleWithNote(
+        QStringLiteral("Muon lifetime: ") + QString::fromStdString(DescribeFitResult(fit)),
+        QString::fromStdString(FitWarning(fit)), kWarningColour));
     const std::vector<double> edges = Edges(table);
     const std::vector<double> events = Column(table, 2);
     const std::vector<double> candidates = Column(table, 3);
     const double lo = edges.empty() ? source.summaries->minLifetime() : edges.front();
     const double hi = edges.empty() ? source.summaries->maxLifetime() : edges.back();
-    const double width = table.rows.empty() ? 0 : fit.binned.nominalWidth();
     const double floor = source.logScale ? kLogFloor : 0;
     QValueAxis* x = SpanAxis(QStringLiteral("Time between pulses (µs)"), lo / 1000, hi / 1000);
-    QAbstractAxis* y = CountAxis(QStringLiteral("Counts per bin of %1 ns").arg(width, 0, 'g', 4),
-                                 std::max(Largest(events), Largest(candidates)), source.logScale);
+    QAbstractAxis* y = CountAxis(
+        QStringLiteral("Counts per bin of ") + QString::fromStdString(BinWidthWords(fit.binned)),
+        std::max(Largest(events), Largest(candidates)), source.logScale);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
@@ -155,8 +169,9 @@ QChart* LifetimeChart(const PlotSource& source) {
         StepSeries(QStringLiteral("Every candidate"), edges, candidates, 1e-3, floor);
     every->setPen(QPen(QColor(0x99, 0x99, 0x99), 1.0, Qt::DashLine));
     Attach(chart, every, x, y);
-    QLineSeries* first = StepSeries(QStringLiteral("First candidate of each event (fitted)"), edges,
-                                    events, 1e-3, floor);
+    const QString firstName = QStringLiteral("First candidate of each event");
+    QLineSeries* first = StepSeries(fit.ok() ? firstName + QStringLiteral(" (fitted)") : firstName,
+                                    edges, events, 1e-3, floor);
     first->setPen(QPen(kChannelColours[0], 2.0));
     Attach(chart, first, x, y);
     if (fit.ok())
@@ -210,10 +225,28 @@ double WidthAxisEnd(const PlotTable& table, const std::vector<double>& edges) {
     return std::min(edges.back(), tick * std::ceil(widest / tick));
 }
 
+// "3 triggers without a measured width left out; 2 wider than 200 ns not drawn", or
+// empty when every trigger is drawn.
+QString LeftOutWidths(const RunSummaries& summaries) {
+    QStringList parts;
+    if (const std::int64_t without = TotWithoutWidth(summaries); without > 0) {
+        parts << QStringLiteral("%1 %2 without a measured width left out")
+                     .arg(without)
+                     .arg(without == 1 ? QStringLiteral("trigger") : QStringLiteral("triggers"));
+    }
+    if (const std::int64_t beyond = TotBeyondRange(summaries); beyond > 0) {
+        parts << QStringLiteral("%1 wider than %2 ns not drawn")
+                     .arg(beyond)
+                     .arg(summaries.tot(1).hi());
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 QChart* TotChart(const PlotSource& source) {
     const PlotTable table = TotTable(*source.summaries);
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Pulse widths (time over threshold)"));
+    chart->setTitle(TitleWithNote(QStringLiteral("Pulse widths (time over threshold)"),
+                                  LeftOutWidths(*source.summaries), kNoteColour));
     const std::vector<double> edges = Edges(table);
     double top = 0;
     std::vector<QLineSeries*> series;

@@ -6,9 +6,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -52,21 +55,60 @@ QString TabCaption(PlotKind kind) {
     return {};
 }
 
+// The dialog does not ask about replacing a file: the name it gives may still get
+// a suffix, and the question must be about the file that is written.
 QString DialogChooser(QWidget* parent, const QString& caption, const QString& suggested,
                       const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+bool AskToReplace(QWidget* parent, const QString& caption, const QString& path) {
+    return QMessageBox::question(
+               parent, caption,
+               QStringLiteral("\"%1\" already exists. Do you want to replace it?").arg(path),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString WithPlotSuffix(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QStringLiteral("png") || suffix == QStringLiteral("pdf"))
+        return path;
+    return path + QStringLiteral(".png");
+}
+
+QString WithDataSuffix(const QString& path) {
+    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".csv") : path;
 }
 
 }  // namespace
+
+QString RunWindowTitle(const QString& caption, const std::string& inputPath,
+                       const RunSummaries* summaries) {
+    const QString name = QFileInfo(QString::fromStdString(inputPath)).fileName();
+    QString title = QStringLiteral("%1 — %2").arg(caption, name);
+    if (summaries != nullptr) {
+        title += QStringLiteral(" (lifetimes %1 to %2 ns)")
+                     .arg(summaries->minLifetime())
+                     .arg(summaries->maxLifetime());
+    }
+    return title;
+}
 
 PlotsWindow::PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles files,
                          QWidget* parent)
     : QWidget(parent), summaries_(std::move(summaries)), files_(std::move(files)) {
     setObjectName(QStringLiteral("AnalysisPlots"));
-    setWindowTitle(QStringLiteral("Analysis Plots"));
+    setWindowTitle(
+        RunWindowTitle(QStringLiteral("Analysis Plots"), files_.input, summaries_.get()));
     chooser_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
         return DialogChooser(this, caption, suggested, filter);
     };
+    replaceQuestion_ = [this](const QString& caption, const QString& path) {
+        return AskToReplace(this, caption, path);
+    };
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     fit_ = FitRunLifetimes(*summaries_, fitOptions_);
 
     tabPlots_ = new QTabWidget(this);
@@ -89,12 +131,14 @@ QWidget* PlotsWindow::buildLifetimeTab() {
     lblFitResult_ = new QLabel(tab);
     SetControlName(lblFitResult_, QStringLiteral("lblFitResult"));
     lblFitResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A poor fit's words are long; they wrap rather than widen the window.
+    lblFitResult_->setWordWrap(true);
     chkLogScale_ = new QCheckBox(QStringLiteral("Log scale"), tab);
     SetControlName(chkLogScale_, QStringLiteral("chkLogScale"));
     auto* fromLabel = new QLabel(QStringLiteral("Fit from (ns)"), tab);
     txtFitFrom_ = new QLineEdit(tab);
     SetControlName(txtFitFrom_, QStringLiteral("txtFitFrom"));
-    txtFitFrom_->setText(QString::number(summaries_->minLifetime()));
+    // Empty: the fit chooses its start after the prompt peak.
     txtFitFrom_->setMaximumWidth(90);
     auto* binsLabel = new QLabel(QStringLiteral("Bins"), tab);
     txtBins_ = new QLineEdit(QString::number(fitOptions_.bins), tab);
@@ -167,9 +211,10 @@ void PlotsWindow::refit() {
     const QString from = txtFitFrom_->text().trimmed();
     const auto fromValue = ParseLimit(from.toStdString());
     const auto bins = ParseLimit(txtBins_->text().trimmed().toStdString());
-    if (!fromValue) {
-        showMessage(QStringLiteral("\"Fit from\" must be a whole number of ns, not \"%1\". The "
-                                   "fit was not changed.")
+    if (!from.isEmpty() && !fromValue) {
+        showMessage(QStringLiteral("\"Fit from\" must be a whole number of ns, or empty for the "
+                                   "start after the prompt peak, not \"%1\". The fit was not "
+                                   "changed.")
                         .arg(txtFitFrom_->text()),
                     true);
         txtFitFrom_->setFocus();
@@ -184,7 +229,7 @@ void PlotsWindow::refit() {
         txtBins_->setFocus();
         return;
     }
-    options.fitFrom = *fromValue;
+    options.fitFrom = fromValue ? std::optional<double>(*fromValue) : std::nullopt;
     options.bins = static_cast<std::size_t>(*bins);
     fitOptions_ = options;
     fit_ = FitRunLifetimes(*summaries_, fitOptions_);
@@ -198,7 +243,16 @@ void PlotsWindow::redraw(PlotKind kind) {
     view->setChart(MakePlotChart(kind, {summaries_.get(), &fit_, chkLogScale_->isChecked()}));
     delete old;
     if (kind == PlotKind::Lifetime)
-        lblFitResult_->setText(QString::fromStdString(DescribeFit(fit_)));
+        showFitResult();
+}
+
+void PlotsWindow::showFitResult() {
+    lblFitResult_->setText(QString::fromStdString(DescribeFit(fit_)));
+    lblFitResult_->setStyleSheet(fit_.poor() ? QStringLiteral("color: #b00000;") : QString());
+    // The start the fit chose, for the user to begin from.
+    txtFitFrom_->setPlaceholderText(fit_.startChosen && !fit_.binned.counts.empty()
+                                        ? QStringLiteral("auto: %1").arg(fit_.t0)
+                                        : QStringLiteral("auto"));
 }
 
 bool PlotsWindow::refusedPath(const QString& path) {
@@ -249,29 +303,35 @@ QString PlotsWindow::suggestedPath(PlotKind kind, const QString& suffix) const {
     return input.absoluteDir().filePath(base + suffix);
 }
 
+QString PlotsWindow::chosenPath(const QString& caption, const QString& suggested,
+                                const QString& filter,
+                                const std::function<QString(const QString&)>& withSuffix) {
+    const QString answer = chooser_(caption, suggested, filter);
+    if (answer.isEmpty())
+        return {};
+    const QString path = withSuffix(answer);
+    // A file of the run is refused before anyone is asked whether to replace it.
+    if (refusedPath(path) || (QFileInfo::exists(path) && !replaceQuestion_(caption, path)))
+        return {};
+    return path;
+}
+
 void PlotsWindow::savePlotClicked() {
     const PlotKind kind = currentPlot();
-    QString path =
-        chooser_(QStringLiteral("Save Plot"), suggestedPath(kind, QStringLiteral(".png")),
-                 QStringLiteral("PNG image (*.png);;PDF document (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf"))
-        path += QStringLiteral(".png");
-    savePlot(kind, path);
+    const QString path =
+        chosenPath(QStringLiteral("Save Plot"), suggestedPath(kind, QStringLiteral(".png")),
+                   QStringLiteral("PNG image (*.png);;PDF document (*.pdf)"), WithPlotSuffix);
+    if (!path.isEmpty())
+        savePlot(kind, path);
 }
 
 void PlotsWindow::saveDataClicked() {
     const PlotKind kind = currentPlot();
-    QString path =
-        chooser_(QStringLiteral("Save Data"), suggestedPath(kind, QStringLiteral(".csv")),
-                 QStringLiteral("CSV file (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    saveData(kind, path);
+    const QString path =
+        chosenPath(QStringLiteral("Save Data"), suggestedPath(kind, QStringLiteral(".csv")),
+                   QStringLiteral("CSV file (*.csv)"), WithDataSuffix);
+    if (!path.isEmpty())
+        saveData(kind, path);
 }
 
 void PlotsWindow::showMessage(const QString& text, bool problem) {

@@ -26,6 +26,12 @@ struct RunFiles {
     std::string lifetimes;
 };
 
+// "<caption> — <input file name> (lifetimes <min> to <max> ns)", the limits those of
+// the summaries when there are any: the title of a window that shows one run's
+// figures, so that they are not taken for another run's.
+QString RunWindowTitle(const QString& caption, const std::string& inputPath,
+                       const RunSummaries* summaries);
+
 // The plots of a run: the lifetime histogram with its fit, the event rate and the
 // pulse widths, each of which can be saved as an image and as CSV data.
 class PlotsWindow : public QWidget {
@@ -35,11 +41,15 @@ class PlotsWindow : public QWidget {
     // types; an empty answer cancels. A file dialog unless replaced.
     using PathChooser = std::function<QString(const QString& caption, const QString& suggested,
                                               const QString& filter)>;
+    // Asked before a save replaces a file, with the caption and the path that would
+    // be written; true replaces it. A message box unless replaced.
+    using ReplaceQuestion = std::function<bool(const QString& caption, const QString& path)>;
 
     PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles files,
                 QWidget* parent = nullptr);
 
     void setPathChooser(PathChooser chooser) { chooser_ = std::move(chooser); }
+    void setReplaceQuestion(ReplaceQuestion question) { replaceQuestion_ = std::move(question); }
     const LifetimeFitResult& fit() const { return fit_; }
     PlotKind currentPlot() const;
 
@@ -54,9 +64,14 @@ class PlotsWindow : public QWidget {
 
     void refit();
     void redraw(PlotKind kind);
+    void showFitResult();
     void savePlotClicked();
     void saveDataClicked();
     QString suggestedPath(PlotKind kind, const QString& suffix) const;
+    // The path the user chose, with the suffix a save adds; empty when cancelled,
+    // also by declining to replace the file of that name, or refused.
+    QString chosenPath(const QString& caption, const QString& suggested, const QString& filter,
+                       const std::function<QString(const QString&)>& withSuffix);
     bool refusedPath(const QString& path);
     void showMessage(const QString& text, bool problem);
 
@@ -65,6 +80,7 @@ class PlotsWindow : public QWidget {
     FitOptions fitOptions_;
     LifetimeFitResult fit_;
     PathChooser chooser_;
+    ReplaceQuestion replaceQuestion_;
 
     QTabWidget* tabPlots_ = nullptr;
     QChartView* views_[3] = {};

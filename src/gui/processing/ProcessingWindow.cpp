@@ -364,6 +364,7 @@ bool ProcessingWindow::startRun(const BatchOptions& options) {
         showProblem(QString::fromStdString(session_.message()));
         return false;
     }
+    delete statistics_;  // its figures, and its plots, are of the run before
     showOutputControls(options);
     lblRecordsRead_->show();
     txtRecordsRead_->show();

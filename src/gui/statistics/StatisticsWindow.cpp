@@ -34,7 +34,8 @@ StatisticsWindow::StatisticsWindow(const AnalysisState& state,
                                    std::shared_ptr<const RunSummaries> summaries, QWidget* parent)
     : QWidget(parent), state_(state), summaries_(std::move(summaries)) {
     setObjectName(QStringLiteral("FileStats"));
-    setWindowTitle(QStringLiteral("File Statistics"));
+    setWindowTitle(
+        RunWindowTitle(QStringLiteral("File Statistics"), state.InputPath, summaries_.get()));
     setAttribute(Qt::WA_DeleteOnClose);
     buildWindow();
     TightenRows(this);

@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QValueAxis>
 #include <QtTest>
 #include <algorithm>
@@ -207,17 +208,26 @@ QList<PlotsWindow*> VisiblePlotsWindows() {
     return open;
 }
 
-// The path chooser's stand-in: gives one answer and records what it was asked.
+// The path chooser's stand-in: gives one answer and records what it was asked; and
+// the question before a file is replaced, answered with `replace`.
 struct PathAnswer {
     QString answer;
     QStringList captions;
     QStringList suggested;
+    bool replace = true;
+    QStringList askedToReplace;
 
     PlotsWindow::PathChooser chooser() {
         return [this](const QString& caption, const QString& suggestion, const QString&) {
             captions << caption;
             suggested << suggestion;
             return answer;
+        };
+    }
+    PlotsWindow::ReplaceQuestion replaceQuestion() {
+        return [this](const QString&, const QString& path) {
+            askedToReplace << path;
+            return replace;
         };
     }
 };
@@ -232,6 +242,7 @@ struct PlotsRig {
         WriteBytes(path(QStringLiteral("events.txt")), "the run's events\r\n");
         WriteBytes(path(QStringLiteral("lifetimes.txt")), "the run's lifetimes\r\n");
         window.setPathChooser(answer.chooser());
+        window.setReplaceQuestion(answer.replaceQuestion());
         window.show();
     }
 
@@ -298,11 +309,18 @@ class AnalysisPlotsWidgetTest : public QObject {
     void savesThePlotShown();
     void savesThatMustNotHappenWriteNothing_data();
     void savesThatMustNotHappenWriteNothing();
+    void defaultFitStartsAfterThePromptPeak();
+    void widthsSayWhatIsLeftOut_data();
+    void widthsSayWhatIsLeftOut();
+    void escapeClosesTheWindow_data();
+    void escapeClosesTheWindow();
+    void newRunClosesTheWindowsOfTheRunBefore();
 
   private:
     QTemporaryDir logDir_;
     QString decaysLog_;
     std::shared_ptr<const RunSummaries> decays_;
+    std::shared_ptr<const RunSummaries> promptPeak_;
 };
 
 // A log with enough decays for a fit, made once for every test.
@@ -318,6 +336,15 @@ void AnalysisPlotsWidgetTest::initTestCase() {
     QCOMPARE(loggen.exitCode(), 0);
     decays_ = Collect(decaysLog_);
     QVERIFY(FitRunLifetimes(*decays_).ok());
+
+    // Fewer decays among more events: the after-pulses' prompt peak stands out.
+    const QString promptLog = logDir_.filePath(QStringLiteral("prompt.txt"));
+    loggen.start(QStringLiteral(VELK_LOGGEN),
+                 {"--events", "60000", "--decay-fraction", "0.05", "--lifetime-ns", "2197",
+                  "--seed", "5", "--gate", "20000", "-o", promptLog});
+    QVERIFY(loggen.waitForFinished(120000));
+    QCOMPARE(loggen.exitCode(), 0);
+    promptPeak_ = Collect(promptLog);
 }
 
 void AnalysisPlotsWidgetTest::plotsOpenOnceFromTheStatisticsWindow_data() {
@@ -346,24 +373,34 @@ void AnalysisPlotsWidgetTest::plotsOpenOnceFromTheStatisticsWindow() {
     QVERIFY(plots->isVisible());
     QVERIFY(plots->isWindow());
     QCOMPARE(plots->objectName(), QStringLiteral("AnalysisPlots"));
-    QCOMPARE(plots->windowTitle(), QStringLiteral("Analysis Plots"));
+    QCOMPARE(plots->windowTitle(),
+             QStringLiteral("Analysis Plots — input.txt (lifetimes 200 to 10000 ns)"));
     Click(statistics, QStringLiteral("cmdPlots"));
     QCOMPARE(statistics->plotsWindow(), plots.data());
     QCOMPARE(VisiblePlotsWindows(), QList<PlotsWindow*>{plots.data()});
 
     // The fit of the very run that was processed, and of nothing else.
     const QString label = Control<QLabel>(plots, QStringLiteral("lblFitResult"))->text();
-    QCOMPARE(label, Describe(FitRunLifetimes(*Collect(log))));
+    const LifetimeFitResult fit = FitRunLifetimes(*Collect(log));
+    QCOMPARE(label, Describe(fit));
     QVERIFY2(label.startsWith(fits ? QStringLiteral("τ = ") : QStringLiteral("No lifetime fit: ")),
              qPrintable(label));
     const QChart* lifetime = ChartOf(plots, PlotKind::Lifetime);
-    QVERIFY2(lifetime->title().contains(label), qPrintable(lifetime->title()));
+    QVERIFY2(lifetime->title().contains(QString::fromStdString(DescribeFitResult(fit))),
+             qPrintable(lifetime->title()));
     QCOMPARE(SeriesNamed(lifetime, QStringLiteral("Fit")) != nullptr, fits);
+    // "(fitted)" only where a fit was made.
+    QCOMPARE(SeriesNames(lifetime).contains(QStringLiteral("First candidate of each event")),
+             !fits);
+    QCOMPARE(
+        SeriesNames(lifetime).contains(QStringLiteral("First candidate of each event (fitted)")),
+        fits);
 
     // The statistics window told the plots which file the run read.
     PathAnswer onInput;
     onInput.answer = rig.input;
     plots->setPathChooser(onInput.chooser());
+    plots->setReplaceQuestion(onInput.replaceQuestion());
     const QByteArray logBytes = ReadBytes(rig.input);
     Click(plots, QStringLiteral("cmdSaveData"));
     QVERIFY2(Message(plots).contains(QStringLiteral("the input log")), qPrintable(Message(plots)));
@@ -396,13 +433,13 @@ void AnalysisPlotsWidgetTest::eachTabShowsItsPlot_data() {
     QTest::addColumn<bool>("histogram");
     QTest::addColumn<QString>("xTitle");
     QTest::addColumn<QString>("yTitle");
-    // 10000 - 200 + 1 one-ns bins in 40.
+    // 10000 - 200 + 1 one-ns bins in 40: 245 ns wide, some 246.
     QTest::newRow("lifetime") << PlotKind::Lifetime << "Lifetime"
                               << QStringList{"Every candidate",
                                              "First candidate of each event (fitted)", "Fit"}
                               << QList<int>{3, 2, -1} << true
                               << QStringLiteral("Time between pulses (µs)")
-                              << QStringLiteral("Counts per bin of 245 ns");
+                              << QStringLiteral("Counts per bin of 245 or 246 ns");
     QTest::newRow("event rate") << PlotKind::Rate << "Event Rate"
                                 << QStringList{"Events per minute"} << QList<int>{1} << false
                                 << QStringLiteral("Run time (minutes)")
@@ -521,7 +558,8 @@ void AnalysisPlotsWidgetTest::refitStartsAtTheNextBinEdge() {
 
     FitOptions options;
     options.bins = bins.toULongLong();
-    options.fitFrom = std::round(from.toDouble());
+    const double start = std::round(from.toDouble());
+    options.fitFrom = start;
     const LifetimeFitResult expected = FitRunLifetimes(*decays_, options);
     QCOMPARE(rig.window.fit().ok(), fits);
     QCOMPARE(Control<QLabel>(&rig.window, QStringLiteral("lblFitResult"))->text(),
@@ -533,13 +571,13 @@ void AnalysisPlotsWidgetTest::refitStartsAtTheNextBinEdge() {
     if (!fits)
         return;
     const std::vector<double> edges = Rebin(decays_->eventLifetimes(), options.bins).edges;
-    const auto start = std::lower_bound(edges.begin(), edges.end(), options.fitFrom);
-    QVERIFY(start != edges.end());
-    QCOMPARE(*start == options.fitFrom, onEdge);
-    QCOMPARE(rig.window.fit().t0, *start);
+    const auto edge = std::lower_bound(edges.begin(), edges.end(), start);
+    QVERIFY(edge != edges.end());
+    QCOMPARE(*edge == start, onEdge);
+    QCOMPARE(rig.window.fit().t0, *edge);
     QVERIFY(rig.window.fit().t0 > firstStart);
     QCOMPARE(rig.window.fit().tau, expected.tau);
-    QCOMPARE(curve->points().first().x(), *start / 1000);
+    QCOMPARE(curve->points().first().x(), *edge / 1000);
 }
 
 void AnalysisPlotsWidgetTest::badFitSettingsLeaveTheFit_data() {
@@ -550,9 +588,6 @@ void AnalysisPlotsWidgetTest::badFitSettingsLeaveTheFit_data() {
     QTest::newRow("words for the start") << "abc"
                                          << "30"
                                          << "Fit from";
-    QTest::newRow("empty start") << ""
-                                 << "30"
-                                 << "Fit from";
     QTest::newRow("start beyond 32 bits") << "3000000000"
                                           << "30"
                                           << "Fit from";
@@ -604,33 +639,63 @@ void AnalysisPlotsWidgetTest::savesThePlotShown_data() {
     QTest::addColumn<bool>("plot");  // Save Plot, else Save Data
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("written");  // empty: nothing
-    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QString>("earlier");  // a file there before the save
+    // Whether the user is asked before the file to be written is replaced, and says yes.
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("replace");
     QTest::addColumn<QString>("suggested");
     using K = PlotKind;
-    const QByteArray none;
+    const QString none;
     QTest::newRow("lifetime PNG") << K::Lifetime << true << "life.png"
-                                  << "life.png" << none << "input-lifetime.png";
-    QTest::newRow("lifetime PDF, capital suffix") << K::Lifetime << true << "life.PDF"
-                                                  << "life.PDF" << none << "input-lifetime.png";
-    QTest::newRow("lifetime CSV, no suffix") << K::Lifetime << false << "life"
-                                             << "life.csv" << none << "input-lifetime.csv";
+                                  << "life.png" << none << false << true << "input-lifetime.png";
+    QTest::newRow("lifetime PDF, capital suffix")
+        << K::Lifetime << true << "life.PDF"
+        << "life.PDF" << none << false << true << "input-lifetime.png";
+    QTest::newRow("lifetime CSV, no suffix")
+        << K::Lifetime << false << "life"
+        << "life.csv" << none << false << true << "input-lifetime.csv";
     QTest::newRow("rate PNG, no suffix") << K::Rate << true << "rate"
-                                         << "rate.png" << none << "input-rate.png";
+                                         << "rate.png" << none << false << true << "input-rate.png";
     QTest::newRow("rate PDF") << K::Rate << true << "rate.pdf"
-                              << "rate.pdf" << none << "input-rate.png";
+                              << "rate.pdf" << none << false << true << "input-rate.png";
     QTest::newRow("rate CSV over an earlier file")
         << K::Rate << false << "rate.csv"
-        << "rate.csv" << QByteArray("old numbers\n") << "input-rate.csv";
-    QTest::newRow("widths PNG named like the log") << K::Tot << true << "input.txt"
-                                                   << "input.txt.png" << none << "input-tot.png";
+        << "rate.csv"
+        << "rate.csv" << true << true << "input-rate.csv";
+    QTest::newRow("rate CSV, replacing declined")
+        << K::Rate << false << "rate.csv"
+        << ""
+        << "rate.csv" << true << false << "input-rate.csv";
+    // The name typed gets ".png": the file of that name is left alone and nobody is
+    // asked about it; the question, when there is one, is about the file written.
+    QTest::newRow("widths PNG named like the log")
+        << K::Tot << true << "input.txt"
+        << "input.txt.png" << none << false << true << "input-tot.png";
+    QTest::newRow("widths PNG named like a text file that exists")
+        << K::Tot << true << "x.txt"
+        << "x.txt.png"
+        << "x.txt" << false << true << "input-tot.png";
+    QTest::newRow("widths PNG over the image the name becomes")
+        << K::Tot << true << "x.txt"
+        << "x.txt.png"
+        << "x.txt.png" << true << true << "input-tot.png";
+    QTest::newRow("widths PNG, replacing the image declined")
+        << K::Tot << true << "x.txt"
+        << ""
+        << "x.txt.png" << true << false << "input-tot.png";
+    QTest::newRow("data without a suffix over the CSV it becomes")
+        << K::Lifetime << false << "life"
+        << "life.csv"
+        << "life.csv" << true << true << "input-lifetime.csv";
     QTest::newRow("widths PDF") << K::Tot << true << "tot.pdf"
-                                << "tot.pdf" << none << "input-tot.png";
-    QTest::newRow("widths CSV, other suffix kept") << K::Tot << false << "tot.txt"
-                                                   << "tot.txt" << none << "input-tot.csv";
+                                << "tot.pdf" << none << false << true << "input-tot.png";
+    QTest::newRow("widths CSV, other suffix kept")
+        << K::Tot << false << "tot.txt"
+        << "tot.txt" << none << false << true << "input-tot.csv";
     QTest::newRow("plot cancelled") << K::Lifetime << true << ""
-                                    << "" << none << "input-lifetime.png";
+                                    << "" << none << false << true << "input-lifetime.png";
     QTest::newRow("data cancelled") << K::Tot << false << ""
-                                    << "" << none << "input-tot.csv";
+                                    << "" << none << false << true << "input-tot.csv";
 }
 
 void AnalysisPlotsWidgetTest::savesThePlotShown() {
@@ -638,7 +703,9 @@ void AnalysisPlotsWidgetTest::savesThePlotShown() {
     QFETCH(bool, plot);
     QFETCH(QString, answer);
     QFETCH(QString, written);
-    QFETCH(QByteArray, earlier);
+    QFETCH(QString, earlier);
+    QFETCH(bool, asked);
+    QFETCH(bool, replace);
     QFETCH(QString, suggested);
     PlotsRig rig(decays_);
     // A fit other than the first, so that what is saved must follow the window.
@@ -646,15 +713,17 @@ void AnalysisPlotsWidgetTest::savesThePlotShown() {
     QVERIFY(rig.window.fit().ok());
     ClickTab(&rig.window, kind);
     if (!earlier.isEmpty())
-        QVERIFY(WriteBytes(rig.path(written), earlier));
+        QVERIFY(WriteBytes(rig.path(earlier), "old bytes\n"));
     QMap<QString, QByteArray> expected = FolderContents(rig.dir.path());
     rig.answer.answer = answer.isEmpty() ? QString() : rig.path(answer);
+    rig.answer.replace = replace;
 
     Click(&rig.window, plot ? QStringLiteral("cmdSavePlot") : QStringLiteral("cmdSaveData"));
 
     QCOMPARE(rig.answer.captions,
              QStringList{plot ? QStringLiteral("Save Plot") : QStringLiteral("Save Data")});
     QCOMPARE(rig.answer.suggested, QStringList{rig.path(suggested)});
+    QCOMPARE(rig.answer.askedToReplace, asked ? QStringList{rig.path(earlier)} : QStringList{});
     if (written.isEmpty()) {
         QCOMPARE(FolderContents(rig.dir.path()), expected);
         QCOMPARE(Message(&rig.window), QString());
@@ -674,7 +743,9 @@ void AnalysisPlotsWidgetTest::savesThePlotShown() {
         const std::size_t bins = kind == PlotKind::Lifetime ? 50
                                  : kind == PlotKind::Tot    ? RunSummaries::kTotBins
                                                             : decays_->eventsPerMinute().size();
-        QCOMPARE(static_cast<std::size_t>(bytes.count('\n')), bins + 1);
+        // The widths' two notes follow their rows.
+        const std::size_t notes = kind == PlotKind::Tot ? 2 : 0;
+        QCOMPARE(static_cast<std::size_t>(bytes.count('\n')), bins + 1 + notes);
         QVERIFY(bytes.startsWith(kind == PlotKind::Lifetime
                                      ? "start_ns,end_ns,events,candidates,fit\n"
                                  : kind == PlotKind::Tot ? "start_ns,end_ns,ch1,ch2,ch3,ch4\n"
@@ -692,9 +763,13 @@ void AnalysisPlotsWidgetTest::savesThePlotShown() {
         // The whole chart is on the page: the title at its top, the axis titles at its
         // left and bottom.
         const QChart* chart = ChartOf(&rig.window, kind);
-        for (const QString& words : {chart->title(), AxisOf(chart, Qt::Horizontal)->titleText(),
+        // The title's lines are marked up; the page has their words, in which the
+        // type may join "fi" into one glyph.
+        const QString page = text->normalized(QString::NormalizationForm_KC);
+        for (const QString& words : {QTextDocumentFragment::fromHtml(chart->title()).toPlainText(),
+                                     AxisOf(chart, Qt::Horizontal)->titleText(),
                                      AxisOf(chart, Qt::Vertical)->titleText()}) {
-            QVERIFY2(text->contains(words.simplified()),
+            QVERIFY2(page.contains(words.simplified().normalized(QString::NormalizationForm_KC)),
                      qPrintable(QStringLiteral("\"%1\" is not on the page: %2").arg(words, *text)));
         }
     }
@@ -743,6 +818,168 @@ void AnalysisPlotsWidgetTest::savesThatMustNotHappenWriteNothing() {
     QVERIFY2(message.contains(says), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Nothing was saved.")), qPrintable(message));
     QCOMPARE(FolderContents(rig.dir.path()), before);
+}
+
+// With "Fit from" empty the window fits as velk-batch does by default: from the
+// start the fit chooses after the prompt peak. A start in the peak gives a poor fit,
+// which the window says in words and in red.
+void AnalysisPlotsWidgetTest::defaultFitStartsAfterThePromptPeak() {
+    PlotsRig rig(promptPeak_);
+    auto* from = Control<QLineEdit>(&rig.window, QStringLiteral("txtFitFrom"));
+    const auto* label = Control<QLabel>(&rig.window, QStringLiteral("lblFitResult"));
+    const QString poorWords =
+        QStringLiteral("poor fit: the model does not describe the data; try a later Fit from");
+    const auto checkDefault = [&] {
+        const LifetimeFitResult batch = FitRunLifetimes(*promptPeak_);
+        QVERIFY(batch.ok() && batch.startChosen);
+        QCOMPARE(rig.window.fit().t0, batch.t0);
+        QCOMPARE(rig.window.fit().tau, batch.tau);
+        QVERIFY(rig.window.fit().t0 >= kPromptEndNs);
+        QVERIFY(!rig.window.fit().poor());
+        QCOMPARE(label->text(), Describe(batch));
+        QVERIFY(!label->text().contains(poorWords));
+        QCOMPARE(from->text(), QString());
+        QCOMPARE(from->placeholderText(), QStringLiteral("auto: %1").arg(batch.t0));
+    };
+    checkDefault();
+    QTest::qWait(0);  // the layouts take in the new words
+    const int narrowest = rig.window.minimumSizeHint().width();
+
+    rig.refit(QStringLiteral("200"), QStringLiteral("40"));
+    // The longer words wrap rather than widen the window.
+    QTest::qWait(0);
+    QVERIFY2(rig.window.minimumSizeHint().width() <= narrowest,
+             qPrintable(QString::number(rig.window.minimumSizeHint().width())));
+    QVERIFY(rig.window.fit().ok());
+    QCOMPARE(rig.window.fit().t0, 200.0);
+    QVERIFY2(label->text().endsWith(QStringLiteral("; ") + poorWords), qPrintable(label->text()));
+    QVERIFY(label->styleSheet().contains(QStringLiteral("color")));
+    const QString title = ChartOf(&rig.window, PlotKind::Lifetime)->title();
+    QVERIFY2(title.contains(poorWords) && title.indexOf(poorWords) > title.indexOf("χ²/ndf"),
+             qPrintable(title));
+
+    rig.refit(QString(), QStringLiteral("40"));
+    QCOMPARE(Message(&rig.window), QString());
+    checkDefault();
+    QCOMPARE(label->styleSheet(), QString());
+    QVERIFY(!ChartOf(&rig.window, PlotKind::Lifetime)->title().contains(poorWords));
+}
+
+void AnalysisPlotsWidgetTest::widthsSayWhatIsLeftOut_data() {
+    QTest::addColumn<bool>("orphans");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("words");  // after the title, on its own line
+    QTest::newRow("every trigger drawn") << false << false << QString();
+    QTest::newRow("triggers without a width")
+        << true << false << QStringLiteral("3 triggers without a measured width left out");
+    QTest::newRow("widths beyond the axis")
+        << false << true << QStringLiteral("2 wider than 200 ns not drawn");
+    QTest::newRow("both") << true << true
+                          << QStringLiteral(
+                                 "3 triggers without a measured width left out; 2 "
+                                 "wider than 200 ns not drawn");
+}
+
+// Triggers without a width are not drawn at 0 ns, and widths beyond the last bin
+// are not lost: the title counts both.
+void AnalysisPlotsWidgetTest::widthsSayWhatIsLeftOut() {
+    QFETCH(bool, orphans);
+    QFETCH(bool, wide);
+    QFETCH(QString, words);
+    auto summaries = std::make_shared<RunSummaries>(kMinNs, kMaxNs);
+    const auto add = [&](int channel, bool rising, bool falling, std::int32_t from,
+                         std::int32_t to) {
+        AnalysisState state;
+        EventRecord& event = state.LastEvent;
+        event.ChTrig[channel] = true;
+        event.ChRisingSeen[channel] = rising;
+        event.ChFallingSeen[channel] = falling;
+        event.ChRisingTime[channel] = from;
+        event.ChFallingTime[channel] = to;
+        event.ChTOT[channel] = rising && falling && from < to ? to - from : 0;
+        summaries->add(state);
+    };
+    add(1, true, true, 10, 30);
+    if (orphans) {
+        add(2, true, false, 10, 0);
+        add(3, false, true, 0, 10);
+        add(4, true, true, 30, 10);
+    }
+    if (wide) {
+        add(1, true, true, 0, 400);
+        add(3, true, true, 0, 1000);
+    }
+    PlotsRig rig(summaries);
+    const QChart* chart = ChartOf(&rig.window, PlotKind::Tot);
+    const QString title = QStringLiteral("Pulse widths (time over threshold)");
+    QCOMPARE(
+        chart->title(),
+        words.isEmpty()
+            ? title
+            : QStringLiteral("%1<br><span style=\"color:#555555\">%2</span>").arg(title, words));
+    // The one measured width is the only count drawn: 20 TMC counts, 25 to 26.25 ns.
+    double drawn = 0;
+    for (QAbstractSeries* series : chart->series()) {
+        for (double height : Heights(static_cast<const QLineSeries*>(series), true))
+            drawn += height;
+    }
+    QCOMPARE(drawn, 1.0);
+    QCOMPARE(Heights(SeriesNamed(chart, QStringLiteral("Channel 1")), true)[20], 1.0);
+}
+
+void AnalysisPlotsWidgetTest::escapeClosesTheWindow_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("from the chart") << "chartLifetime";
+    QTest::newRow("while typing a start") << "txtFitFrom";
+    QTest::newRow("from a button") << "cmdSaveData";
+}
+
+void AnalysisPlotsWidgetTest::escapeClosesTheWindow() {
+    QFETCH(QString, focus);
+    PlotsRig rig(decays_);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    auto* control = Control<QWidget>(&rig.window, focus);
+    QVERIFY(control != nullptr);
+    control->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!rig.window.isVisible());
+    QCOMPARE(FolderContents(rig.dir.path()).size(), 3);  // nothing saved on the way
+}
+
+// A new run closes the statistics and plots of the run before, which would
+// otherwise stand beside it showing old figures; each window names its run.
+void AnalysisPlotsWidgetTest::newRunClosesTheWindowsOfTheRunBefore() {
+    RunRig rig(decaysLog_);
+    QVERIFY(rig.loaded);
+    QVERIFY(rig.runWithStatistics());
+    QPointer<StatisticsWindow> statistics = rig.window.statisticsWindow();
+    QVERIFY(statistics != nullptr);
+    Click(statistics, QStringLiteral("cmdPlots"));
+    QPointer<PlotsWindow> plots = statistics->plotsWindow();
+    QVERIFY(plots != nullptr && plots->isVisible());
+    const QString run = QStringLiteral("input.txt (lifetimes 200 to 10000 ns)");
+    QCOMPARE(statistics->windowTitle(), QStringLiteral("File Statistics — ") + run);
+    QCOMPARE(plots->windowTitle(), QStringLiteral("Analysis Plots — ") + run);
+
+    // New limits; without a lifetimes file the boxes still set the candidates' range.
+    Control<QLineEdit>(&rig.window, QStringLiteral("txtMinimumLifetime"))->setText("300");
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    Click(&rig.window, QStringLiteral("cmdProcess"));
+    // Gone when the run starts, not only once it ends.
+    QVERIFY(finished.isEmpty());
+    QVERIFY(statistics.isNull() && plots.isNull());
+    QCOMPARE(VisiblePlotsWindows(), QList<PlotsWindow*>{});
+    QVERIFY(finished.wait(60000));
+
+    StatisticsWindow* fresh = rig.window.statisticsWindow();
+    QVERIFY(fresh != nullptr && fresh->isVisible());
+    QCOMPARE(fresh->windowTitle(),
+             QStringLiteral("File Statistics — input.txt (lifetimes 300 to 10000 ns)"));
+    QVERIFY(fresh->plotsWindow() == nullptr);
+    QCOMPARE(VisiblePlotsWindows(), QList<PlotsWindow*>{});
+    QCOMPARE(rig.answers.messages(), QStringList{});
 }
 
 QTEST_MAIN(AnalysisPlotsWidgetTest)

@@ -74,6 +74,7 @@ class FileStatsWidgetTest : public QObject {
     void rowCaptions();
     void captions_data();
     void captions();
+    void titleNamesTheRun();
     void toolTips_data();
     void toolTips();
     void helpTogglesAndLeavesButtonsFree();
@@ -319,7 +320,15 @@ void FileStatsWidgetTest::captions() {
     QCOMPARE(control->property("text").toString(), text);
     if (const auto* label = qobject_cast<const QLabel*>(control))
         QCOMPARE(label->frameShape() == QFrame::Box, bordered);
-    QCOMPARE(window_->windowTitle(), QStringLiteral("File Statistics"));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("File Statistics — sample-crlf.txt"));
+}
+
+// The title names the run the figures are of: its input file, and the lifetime
+// limits of the summaries the plots come from.
+void FileStatsWidgetTest::titleNamesTheRun() {
+    window_ = new StatisticsWindow(run_, std::make_shared<RunSummaries>(300, 5000));
+    QCOMPARE(window_->windowTitle(),
+             QStringLiteral("File Statistics — sample-crlf.txt (lifetimes 300 to 5000 ns)"));
 }
 
 void FileStatsWidgetTest::toolTips_data() {
