@@ -168,6 +168,9 @@ void FileSelectionWindow::buildControls() {
     SetControlName(create_, QStringLiteral("cmdCreate"));
     exit_ = new QPushButton(QStringLiteral("E&xit"), this);
     SetControlName(exit_, QStringLiteral("cmdExit"));
+    capture_ = new QPushButton(QStringLiteral("Capture from Board…"), panel_);
+    SetControlName(capture_, QStringLiteral("cmdCapture"));
+    capture_->hide();
 
     // The output-mode controls keep their place while hidden, so the window
     // looks the same in both modes.
@@ -189,7 +192,8 @@ void FileSelectionWindow::buildLayout() {
     panelLayout->addWidget(pattern_, 0, 1);
     panelLayout->addWidget(drives_, 1, 0);
     panelLayout->addWidget(directories_, 2, 0);
-    panelLayout->addWidget(files_, 1, 1, 2, 1);
+    panelLayout->addWidget(files_, 1, 1, 3, 1);
+    panelLayout->addWidget(capture_, 3, 0);
 
     auto* createRow = new QHBoxLayout;
     createRow->addWidget(newName_, 1);
@@ -239,6 +243,7 @@ void FileSelectionWindow::connectControls() {
             [this](QListWidgetItem* item) { chooseFile(item->text()); });
     connect(create_, &QPushButton::clicked, this, &FileSelectionWindow::createNewFile);
     connect(exit_, &QPushButton::clicked, this, &FileSelectionWindow::exitClicked);
+    connect(capture_, &QPushButton::clicked, this, &FileSelectionWindow::captureRequested);
     pattern_->installEventFilter(this);
     directories_->installEventFilter(this);
     files_->installEventFilter(this);
@@ -253,9 +258,20 @@ void FileSelectionWindow::loadAfresh() {
     newName_->clear();
     newName_->hide();
     suffix_->hide();
+    capture_->setVisible(captureOffered_);
     pattern_->setText(kAllFiles);
     if (!changeDirectory(startDirectory_))
         changeDirectory(QDir::currentPath());
+}
+
+void FileSelectionWindow::offerCapture(bool offered) {
+    captureOffered_ = offered;
+    // Its place stays when output mode hides it, so the window keeps one size.
+    QSizePolicy policy = capture_->sizePolicy();
+    policy.setRetainSizeWhenHidden(offered);
+    capture_->setSizePolicy(policy);
+    capture_->setVisible(offered && modalLoop_ == nullptr);
+    setFixedSize(sizeHint());
 }
 
 bool FileSelectionWindow::setDirectory(const QString& path) {
@@ -298,6 +314,7 @@ void FileSelectionWindow::enterOutputMode(const QString& prompt, const QString& 
     newName_->clear();
     newName_->show();
     suffix_->show();
+    capture_->hide();
 }
 
 void FileSelectionWindow::moveLeftEdgeTo(int leftTwips) {
