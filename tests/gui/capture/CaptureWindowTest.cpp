@@ -72,6 +72,23 @@ void AnswerFileExists(const QString& button, bool* asked) {
     timer->start(5);
 }
 
+// Answers the next message box with its `button` and keeps its text.
+void AnswerMessageBox(QMessageBox::StandardButton button, QString* text) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, text] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (box == nullptr || !box->isVisible() || box->button(button) == nullptr)
+                continue;
+            *text = box->text();
+            timer->deleteLater();
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+            return;
+        }
+    });
+    timer->start(5);
+}
+
 // Message boxes nobody expected: their texts, each closed.
 QStringList CloseMessageBoxes() {
     QStringList texts;
@@ -349,6 +366,40 @@ class CaptureWindowTest : public QObject {
         QVERIFY(rig.playAndRecord(more));
         Press(&rig.window, QStringLiteral("cmdStop"));
         QCOMPARE(ReadBytes(rig.logPath()), old + more);
+    }
+
+    void aPortThatCannotBeOpenedLeavesNoFile() {
+        Rig rig;
+        rig.window.choosePort(QDir(rig.dir.path()).filePath(QStringLiteral("ttyNONE")));
+        QString message;
+        AnswerMessageBox(QMessageBox::Ok, &message);
+        QVERIFY(!rig.start());
+        QVERIFY2(message.contains(QStringLiteral("ttyNONE")), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(rig.logPath()));
+        QVERIFY(Control<QPushButton>(&rig.window, QStringLiteral("cmdStart"))->isEnabled());
+    }
+
+    void closingWhileRecordingAsksFirst() {
+        Rig rig;
+        QSignalSpy closed(&rig.window, &CaptureWindow::closed);
+        QVERIFY(rig.start());
+        const QByteArray bytes("DG\r\n  Status:    A (valid)\r\n");
+        QVERIFY(rig.playAndRecord(bytes));
+
+        QString question;
+        AnswerMessageBox(QMessageBox::No, &question);
+        rig.window.close();
+        QVERIFY(!question.isEmpty());
+        QVERIFY(rig.window.isVisible());
+        QVERIFY(rig.window.session().isActive());
+        QCOMPARE(closed.count(), 0);
+
+        AnswerMessageBox(QMessageBox::Yes, &question);
+        rig.window.close();
+        QVERIFY(!rig.window.isVisible());
+        QCOMPARE(rig.window.session().state(), CaptureSession::State::Stopped);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(ReadBytes(rig.logPath()), bytes);
     }
 
     void portListFollowsTheDevicesAndKeepsTheChoice() {
