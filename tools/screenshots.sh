@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes the documentation's window pictures into docs/: the selection window at start,
 # the processing and statistics windows after a run over a log with every option ticked,
-# the review window after a Next Event, and the three plot tabs. Builds nothing.
+# the review window after a Next Event, the three plot tabs, and the capture window recording
+# the log from a simulated board (this one takes two and a half minutes, so that its rate plot
+# has whole minutes). Builds nothing.
 #
 #   tools/screenshots.sh BUILD/tools/velk-screenshots [LOG]
 #

@@ -9,6 +9,9 @@
 #include <iostream>
 
 #include "gui/processing/ProcessingWindow.h"
+#ifdef VELK_HAVE_CAPTURE
+#include "gui/capture/CaptureWindow.h"
+#endif
 #include "gui/selection/FileSelectionWindow.h"
 
 namespace velk {
@@ -23,6 +26,11 @@ WindowFlow::WindowFlow(AnalysisState& state, QObject* parent)
     connect(selectFile_.get(), &FileSelectionWindow::inputChosen, this, &WindowFlow::openInput);
     connect(selectFile_.get(), &FileSelectionWindow::exitRequested, this, &WindowFlow::endProgram);
     selectFile_->installEventFilter(this);
+#ifdef VELK_HAVE_CAPTURE
+    selectFile_->offerCapture(true);
+    connect(selectFile_.get(), &FileSelectionWindow::captureRequested, this,
+            &WindowFlow::openCapture);
+#endif
 }
 
 WindowFlow::~WindowFlow() {
@@ -73,6 +81,28 @@ bool WindowFlow::openInput() {
     processing_ = std::move(window);
     processing_->show();
     return true;
+}
+
+void WindowFlow::openCapture() {
+#ifdef VELK_HAVE_CAPTURE
+    if (!capture_) {
+        auto window = std::make_unique<CaptureWindow>(selectFile_->directory());
+        connect(window.get(), &CaptureWindow::processRequested, this,
+                &WindowFlow::processCapturedLog);
+        connect(window.get(), &CaptureWindow::closed, selectFile_.get(), &QWidget::show);
+        capture_ = std::move(window);
+    }
+    selectFile_->hide();
+    capture_->show();
+    capture_->raise();
+#endif
+}
+
+void WindowFlow::processCapturedLog(const QString& path) {
+    state_.SelectedPath = path.toStdString();
+    if (capture_)
+        capture_->hide();
+    openInput();
 }
 
 bool WindowFlow::eventFilter(QObject* watched, QEvent* event) {

@@ -28,6 +28,13 @@ class WindowFlow : public QObject {
     // Opens SelectedPath in the processing window; on a file that cannot be read,
     // says why and goes back to the selection window.
     bool openInput();
+    // Shows the capture window in place of the selection window; the selection
+    // window comes back when it is closed, the processing window opens on the log
+    // from its "Process this log". Does nothing where the capture is not built.
+    void openCapture();
+
+    // The capture window once opened; null before, and where it is not built.
+    QWidget* capture() const { return capture_.get(); }
 
     FileSelectionWindow& selectFile() { return *selectFile_; }
     ProcessingWindow* processing() const { return processing_.get(); }
@@ -40,11 +47,13 @@ class WindowFlow : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void processCapturedLog(const QString& path);
     void endIfNoWindowShown();
     void endProgram();
 
     AnalysisState& state_;
     std::unique_ptr<FileSelectionWindow> selectFile_;
+    std::unique_ptr<QWidget> capture_;
     // Declared after the selection window, which it uses to its end.
     std::unique_ptr<ProcessingWindow> processing_;
     bool ended_ = false;

@@ -1,8 +1,11 @@
 // Makes the window pictures of the documentation from one log:
-//   velk-screenshots LOG OUTDIR
+//   velk-screenshots LOG OUTDIR [CAPTURE_SECONDS]
 // writes OUTDIR/selectfile.png, processing.png and filestats.png (the windows after a
-// run with every option ticked), review.png (after a Next Event) and
-// plots-lifetime.png, plots-rate.png and plots-tot.png (fitted from 500 ns).
+// run with every option ticked), review.png (after a Next Event),
+// plots-lifetime.png, plots-rate.png and plots-tot.png (fitted from 500 ns), and
+// capture.png: the capture window recording LOG played in a loop by a simulated
+// board on a pseudo-terminal at the board's rate, after V1 and DG were sent and
+// CAPTURE_SECONDS (150 unless given) have passed, so that the rate plot has minutes.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -28,6 +31,17 @@
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
+
+#ifdef VELK_SCREENSHOT_CAPTURE
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <fstream>
+#include <sstream>
+
+#include "gui/capture/CaptureWindow.h"
+#include "tools/BoardSimulator.h"
+#endif
 
 namespace {
 
@@ -147,14 +161,74 @@ bool Plots(const QFileInfo& log, const QDir& out) {
     return true;
 }
 
+#ifdef VELK_SCREENSHOT_CAPTURE
+// Runs the event loop for `ms`.
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Capture(const QFileInfo& log, const QDir& out, int seconds) {
+    std::ifstream in(log.absoluteFilePath().toStdString(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string error;
+    std::optional<velk::board::PtyPair> pty = velk::board::OpenRawPty(&error);
+    if (!in || !pty) {
+        Err() << "velk-screenshots: no board for the capture: " << QString::fromStdString(error)
+              << "\n";
+        return false;
+    }
+    // The board sends only once the window has the device open.
+    ::close(pty->slave);
+    velk::board::SimulatorOptions options;
+    options.bytesPerSecond = 11520;
+    options.session.loop = true;
+    velk::board::BoardSimulator board(pty->master, bytes.str(), options);
+    QTimer pump;
+    QObject::connect(&pump, &QTimer::timeout, [&board] { board.pump(); });
+    pump.start(5);
+
+    QTemporaryDir runs(QDir::temp().filePath(QStringLiteral("velk-runs-XXXXXX")));
+    bool ok = false;
+    {
+        velk::CaptureWindow window(runs.path());
+        window.show();
+        window.choosePort(QString::fromStdString(pty->slavePath));
+        window.findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
+        if (window.session().isActive()) {
+            Wait(1500);
+            window.findChild<QPushButton*>(QStringLiteral("cmdV1"))->click();
+            Wait(1500);
+            window.findChild<QPushButton*>(QStringLiteral("cmdDG"))->click();
+            QElapsedTimer recording;
+            recording.start();
+            while (recording.elapsed() < seconds * 1000LL)
+                Wait(500);
+            Settle();
+            ok = SaveImage(window, out, QStringLiteral("capture.png"));
+            window.findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
+        } else {
+            Err() << "velk-screenshots: the capture did not start: "
+                  << window.session().errorString() << "\n";
+        }
+    }
+    ::close(pty->master);
+    return ok;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELK"));
     const QStringList args = QApplication::arguments().mid(1);
-    if (args.size() != 2) {
-        Err() << "usage: velk-screenshots LOG OUTDIR\n";
+    bool secondsOk = true;
+    const int captureSeconds = args.size() > 2 ? args[2].toInt(&secondsOk) : 150;
+    if (args.size() < 2 || args.size() > 3 || !secondsOk || captureSeconds < 1) {
+        Err() << "usage: velk-screenshots LOG OUTDIR [CAPTURE_SECONDS]\n";
         return 2;
     }
     const QFileInfo log(args[0]);
@@ -163,5 +237,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir out(QFileInfo(args[1]).absoluteFilePath());
-    return MainWindows(log, out) && Review(log, out) && Plots(log, out) ? 0 : 1;
+    bool ok = MainWindows(log, out) && Review(log, out) && Plots(log, out);
+#ifdef VELK_SCREENSHOT_CAPTURE
+    ok = ok && Capture(log, out, captureSeconds);
+#else
+    Q_UNUSED(captureSeconds);
+#endif
+    return ok ? 0 : 1;
 }

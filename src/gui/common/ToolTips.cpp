@@ -17,6 +17,37 @@ struct ToolTipText {
 // Every tooltip of every window, in one place. A range of array elements shares
 // one text; its "n" is part of the text.
 constexpr ToolTipText kToolTips[] = {
+    {kCaptureForm, "cboPort", -1, -1,
+     "Port: The serial port the board is plugged into.  The list follows the devices plugged "
+     "in; a device path such as /dev/pts/4 may be typed."},
+    {kCaptureForm, "cboBaud", -1, -1, "Baud: The port's speed; the board sends at 115200."},
+    {kCaptureForm, "txtFolder", -1, -1, "Folder: Where the log file is written."},
+    {kCaptureForm, "txtLogName", -1, -1,
+     "File: The log file's name.  An existing file is never replaced: you are asked whether "
+     "to add to it."},
+    {kCaptureForm, "cmdStart", -1, -1,
+     "Start: Opens the port and records every byte the board sends into the log file."},
+    {kCaptureForm, "cmdStop", -1, -1, "Stop: Ends the recording and closes the log file."},
+    {kCaptureForm, "txtTerminal", -1, -1, "The last lines received from the board."},
+    {kCaptureForm, "txtCommand", -1, -1,
+     "Command: Sent to the board with a carriage return when Enter is pressed.  Up and Down "
+     "go through the commands sent before."},
+    {kCaptureForm, "cmdV1", -1, -1, "Asks the board for its settings (V1)."},
+    {kCaptureForm, "cmdDG", -1, -1, "Asks the board for its GPS status (DG)."},
+    {kCaptureForm, "cmdST", -1, -1, "Asks the board for its status (ST)."},
+    {kCaptureForm, "cmdCE", -1, -1, "Turns the board's counting on (CE): data lines follow."},
+    {kCaptureForm, "cmdCD", -1, -1, "Turns the board's counting off (CD)."},
+    {kCaptureForm, "txtTriggerRate", 1, 4,
+     "Ch n triggers: The triggers of channel n per second since the start."},
+    {kCaptureForm, "txtCoincidenceMinute", -1, -1,
+     "Coincidences per second over the last minute: events with a channel triggered."},
+    {kCaptureForm, "txtCoincidenceStart", -1, -1,
+     "Coincidences per second since the start: events with a channel triggered."},
+    {kCaptureForm, "txtGpsTime", -1, -1, "The UTC time and date of the latest data line."},
+    {kCaptureForm, "chartRate", -1, -1,
+     "The events of each minute; the minute in progress scaled to a whole minute."},
+    {kCaptureForm, "cmdProcess", -1, -1,
+     "Process this log: Opens the Processing window on the log just recorded."},
     {kReviewForm, "cmdNextRecord", -1, -1,
      "Next Record: This button causes the next record to be read from the input file.  It is "
      "displayed in the next available display line or scrolled if full."},
@@ -264,6 +295,9 @@ constexpr ToolTipText kToolTips[] = {
      "Lifetimes Output Filename: This is the path and filename for the Lifetime Output file."},
     {kStatisticsForm, "cmdPlots", -1, -1,
      "Show the lifetime fit, the event rate and the pulse widths of the run"},
+    {kSelectionForm, "cmdCapture", -1, -1,
+     "Capture from Board: Records the board's serial output into a new log while showing its "
+     "figures live; the log can then be processed."},
     {kSelectionForm, "cmdExit", -1, -1,
      "Exit: This ends the whole program. To leave the choice of an output file without "
      "ending the program, close this window."},

@@ -169,6 +169,9 @@ void FileSelectionWindow::buildControls() {
     create_ = new QPushButton(kCreateCaption, this);
     SetControlName(create_, QStringLiteral("cmdCreate"));
     exit_ = MakeButton(kSelectionForm, QStringLiteral("cmdExit"), QStringLiteral("E&xit"), this);
+    capture_ = MakeButton(kSelectionForm, QStringLiteral("cmdCapture"),
+                          QStringLiteral("Capture from Board…"), panel_);
+    capture_->hide();
 
     // The output-mode controls keep their place while hidden, so the window
     // looks the same in both modes.
@@ -190,7 +193,8 @@ void FileSelectionWindow::buildLayout() {
     panelLayout->addWidget(pattern_, 0, 1);
     panelLayout->addWidget(drives_, 1, 0);
     panelLayout->addWidget(directories_, 2, 0);
-    panelLayout->addWidget(files_, 1, 1, 2, 1);
+    panelLayout->addWidget(files_, 1, 1, 3, 1);
+    panelLayout->addWidget(capture_, 3, 0);
 
     auto* createRow = new QHBoxLayout;
     createRow->addWidget(newName_, 1);
@@ -240,6 +244,7 @@ void FileSelectionWindow::connectControls() {
             [this](QListWidgetItem* item) { chooseFile(item->text()); });
     connect(create_, &QPushButton::clicked, this, &FileSelectionWindow::createNewFile);
     connect(exit_, &QPushButton::clicked, this, &FileSelectionWindow::exitClicked);
+    connect(capture_, &QPushButton::clicked, this, &FileSelectionWindow::captureRequested);
     pattern_->installEventFilter(this);
     directories_->installEventFilter(this);
     files_->installEventFilter(this);
@@ -254,9 +259,20 @@ void FileSelectionWindow::loadAfresh() {
     newName_->clear();
     newName_->hide();
     suffix_->hide();
+    capture_->setVisible(captureOffered_);
     pattern_->setText(kAllFiles);
     if (!changeDirectory(startDirectory_))
         changeDirectory(QDir::currentPath());
+}
+
+void FileSelectionWindow::offerCapture(bool offered) {
+    captureOffered_ = offered;
+    // Its place stays when output mode hides it, so the window keeps one size.
+    QSizePolicy policy = capture_->sizePolicy();
+    policy.setRetainSizeWhenHidden(offered);
+    capture_->setSizePolicy(policy);
+    capture_->setVisible(offered && modalLoop_ == nullptr);
+    setFixedSize(sizeHint());
 }
 
 bool FileSelectionWindow::setDirectory(const QString& path) {
@@ -299,6 +315,7 @@ void FileSelectionWindow::enterOutputMode(const QString& prompt, const QString& 
     newName_->clear();
     newName_->show();
     suffix_->show();
+    capture_->hide();
 }
 
 void FileSelectionWindow::moveLeftEdgeTo(int leftTwips) {

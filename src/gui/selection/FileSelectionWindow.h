@@ -38,12 +38,16 @@ class FileSelectionWindow : public QWidget {
     bool setDirectory(const QString& path);
     // The folder the lists show, with '/' separators.
     QString directory() const { return directory_; }
+    // Shows "Capture from Board…" in input mode (only where the capture is built).
+    void offerCapture(bool offered);
 
   signals:
     // Input mode: a file was clicked; SelectedPath holds its path.
     void inputChosen();
     // Exit was pressed in input mode.
     void exitRequested();
+    // "Capture from Board…" was pressed.
+    void captureRequested();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +92,8 @@ class FileSelectionWindow : public QWidget {
     QLabel* suffix_ = nullptr;
     QPushButton* create_ = nullptr;
     QPushButton* exit_ = nullptr;
+    QPushButton* capture_ = nullptr;
+    bool captureOffered_ = false;
 
     QString startDirectory_;
     QString directory_;
