@@ -18,6 +18,8 @@ struct BatchOptions {
     std::string lifetimesPath;
     std::int32_t minLifetime = 200;
     std::int32_t maxLifetime = 10000;
+    // Corrections of real board logs, each off unless the user asks for it.
+    CorrectionOptions corrections;
 };
 
 struct BatchProgress {

@@ -56,8 +56,16 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
                            options.writeLifetimes ? options.lifetimesPath : "");
     if (!conflict.empty())
         return refuse(conflict, true);
+    if (options.writeLifetimes && options.minLifetime > options.maxLifetime)
+        return refuse("The minimum lifetime (" + std::to_string(options.minLifetime) +
+                          " ns) is above the maximum (" + std::to_string(options.maxLifetime) +
+                          " ns), so no pair could be written.",
+                      true);
+    if (options.corrections.DefaultGateNs < 0)
+        return refuse("The gate window for a log that sets none must be 0 ns or more.", true);
     if (!outputsOpenable(options))
         return false;
+    state_.Corrections = options.corrections;
     summaries_ = gatherSummaries
                      ? std::make_shared<RunSummaries>(options.minLifetime, options.maxLifetime)
                      : nullptr;
