@@ -132,8 +132,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, GateBoundary,
                                            GateCase{100, 2, true}, GateCase{100, 3, false},
                                            GateCase{120, 2, true}, GateCase{120, 3, false},
                                            GateCase{0, 0, false}, GateCase{0, 1, false},
-                                           GateCase{32767, 819, true},
-                                           GateCase{32767, 820, false}));
+                                           GateCase{32767, 819, true}, GateCase{32767, 820, false}),
+                         [](const auto& info) {
+                             return "Gate" + std::to_string(info.param.gate) + "nsLine" +
+                                    std::to_string(info.param.ticksAfter) + "TicksOn";
+                         });
 
 TEST(Stepper, CounterWrapWithinAnEvent) {
     MemoryPass pass(Log({Gate(1000), DataLine("FFFFFFF0", kOpen3, "FFFF0000"),
@@ -205,6 +208,7 @@ TEST(Stepper, EmptyInputCountsNothing) {
 }
 
 struct LineEndCase {
+    const char* name;
     std::string bytes;
     std::int64_t records;
 };
@@ -219,10 +223,15 @@ TEST_P(LineEnds, EachEndsARecordLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, LineEnds,
-                         ::testing::Values(LineEndCase{"a\r\nb\r\n", 2}, LineEndCase{"a\nb\n", 2},
-                                           LineEndCase{"a\rb\r", 2}, LineEndCase{"a\r\nb\nc\rd", 4},
-                                           LineEndCase{"a", 1}, LineEndCase{"\r\n", 1},
-                                           LineEndCase{"\n\r", 2}, LineEndCase{"a\r\n\r\n", 2}));
+                         ::testing::Values(LineEndCase{"CrLf", "a\r\nb\r\n", 2},
+                                           LineEndCase{"Lf", "a\nb\n", 2},
+                                           LineEndCase{"Cr", "a\rb\r", 2},
+                                           LineEndCase{"MixedAndLastUnended", "a\r\nb\nc\rd", 4},
+                                           LineEndCase{"OneUnendedLine", "a", 1},
+                                           LineEndCase{"CrLfAlone", "\r\n", 1},
+                                           LineEndCase{"LfThenCr", "\n\r", 2},
+                                           LineEndCase{"EmptyLineAfterCrLf", "a\r\n\r\n", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Stepper, EveryPassGivesTheSameResultWhateverRanBefore) {
     // This log ends on a valid first line, which once leaked into the next pass.
