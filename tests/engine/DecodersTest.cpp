@@ -6,7 +6,7 @@
 
 #include "engine/DataLineFields.h"
 #include "engine/Decoders.h"
-#include "support/TestSupport.h"
+#include "support/Logs.h"
 
 namespace velk {
 namespace {
