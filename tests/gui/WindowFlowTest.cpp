@@ -26,15 +26,6 @@ using namespace velk::test;
 
 namespace {
 
-template <typename T>
-T* ShownWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(window); found != nullptr && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
 // The statistics boxes as the command-line tool computes them for `input`.
 QJsonObject BatchBoxes(const QString& input) {
     QProcess batch;

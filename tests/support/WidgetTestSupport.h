@@ -91,6 +91,16 @@ inline QStringList ControlsNotEnabledAs(const QWidget* window, const QStringList
     return wrong;
 }
 
+// The top-level window of type T on show, if any.
+template <typename T>
+T* ShownWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(window); found != nullptr && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
 // Clicks a push button of a window.
 inline void Click(const QWidget* window, const QString& name) {
     QTest::mouseClick(Control<QPushButton>(window, name), Qt::LeftButton);

@@ -535,11 +535,7 @@ void ProcessingWidgetTest::closingTheWindowEndsTheProgram() {
 void ProcessingWidgetTest::reviewHidesTheWindowUntilItCloses() {
     ProcessingRig rig(ExampleBytes());
     rig.press(QStringLiteral("cmdReview"));
-    ReviewWindow* review = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<ReviewWindow*>(window); found && found->isVisible())
-            review = found;
-    }
+    ReviewWindow* review = ShownWindow<ReviewWindow>();
     QVERIFY(review != nullptr);
     QVERIFY(!rig.window.isVisible());
 

@@ -264,12 +264,7 @@ class DataReviewTest : public QObject {
 
         auto openReview = [&processing]() -> ReviewWindow* {
             QTest::mouseClick(processing.findChild<QPushButton*>("cmdReview"), Qt::LeftButton);
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (auto* review = qobject_cast<ReviewWindow*>(window);
-                    review && review->isVisible())
-                    return review;
-            }
-            return nullptr;
+            return ShownWindow<ReviewWindow>();
         };
         auto clickIn = [](ReviewWindow* review, const char* name) {
             QTest::mouseClick(review->findChild<QPushButton*>(name), Qt::LeftButton);
