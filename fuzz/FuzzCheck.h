@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/AnalysisState.h"
+#include "support/PassRules.h"
 
 // A broken rule stops the fuzzer at once, with the rule's text, so that the input
 // that broke it is kept as a finding.
@@ -14,14 +17,15 @@
         }                                                                                     \
     } while (false)
 
+// Rules checked by the tests' own helpers: each one broken is printed with its
+// numbers before the fuzzer stops.
+inline void CheckNoneBroken(const std::vector<std::string>& broken) {
+    for (const std::string& rule : broken)
+        std::fprintf(stderr, "broken: %s\n", rule.c_str());
+    VELK_FUZZ_CHECK(broken.empty());
+}
+
 // The counters' running subtractions, which every pass must keep whatever it reads.
 inline void CheckRunningSubtractions(const velk::AnalysisState& state) {
-    const velk::RunCounters& c = state.Counters;
-    VELK_FUZZ_CHECK(c.HeaderLines + c.DataLines == state.RecordsRead);
-    VELK_FUZZ_CHECK(c.DataLines - c.InvalidGPSStatus - c.NoGPSUpdate - c.NoFPGAClock ==
-                    c.ValidDataLines);
-    VELK_FUZZ_CHECK(c.EventsTotal - c.InvalidEvents == c.ValidEvents);
-    VELK_FUZZ_CHECK(c.TriggersTotal - c.RisingOrphans - c.FallingOrphans - c.FallingBefore -
-                        c.MultipleTriggers ==
-                    c.NormalTriggers);
+    CheckNoneBroken(velk::test::BrokenRunningSubtractions(state));
 }

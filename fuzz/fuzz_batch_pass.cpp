@@ -20,6 +20,7 @@
 #include "batch/StatisticsFigures.h"
 #include "engine/AnalysisState.h"
 #include "engine/RecordReader.h"
+#include "support/PassRules.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ std::string gEventsPath;
 std::string gLifetimesPath;
 std::int64_t gEventsHeadingLines = -1;
 std::int64_t gLifetimesHeadingLines = -1;
-std::size_t gStatBoxes = 0;
 
 std::int32_t ReadInt32(const std::uint8_t* p) {
     std::uint32_t v = 0;
@@ -95,7 +95,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RunPass({}, 200, 10000, state, status, bytesRead, length);
     gEventsHeadingLines = LineEnds(gEventsPath);
     gLifetimesHeadingLines = LineEnds(gLifetimesPath);
-    gStatBoxes = velk::StatisticsFigures(state).size();
     return 0;
 }
 
@@ -116,20 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VELK_FUZZ_CHECK(status == velk::BatchStatus::Finished);
     VELK_FUZZ_CHECK(bytesRead == length && length == log.size());
 
-    CheckRunningSubtractions(state);
+    CheckNoneBroken(velk::test::BrokenPassRules(state));
     const velk::RunCounters& c = state.Counters;
-    // Every valid event is completed once, at its successor or at the end of the log,
-    // but one opened by the last line: the end is reached before that line is read.
-    VELK_FUZZ_CHECK(c.EventsCompleted == c.ValidEvents - (state.IsNewEvent ? 1 : 0));
-    std::int64_t coincidences = 0;
-    std::int64_t channelTriggers = 0;
-    for (int n = 1; n <= velk::kChannels; ++n) {
-        coincidences += c.CoincidenceCount[n];
-        channelTriggers += c.ChTriggerCount[n];
-        VELK_FUZZ_CHECK(c.MissingOnly[n] >= 0 && c.ChTriggerCount[n] >= 0);
-    }
-    VELK_FUZZ_CHECK(coincidences <= c.EventsCompleted);
-    VELK_FUZZ_CHECK(channelTriggers == c.TriggersTotal);
 
     // One line per event and per lifetime after the headings; nothing lost, nothing extra.
     VELK_FUZZ_CHECK(state.EventsWritten == c.EventsCompleted);
@@ -138,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VELK_FUZZ_CHECK(LineEnds(gEventsPath) == gEventsHeadingLines + state.EventsWritten);
     VELK_FUZZ_CHECK(LineEnds(gLifetimesPath) == gLifetimesHeadingLines + state.LifetimesWritten);
 
-    // The statistics window's figures: every box filled, whatever the counts.
-    VELK_FUZZ_CHECK(velk::StatisticsFigures(state).size() == gStatBoxes);
+    // The statistics window's figures: every share a whole percentage, whatever the counts.
+    CheckNoneBroken(velk::test::SharesOutOfRange(velk::StatisticsFigures(state)));
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -29,8 +30,11 @@ class BackgroundWorker {
         thread_.join();
     }
 
-    // Starts the job; false (and nothing pending) when no thread can run.
+    // Starts the job; false (and nothing pending) when no thread can run. The job
+    // before must have been waited for: its result would be lost, and the thread
+    // may still be running it on the caller's buffers.
     bool start(std::function<Result()> job) {
+        assert(!pending_ && "BackgroundWorker::start while a job is pending");
         if (!thread_.joinable()) {
             try {
                 thread_ = std::thread(&BackgroundWorker::run, this);

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "support/TestSupport.h"
 #include "capture/LiveFigures.h"
+#include "support/Logs.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {

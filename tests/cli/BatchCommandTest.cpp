@@ -5,6 +5,7 @@
 
 #include "batch/LimitText.h"
 #include "cli/BatchCommand.h"
+#include "support/PassRules.h"
 #include "support/TestSupport.h"
 
 namespace velk {
@@ -19,10 +20,6 @@ Result Batch(std::vector<std::string> args) {
     std::ostringstream out, err;
     const int status = RunBatchCommand(args, out, err, false);
     return {status, out.str(), err.str()};
-}
-
-std::string Golden(const std::string& name) {
-    return (test::GoldenDir() / name).string();
 }
 
 TEST(BatchCommand, UsageErrorsExitTwoWithOneLine) {
@@ -50,10 +47,11 @@ TEST(BatchCommand, UsageErrorsExitTwoWithOneLine) {
 TEST(BatchCommand, FileErrorsExitOne) {
     test::TempDir dir;
     EXPECT_EQ(Batch({dir.file("none.txt")}).status, 1);
-    const Result full = Batch({Golden("sample-crlf.txt"), "--events", "/dev/full"});
+    const Result full = Batch({test::GoldenFile("sample-crlf.txt"), "--events", "/dev/full"});
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("incomplete"), std::string::npos);
-    const Result folder = Batch({Golden("sample-crlf.txt"), "--events", dir.path().string()});
+    const Result folder =
+        Batch({test::GoldenFile("sample-crlf.txt"), "--events", dir.path().string()});
     EXPECT_EQ(folder.status, 1);
 }
 
@@ -62,8 +60,8 @@ TEST(BatchCommand, AnOutputThatCannotBeOpenedLeavesTheOtherAsItWas) {
     test::TempDir dir;
     const std::string events = dir.file("e.txt");
     test::WriteFile(events, "old\n");
-    const Result r = Batch(
-        {Golden("sample-crlf.txt"), "--events", events, "--lifetimes", dir.file("missing/l.txt")});
+    const Result r = Batch({test::GoldenFile("sample-crlf.txt"), "--events", events, "--lifetimes",
+                            dir.file("missing/l.txt")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not started"), std::string::npos) << r.err;
     EXPECT_EQ(test::ReadFile(events), "old\n");
@@ -73,7 +71,7 @@ TEST(BatchCommand, AnOutputThatCannotBeOpenedLeavesTheOtherAsItWas) {
 TEST(BatchCommand, RefusesAnOutputThatIsTheInputOrTheOtherOutput) {
     test::TempDir dir;
     const std::string input = dir.file("log.txt");
-    test::WriteFile(input, test::ReadFile(Golden("sample-crlf.txt")));
+    test::WriteFile(input, test::ReadFile(test::GoldenFile("sample-crlf.txt")));
     std::filesystem::create_symlink(input, dir.path() / "link.txt");
     std::filesystem::create_directories(dir.path() / "sub");
     for (const std::string& output :
@@ -81,7 +79,7 @@ TEST(BatchCommand, RefusesAnOutputThatIsTheInputOrTheOtherOutput) {
           (dir.path() / "." / "log.txt").string()}) {
         const Result r = Batch({input, "--lifetimes", output});
         EXPECT_EQ(r.status, 2) << output;
-        EXPECT_EQ(test::ReadFile(input), test::ReadFile(Golden("sample-crlf.txt")));
+        EXPECT_EQ(test::ReadFile(input), test::ReadFile(test::GoldenFile("sample-crlf.txt")));
     }
     const Result both =
         Batch({input, "--events", dir.file("out.txt"), "--lifetimes", dir.file("./out.txt")});
@@ -89,26 +87,50 @@ TEST(BatchCommand, RefusesAnOutputThatIsTheInputOrTheOtherOutput) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.txt"));
 }
 
-TEST(BatchCommand, ReportRunningSubtractionsHold) {
-    const Result r = Batch({Golden("sample-faults-lf.txt")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    auto value = [&](const std::string& caption) -> long long {
+// The counters of a statistics report, read back by their captions.
+struct ReportCounts {
+    RunCounters counters;
+    std::int64_t records = 0;
+};
+
+ReportCounts ReadReport(const std::string& report) {
+    auto value = [&report](const std::string& caption) -> std::int64_t {
         const std::regex re(std::regex_replace(caption, std::regex(R"([-=/().])"), R"(\$&)") +
                             R"(\s+(-?\d+))");
         std::smatch m;
-        EXPECT_TRUE(std::regex_search(r.out, m, re)) << caption;
+        EXPECT_TRUE(std::regex_search(report, m, re)) << caption;
         return m.empty() ? 0 : std::stoll(m[1]);
     };
-    EXPECT_EQ(value("Record Lines Total"), value("- Header Lines") + value("= Data Lines"));
-    EXPECT_EQ(value("= Data Lines") - value("- Invalid GPS Status") - value("- No FPGA clock") -
-                  value("- No GPS update"),
-              value("= Valid Data Lines"));
-    EXPECT_EQ(value("Events Total") - value("- Invalid Event"), value("= Valid Events"));
-    EXPECT_EQ(value("Triggers Total") - value("- Falling Orphans") -
-                  value("- Falling before Rise") - value("- Rising Orphans") -
-                  value("- Multiple Triggers"),
-              value("= Normal Triggers"));
-    EXPECT_GT(value("- Invalid GPS Status"), 0);
+    ReportCounts read;
+    RunCounters& c = read.counters;
+    read.records = value("Record Lines Total");
+    c.HeaderLines = value("- Header Lines");
+    c.DataLines = value("= Data Lines");
+    c.InvalidGPSStatus = value("- Invalid GPS Status");
+    c.NoFPGAClock = value("- No FPGA clock");
+    c.NoGPSUpdate = value("- No GPS update");
+    c.ValidDataLines = value("= Valid Data Lines");
+    c.EventsTotal = value("Events Total");
+    c.InvalidEvents = value("- Invalid Event");
+    c.ValidEvents = value("= Valid Events");
+    c.TriggersTotal = value("Triggers Total");
+    c.FallingOrphans = value("- Falling Orphans");
+    c.FallingBefore = value("- Falling before Rise");
+    c.RisingOrphans = value("- Rising Orphans");
+    c.MultipleTriggers = value("- Multiple Triggers");
+    c.NormalTriggers = value("= Normal Triggers");
+    return read;
+}
+
+TEST(BatchCommand, ReportRunningSubtractionsHold) {
+    const Result r = Batch({test::GoldenFile("sample-faults-lf.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ReportCounts report = ReadReport(r.out);
+    EXPECT_EQ(test::BrokenRunningSubtractions(report.counters, report.records),
+              std::vector<std::string>{});
+    // Faults that the subtractions take away were there to take.
+    EXPECT_GT(report.counters.InvalidGPSStatus, 0);
+    EXPECT_GT(report.counters.FallingOrphans + report.counters.RisingOrphans, 0);
 }
 
 TEST(BatchCommand, JsonAndFilesMatchTheReference) {
@@ -120,9 +142,9 @@ TEST(BatchCommand, JsonAndFilesMatchTheReference) {
     std::filesystem::current_path(cwd);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::ReadFile(dir.path() / "e.txt"),
-              test::ReadFile(Golden("sample-crlf.events.txt")));
+              test::ReadFile(test::GoldenFile("sample-crlf.events.txt")));
     EXPECT_EQ(test::ReadFile(dir.path() / "l.txt"),
-              test::ReadFile(Golden("sample-crlf.lifetimes.txt")));
+              test::ReadFile(test::GoldenFile("sample-crlf.lifetimes.txt")));
     EXPECT_NE(r.out.find("\"txtAvgTrig\": \"3.6\""), std::string::npos);
     EXPECT_NE(r.out.find("\"LifetimesWritten\": 166"), std::string::npos);
     // The plots gather the candidates the lifetimes file lists, the same limits included.
@@ -131,7 +153,7 @@ TEST(BatchCommand, JsonAndFilesMatchTheReference) {
 }
 
 TEST(BatchCommand, FitLineFollowsTheReport) {
-    const Result plain = Batch({Golden("sample-crlf.txt")});
+    const Result plain = Batch({test::GoldenFile("sample-crlf.txt")});
     EXPECT_EQ(plain.out.find("Lifetime fit"), std::string::npos);
     struct Case {
         std::vector<std::string> options;
@@ -143,7 +165,7 @@ TEST(BatchCommand, FitLineFollowsTheReport) {
              // Limits that leave a handful of candidates: it says so and shows no τ.
              Case{{"--min", "9000"}, "9000 to 10000 ns", "No lifetime fit: too few"},
          }) {
-        std::vector<std::string> args{Golden("sample-crlf.txt"), "--fit"};
+        std::vector<std::string> args{test::GoldenFile("sample-crlf.txt"), "--fit"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Result fitted = Batch(args);
         ASSERT_EQ(fitted.status, 0) << fitted.err;
@@ -161,22 +183,22 @@ TEST(BatchCommand, FitLineFollowsTheReport) {
 TEST(BatchCommand, PlotFilesNeverReplaceTheInput) {
     test::TempDir dir;
     const std::string input = dir.file("rate.csv");
-    test::WriteFile(input, test::ReadFile(Golden("sample-crlf.txt")));
+    test::WriteFile(input, test::ReadFile(test::GoldenFile("sample-crlf.txt")));
     const Result r = Batch({input, "--plots", dir.path().string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("rate.csv"), std::string::npos) << r.err;
-    EXPECT_EQ(test::ReadFile(input), test::ReadFile(Golden("sample-crlf.txt")));
+    EXPECT_EQ(test::ReadFile(input), test::ReadFile(test::GoldenFile("sample-crlf.txt")));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "lifetime.csv"));
 
-    const Result events = Batch(
-        {Golden("sample-crlf.txt"), "--events", dir.file("tot.png"), "--plots", dir.file(".")});
+    const Result events = Batch({test::GoldenFile("sample-crlf.txt"), "--events",
+                                 dir.file("tot.png"), "--plots", dir.file(".")});
     EXPECT_EQ(events.status, 2);
 }
 
 TEST(BatchCommand, PlotDataIsWrittenIntoANewFolder) {
     test::TempDir dir;
     const std::filesystem::path plots = dir.path() / "new" / "plots";
-    const Result r = Batch({Golden("sample-crlf.txt"), "--plots", plots.string()});
+    const Result r = Batch({test::GoldenFile("sample-crlf.txt"), "--plots", plots.string()});
     // This test program has no plot module beside it; the images fail with a message
     // that says so, and the data files are there all the same.
     for (const char* stem : {"lifetime", "rate", "tot"}) {
@@ -184,10 +206,8 @@ TEST(BatchCommand, PlotDataIsWrittenIntoANewFolder) {
         EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1) << stem;
     }
     EXPECT_EQ(test::ReadFile(plots / "rate.csv").rfind("minute,events\n0,", 0), 0u);
-    if (r.status != 0) {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("velk-plots.so"), std::string::npos) << r.err;
-    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("velk-plots.so"), std::string::npos) << r.err;
 }
 
 TEST(LimitText, ParsesLikeTheLimitBoxes) {

@@ -5,33 +5,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <sstream>
 
 #include "batch/BatchRun.h"
 #include "cli/BatchCommand.h"
+#include "support/Logs.h"
+#include "support/PassRules.h"
 #include "support/TestSupport.h"
 
 namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Golden(const std::string& name) {
-    return (test::GoldenDir() / name).string();
-}
-
-// A log of several read-ahead chunks (about 6 MB), so that the file is changed
-// while most of it is still to be read.
-std::string LargeLog() {
-    const std::string sample = test::ReadFile(Golden("sample-faults-lf.txt"));
-    std::string log;
-    while (log.size() < (6u << 20))
-        log += sample;
-    return log;
-}
 
 // The record lines of a log held in memory.
 std::int64_t RecordsIn(const std::string& log) {
@@ -41,37 +29,6 @@ std::int64_t RecordsIn(const std::string& log) {
     for (std::string line; reader.readLine(line);)
         ++records;
     return records;
-}
-
-// Everything under a folder: files with their bytes, links with their targets.
-std::map<std::string, std::string> Listing(const fs::path& folder) {
-    std::map<std::string, std::string> listing;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink())
-            listing[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            listing[name] = test::ReadFile(entry.path());
-        else
-            listing[name] = "(folder)";
-    }
-    return listing;
-}
-
-// Names whose entry differs between two listings, added or removed ones included.
-std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
-                                 const std::map<std::string, std::string>& after) {
-    std::vector<std::string> changed;
-    for (const auto& [name, content] : after) {
-        const auto old = before.find(name);
-        if (old == before.end() || old->second != content)
-            changed.push_back(name);
-    }
-    for (const auto& [name, content] : before) {
-        if (after.count(name) == 0)
-            changed.push_back(name);
-    }
-    return changed;
 }
 
 // ---- The input changed while a run reads it --------------------------------
@@ -112,7 +69,7 @@ Pass RunChangingInput(const std::string& input, const std::string& events,
 TEST(InputFault, DeletedDuringARunStaysReadableAndGivesTheFullCounts) {
     // On Linux a file that is open stays readable after its name is removed.
     test::TempDir dir;
-    const std::string log = LargeLog();
+    const std::string log = test::LargeLog();
     const std::string input = dir.file("log.txt");
     test::WriteFile(input, log);
     const Pass whole = RunChangingInput(input, dir.file("whole.txt"), nullptr);
@@ -143,7 +100,7 @@ class TruncatedInput : public ::testing::TestWithParam<Truncation> {};
 // length: it fails and says so, instead of passing partial counts off as whole.
 TEST_P(TruncatedInput, DuringARunFailsWithAMessageAndNextRunReadsWhatIsLeft) {
     test::TempDir dir;
-    const std::string log = LargeLog();
+    const std::string log = test::LargeLog();
     const std::string input = dir.file("log.txt");
     test::WriteFile(input, log);
     const auto keep = static_cast<std::uintmax_t>(log.size() * GetParam().keep);
@@ -172,7 +129,7 @@ TEST_P(TruncatedInput, DuringARunFailsWithAMessageAndNextRunReadsWhatIsLeft) {
     ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000}));
     EXPECT_EQ(run.runToEnd(), BatchStatus::Finished) << run.error();
     EXPECT_EQ(reader.bytesRead(), keep);
-    EXPECT_EQ(state.Counters.HeaderLines + state.Counters.DataLines, state.RecordsRead);
+    EXPECT_EQ(test::BrokenRunningSubtractions(state), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(InputFault, TruncatedInput,
@@ -185,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(InputFault, TruncatedInput,
 TEST(InputFault, GrownDuringARunIsReadToItsNewEnd) {
     // A capture that is still running adds lines while they are read: not a fault.
     test::TempDir dir;
-    const std::string log = LargeLog();
-    const std::string more = test::ReadFile(Golden("sample-crlf.txt"));
+    const std::string log = test::LargeLog();
+    const std::string more = test::ReadFile(test::GoldenFile("sample-crlf.txt"));
     const std::string input = dir.file("log.txt");
     test::WriteFile(input, log);
     const Pass grown = RunChangingInput(input, dir.file("events.txt"), [&] {
@@ -339,10 +296,10 @@ class OutputFault : public ::testing::TestWithParam<OutputCase> {};
 TEST_P(OutputFault, ClearMessageExitStatusAndNoOtherFileTouched) {
     const OutputCase& c = GetParam();
     test::TempDir dir;
-    const std::string log = test::ReadFile(Golden("sample-crlf.txt"));
+    const std::string log = test::ReadFile(test::GoldenFile("sample-crlf.txt"));
     test::WriteFile(dir.path() / "log.txt", log);
     const std::vector<std::string> args = c.args(dir.path());
-    const auto before = Listing(dir.path());
+    const auto before = test::ListFolder(dir.path());
 
     const Result r = Batch(args);
     // Let the folder be cleaned up, whatever the case locked.
@@ -364,9 +321,7 @@ TEST_P(OutputFault, ClearMessageExitStatusAndNoOtherFileTouched) {
         EXPECT_NE(r.err.find(part), std::string::npos) << "\"" << part << "\" in: " << r.err;
     std::vector<std::string> expected = c.changed;
     std::sort(expected.begin(), expected.end());
-    std::vector<std::string> changed = Changed(before, Listing(dir.path()));
-    std::sort(changed.begin(), changed.end());
-    EXPECT_EQ(changed, expected);
+    EXPECT_EQ(test::ChangedEntries(before, test::ListFolder(dir.path())), expected);
     EXPECT_EQ(test::ReadFile(dir.path() / "log.txt"), log);
 }
 
@@ -378,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(BatchCommand, OutputFault, ::testing::ValuesIn(kOutputC
 TEST(OutputFault, NonAsciiPathsGiveTheSameRecordsAndNameTheInputAsGiven) {
     test::TempDir dir;
     const std::string plainLog = dir.file("log.txt");
-    test::WriteFile(plainLog, test::ReadFile(Golden("sample-crlf.txt")));
+    test::WriteFile(plainLog, test::ReadFile(test::GoldenFile("sample-crlf.txt")));
     const fs::path folder = fs::u8path(dir.file("M\u00fcon L\u00e4ufe"));
     fs::create_directory(folder);
     const std::string log = dir.file("M\u00fcon L\u00e4ufe/run 1.txt");

@@ -14,12 +14,16 @@
 #include <utility>
 
 #include "batch/BatchRun.h"
+#include "support/Logs.h"
+#include "support/PassRules.h"
 #include "support/TestSupport.h"
 
 namespace velk {
 namespace {
 
 using test::DataLine;
+using test::JoinLines;
+using test::Log;
 
 // ---- The output lines as the print-zone rules lay them out ----------------
 
@@ -99,21 +103,6 @@ std::string Hex8(std::uint32_t v) {
     return text;
 }
 
-std::string Join(const std::vector<std::string>& lines, const std::vector<std::string>& ends,
-                 bool endLast = true) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (endLast || i + 1 < lines.size())
-            out += ends[i % ends.size()];
-    }
-    return out;
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-    return Join(lines, {"\r\n"});
-}
-
 // Record lines by the reader's rule (CR, CR LF or a lone LF; a last line without
 // an end counts), told apart here without the reader.
 std::int64_t CountRecords(const std::string& bytes) {
@@ -133,7 +122,7 @@ std::int64_t CountRecords(const std::string& bytes) {
 }
 
 // A gate of 1000 ns: 25 FPGA ticks.
-const std::string kGate = "Gate Width     : 1000";
+const std::string kGate = test::Gate(1000);
 const std::string kEnd = "end of run";
 
 // Three events, one second apart on the board's clock, 2048 ticks after 1PPS.
@@ -198,31 +187,31 @@ std::vector<BadInput> LineEndCases() {
     return {
         {"empty file", [] { return std::string(); }, {0, 0, 0, 0, 0, 0}, {}, {}},
         {"line ends only", [] { return std::string("\r\n\n\r\r\n"); }, {4, 4, 0, 0, 0, 0}, {}, {}},
-        {"CR LF", [base] { return Join(base, {"\r\n"}); }, kBaseCounts, AbcEvents(), {}},
-        {"CR only", [base] { return Join(base, {"\r"}); }, kBaseCounts, AbcEvents(), {}},
-        {"LF only", [base] { return Join(base, {"\n"}); }, kBaseCounts, AbcEvents(), {}},
+        {"CR LF", [base] { return JoinLines(base, {"\r\n"}); }, kBaseCounts, AbcEvents(), {}},
+        {"CR only", [base] { return JoinLines(base, {"\r"}); }, kBaseCounts, AbcEvents(), {}},
+        {"LF only", [base] { return JoinLines(base, {"\n"}); }, kBaseCounts, AbcEvents(), {}},
         {"mixed CR, LF and CR LF",
          [base] {
-             return Join(base, {"\r", "\n", "\r\n"});
+             return JoinLines(base, {"\r", "\n", "\r\n"});
          },
          kBaseCounts,
          AbcEvents(),
          {}},
         // LF ends a line and the CR after it ends an empty one.
         {"LF CR pairs add an empty line each",
-         [base] { return Join(base, {"\n\r"}); },
+         [base] { return JoinLines(base, {"\n\r"}); },
          {10, 7, 3, 3, 3, 3},
          AbcEvents(),
          {}},
         {"last line without a line end",
-         [base] { return Join(base, {"\r\n"}, false); },
+         [base] { return JoinLines(base, {"\r\n"}, false); },
          kBaseCounts,
          AbcEvents(),
          {}},
         // The last line opens an event that is counted but never closed.
         {"last line is a first line without a line end",
          [] {
-             return Join({kGate, kA, kB, kC}, {"\r\n"}, false);
+             return JoinLines({kGate, kA, kB, kC}, {"\r\n"}, false);
          },
          {4, 1, 3, 3, 3, 3},
          {EventLine(1, 0, kNs2048Ticks, kAChannels), EventLine(2, 1, kNs2048Ticks, kBChannels)},
@@ -238,7 +227,7 @@ std::vector<BadInput> JunkCases() {
              std::string junk(k50MB, 'x');
              for (std::size_t i = 0; i < junk.size(); i += 4099)
                  junk[i] = '\xff';
-             return CrLf({kGate, kA, junk, kB, kC, kEnd});
+             return Log({kGate, kA, junk, kB, kC, kEnd});
          },
          {6, 3, 3, 3, 3, 3},
          AbcEvents(),
@@ -246,7 +235,7 @@ std::vector<BadInput> JunkCases() {
         // A data line stays one whatever follows column 72.
         {"data line padded to 50 MB",
          [] {
-             return CrLf({kGate, kA, kB + std::string(k50MB - kB.size(), '9'), kC, kEnd});
+             return Log({kGate, kA, kB + std::string(k50MB - kB.size(), '9'), kC, kEnd});
          },
          kBaseCounts,
          AbcEvents(),
@@ -261,7 +250,7 @@ std::vector<BadInput> JunkCases() {
              std::string junk(1 << 16, '\0');
              for (char& c : junk)
                  c = alphabet[random() % alphabet.size()];
-             return junk + "\r\n" + CrLf({kGate, kA, kB + std::string("\0\0\0", 3), kC, kEnd});
+             return junk + "\r\n" + Log({kGate, kA, kB + std::string("\0\0\0", 3), kC, kEnd});
          },
          {},  // filled in below: the records of the junk depend on its bytes
          AbcEvents(),
@@ -279,7 +268,7 @@ std::vector<BadInput> CutCases() {
         const bool good = length >= 61;
         BadInput first{"first line cut to " + std::to_string(length),
                        [length] {
-                           return CrLf({kGate, kA, kB.substr(0, length), kC, kEnd});
+                           return Log({kGate, kA, kB.substr(0, length), kC, kEnd});
                        },
                        {5, data ? 2 : 3, data ? 3 : 2, good ? 3 : 2, data ? 3 : 2, good ? 3 : 2},
                        {},
@@ -293,7 +282,7 @@ std::vector<BadInput> CutCases() {
         cases.push_back(first);
         cases.push_back({"continuation cut to " + std::to_string(length),
                          [length] {
-                             return CrLf({kGate, kA, kK.substr(0, length), kC, kEnd});
+                             return Log({kGate, kA, kK.substr(0, length), kC, kEnd});
                          },
                          {5, data ? 2 : 3, data ? 3 : 2, good ? 3 : 2, 2, 2},
                          {EventLine(1, 0, kNs2048Ticks, data ? kAWithK : kAChannels),
@@ -341,7 +330,7 @@ std::vector<BadInput> NonHexCases() {
         line[c.col - 1] = 'G';
         BadInput row{"G in column " + std::to_string(c.col),
                      [line] {
-                         return CrLf({kGate, kA, line, kC, kEnd});
+                         return Log({kGate, kA, line, kC, kEnd});
                      },
                      {},
                      {},
@@ -380,7 +369,7 @@ std::vector<BadInput> RangeCases() {
         headers.push_back(DataLine(Hex8(0x10000 + 819), "00 00 3F 00 00 00 00 00", "0000F000"));
         headers.push_back(DataLine(Hex8(0x10000 + 820), "00 00 00 00 20 00 00 00", "0000F000"));
         headers.push_back(kEnd);
-        return CrLf(headers);
+        return Log(headers);
     };
     const std::string topEvent =
         EventLine(1, 0, 4096 * 40, {Ch{true, 0, 0}, Ch{true, 26239, 0}, kNone, kNone});
@@ -389,13 +378,13 @@ std::vector<BadInput> RangeCases() {
 
     const Channels ch1At0{Ch{true, 0, 0}, kNone, kNone, kNone};
     auto oneEvent = [](const std::string& clock, const std::string& pps) {
-        return CrLf({kGate, DataLine(clock, "A0 00 00 00 00 00 00 00", pps), kEnd});
+        return Log({kGate, DataLine(clock, "A0 00 00 00 00 00 00 00", pps), kEnd});
     };
     // The second channel rises 8 ticks (or, across the wrap, 18 ticks) after the
     // first: 8 * 32 + 5 = 261 counts (326 ns), 18 * 32 + 5 = 581 counts (726 ns).
     auto wrapped = [](const std::string& first, const std::string& pps, const std::string& next) {
-        return CrLf({kGate, DataLine(first, "A0 00 00 00 00 00 00 00", pps),
-                     DataLine(next, "00 00 25 00 00 00 00 00", pps), kEnd});
+        return Log({kGate, DataLine(first, "A0 00 00 00 00 00 00 00", pps),
+                    DataLine(next, "00 00 25 00 00 00 00 00", pps), kEnd});
     };
     constexpr std::int64_t kWrap = std::int64_t{1} << 32;
 
@@ -509,13 +498,7 @@ TEST_P(BadInputTest, PassEndsWithConsistentCountsAndTheFilesTheRulesGive) {
     EXPECT_EQ(k.ValidDataLines, counts.validData);
     EXPECT_EQ(k.EventsTotal, counts.eventsTotal);
     EXPECT_EQ(k.ValidEvents, counts.validEvents);
-    // The running subtractions of the statistics report.
-    EXPECT_EQ(k.HeaderLines + k.DataLines, state.RecordsRead);
-    EXPECT_EQ(k.DataLines - k.InvalidGPSStatus - k.NoFPGAClock - k.NoGPSUpdate, k.ValidDataLines);
-    EXPECT_EQ(k.EventsTotal - k.InvalidEvents, k.ValidEvents);
-    EXPECT_EQ(
-        k.TriggersTotal - k.FallingOrphans - k.FallingBefore - k.RisingOrphans - k.MultipleTriggers,
-        k.NormalTriggers);
+    EXPECT_EQ(test::BrokenPassRules(state), std::vector<std::string>{});
 
     std::string events = EventsHeading(input);
     for (const std::string& line : c.eventLines)

@@ -6,7 +6,7 @@
 
 #include "engine/DataLineFields.h"
 #include "engine/Decoders.h"
-#include "support/TestSupport.h"
+#include "support/Logs.h"
 
 namespace velk {
 namespace {
@@ -36,6 +36,7 @@ TEST(Decoders, SampleLineDecodes) {
 }
 
 struct LayoutCase {
+    const char* name;
     std::string line;
     bool data;
 };
@@ -52,12 +53,16 @@ std::string With(std::string s, std::size_t col, char c) {
 }
 
 const std::string k42 = "12345678 12 45 78 01 34 67 90 23 56789012 ";
-INSTANTIATE_TEST_SUITE_P(
-    Lines, DataLayout,
-    ::testing::Values(LayoutCase{k42, true}, LayoutCase{kSample, true},
-                      LayoutCase{k42.substr(0, 41), false}, LayoutCase{With(k42, 9, 'x'), false},
-                      LayoutCase{With(k42, 33, '0'), false}, LayoutCase{With(k42, 42, '\t'), false},
-                      LayoutCase{With(k42, 12, '\t'), false}, LayoutCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Lines, DataLayout,
+                         ::testing::Values(LayoutCase{"FortyTwoColumns", k42, true},
+                                           LayoutCase{"SampleLine", kSample, true},
+                                           LayoutCase{"FortyOneColumns", k42.substr(0, 41), false},
+                                           LayoutCase{"LetterInColumn9", With(k42, 9, 'x'), false},
+                                           LayoutCase{"DigitInColumn33", With(k42, 33, '0'), false},
+                                           LayoutCase{"TabInColumn42", With(k42, 42, '\t'), false},
+                                           LayoutCase{"TabInColumn12", With(k42, 12, '\t'), false},
+                                           LayoutCase{"Empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decoders, HexDigitBitReadsUpperCaseOnly) {
     EXPECT_TRUE(HexDigitBit("B", 3));
@@ -124,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 struct ValueCase {
+    const char* name;
     std::string text;
     double value;
 };
@@ -136,13 +142,21 @@ TEST_P(LeadingValueOf, ReadsTheLeadingNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LeadingValueOf,
-    ::testing::Values(ValueCase{"  100 ns", 100}, ValueCase{"1 0 0", 100}, ValueCase{"", 0},
-                      ValueCase{"&H0C", 12}, ValueCase{"&hff", 255}, ValueCase{"&H", 0},
-                      ValueCase{"+0084", 84}, ValueCase{"-0012", -12}, ValueCase{"40,100", 40},
-                      ValueCase{"On", 0}, ValueCase{"2.5E2x", 250}, ValueCase{"2e2", 200},
-                      ValueCase{"1D3", 1000}, ValueCase{"1d3", 1000}, ValueCase{"25e-1", 2.5},
-                      ValueCase{".5", 0.5}, ValueCase{"\t7\n", 7}, ValueCase{"1E", 1},
-                      ValueCase{"9E9999", HUGE_VAL}, ValueCase{"9E-9999", 0}));
+    ::testing::Values(
+        ValueCase{"BlanksBeforeAndUnitAfter", "  100 ns", 100},
+        ValueCase{"BlanksBetweenDigits", "1 0 0", 100}, ValueCase{"Empty", "", 0},
+        ValueCase{"HexUpperCase", "&H0C", 12}, ValueCase{"HexLowerCase", "&hff", 255},
+        ValueCase{"HexWithoutDigits", "&H", 0}, ValueCase{"PlusSign", "+0084", 84},
+        ValueCase{"MinusSign", "-0012", -12}, ValueCase{"CommaEndsTheNumber", "40,100", 40},
+        ValueCase{"Word", "On", 0}, ValueCase{"ExponentThenLetter", "2.5E2x", 250},
+        ValueCase{"LowerCaseExponent", "2e2", 200},
+        ValueCase{"DoublePrecisionExponent", "1D3", 1000},
+        ValueCase{"LowerCaseDoublePrecisionExponent", "1d3", 1000},
+        ValueCase{"NegativeLowerCaseExponent", "25e-1", 2.5}, ValueCase{"NoLeadingZero", ".5", 0.5},
+        ValueCase{"TabAndLineFeed", "\t7\n", 7}, ValueCase{"ExponentWithoutDigits", "1E", 1},
+        ValueCase{"ExponentOverflows", "9E9999", HUGE_VAL},
+        ValueCase{"ExponentUnderflows", "9E-9999", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decoders, NearestTakesHalvesToEven) {
     EXPECT_EQ(Nearest(2.5), 2);
@@ -154,21 +168,32 @@ TEST(Decoders, NearestTakesHalvesToEven) {
 }
 
 // Lines with the data layout that cannot be decoded count as header lines.
-class UndecodableLine : public ::testing::TestWithParam<std::string> {};
+struct DamageCase {
+    const char* name;
+    std::size_t column;
+    char with;
+};
+
+class UndecodableLine : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(UndecodableLine, IsAHeaderLine) {
+    const std::string line = With(kSample, GetParam().column, GetParam().with);
     AnalysisState state;
-    state.CurrentLine = GetParam();
-    ASSERT_TRUE(HasDataLayout(GetParam()));
+    state.CurrentLine = line;
+    ASSERT_TRUE(HasDataLayout(line));
     ClassifyLine(state);
     EXPECT_FALSE(state.IsDataLine);
     EXPECT_EQ(state.Counters.DataLines, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, UndecodableLine,
-                         ::testing::Values(With(kSample, 3, 'G'), With(kSample, 8, ' '),
-                                           With(kSample, 35, 'x'), With(kSample, 44, 'a'),
-                                           With(kSample, 51, ' '), With(kSample, 59, '-')));
+                         ::testing::Values(DamageCase{"ClockWithG", 3, 'G'},
+                                           DamageCase{"ClockWithBlank", 8, ' '},
+                                           DamageCase{"PpsCountWithX", 35, 'x'},
+                                           DamageCase{"TimeWithA", 44, 'a'},
+                                           DamageCase{"MillisecondsWithBlank", 51, ' '},
+                                           DamageCase{"DateWithMinus", 59, '-'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decoders, UndecodedFieldsOfLinesThatOpenNoEventAreAccepted) {
     // Without the trigger tag, or with bad GPS status, the 1PPS count and the

@@ -9,10 +9,12 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/BatchRun.h"
 #include "batch/OutputWriters.h"
 #include "batch/StatisticsFigures.h"
+#include "support/PassRules.h"
 #include "support/TestSupport.h"
 
 namespace velk {
@@ -62,14 +64,9 @@ TEST_P(FuzzFinding, BatchPassKeepsItsRules) {
     EXPECT_EQ(batch.runToEnd(), BatchStatus::Finished) << batch.error();
     ASSERT_TRUE(writers.closeAll());
 
-    const RunCounters& c = state.Counters;
-    EXPECT_EQ(c.HeaderLines + c.DataLines, state.RecordsRead);
-    EXPECT_EQ(c.DataLines - c.InvalidGPSStatus - c.NoGPSUpdate - c.NoFPGAClock, c.ValidDataLines);
-    EXPECT_EQ(c.EventsTotal - c.InvalidEvents, c.ValidEvents);
-    EXPECT_EQ(
-        c.TriggersTotal - c.RisingOrphans - c.FallingOrphans - c.FallingBefore - c.MultipleTriggers,
-        c.NormalTriggers);
-    EXPECT_EQ(state.EventsWritten, c.EventsCompleted);
+    EXPECT_EQ(test::BrokenPassRules(state), std::vector<std::string>{});
+    EXPECT_EQ(state.EventsWritten, state.Counters.EventsCompleted);
+    EXPECT_LE(state.LifetimesWritten, kChannels * state.Counters.EventsCompleted);
 
     // The same pass over nothing gives the headings alone; each event or lifetime
     // written adds one line to them.
@@ -88,7 +85,7 @@ TEST_P(FuzzFinding, BatchPassKeepsItsRules) {
               LineEnds(test::ReadFile(dir.path() / "e0")) + state.EventsWritten);
     EXPECT_EQ(LineEnds(test::ReadFile(dir.path() / "l")),
               LineEnds(test::ReadFile(dir.path() / "l0")) + state.LifetimesWritten);
-    EXPECT_EQ(StatisticsFigures(state).size(), StatisticsFigures(emptyState).size());
+    EXPECT_EQ(test::SharesOutOfRange(StatisticsFigures(state)), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Found, FuzzFinding,

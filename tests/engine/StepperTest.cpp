@@ -1,30 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/Decoders.h"
+#include "support/Logs.h"
 #include "support/TestSupport.h"
 
 namespace velk {
 namespace {
 
 using test::DataLine;
+using test::Gate;
+using test::Log;
 using test::MemoryPass;
 
 constexpr std::int64_t k2To32 = std::int64_t{1} << 32;
 
-// A log from lines, CR LF after each.
-std::string Log(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines)
-        s += l + "\r\n";
-    return s;
-}
-
-std::string Gate(int ns) {
-    return "  Gate Width     : " + std::to_string(ns);
-}
-
-const std::string kOpen3 = "BC 00 3D 00 00 00 3F 00";  // channels 1, 2, 4 rising
-const std::string kNone = "00 00 00 00 00 00 00 00";
+const std::string kOpen3 = "BC 00 3D 00 00 00 3F 00";    // channels 1, 2, 4 rising
 const std::string kCh3Rise = "00 00 00 00 25 00 00 00";  // continuation: ch 3 rising, TMC 5
 const std::string kCh1Rise = "27 00 00 00 00 00 00 00";  // continuation: ch 1 rising, TMC 7
 
@@ -132,8 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, GateBoundary,
                                            GateCase{100, 2, true}, GateCase{100, 3, false},
                                            GateCase{120, 2, true}, GateCase{120, 3, false},
                                            GateCase{0, 0, false}, GateCase{0, 1, false},
-                                           GateCase{32767, 819, true},
-                                           GateCase{32767, 820, false}));
+                                           GateCase{32767, 819, true}, GateCase{32767, 820, false}),
+                         [](const auto& info) {
+                             return "Gate" + std::to_string(info.param.gate) + "nsLine" +
+                                    std::to_string(info.param.ticksAfter) + "TicksOn";
+                         });
 
 TEST(Stepper, CounterWrapWithinAnEvent) {
     MemoryPass pass(Log({Gate(1000), DataLine("FFFFFFF0", kOpen3, "FFFF0000"),
@@ -205,6 +198,7 @@ TEST(Stepper, EmptyInputCountsNothing) {
 }
 
 struct LineEndCase {
+    const char* name;
     std::string bytes;
     std::int64_t records;
 };
@@ -219,10 +213,15 @@ TEST_P(LineEnds, EachEndsARecordLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, LineEnds,
-                         ::testing::Values(LineEndCase{"a\r\nb\r\n", 2}, LineEndCase{"a\nb\n", 2},
-                                           LineEndCase{"a\rb\r", 2}, LineEndCase{"a\r\nb\nc\rd", 4},
-                                           LineEndCase{"a", 1}, LineEndCase{"\r\n", 1},
-                                           LineEndCase{"\n\r", 2}, LineEndCase{"a\r\n\r\n", 2}));
+                         ::testing::Values(LineEndCase{"CrLf", "a\r\nb\r\n", 2},
+                                           LineEndCase{"Lf", "a\nb\n", 2},
+                                           LineEndCase{"Cr", "a\rb\r", 2},
+                                           LineEndCase{"MixedAndLastUnended", "a\r\nb\nc\rd", 4},
+                                           LineEndCase{"OneUnendedLine", "a", 1},
+                                           LineEndCase{"CrLfAlone", "\r\n", 1},
+                                           LineEndCase{"LfThenCr", "\n\r", 2},
+                                           LineEndCase{"EmptyLineAfterCrLf", "a\r\n\r\n", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Stepper, EveryPassGivesTheSameResultWhateverRanBefore) {
     // This log ends on a valid first line, which once leaked into the next pass.
@@ -245,21 +244,25 @@ TEST(Stepper, OpenAndExtendReadColumnsPastAShortLineAsSpaces) {
     AnalysisState state;
     ResetAnalysis(state);
     state.LineClock = 0x1000;
-    state.CurrentLine = "00001000 BC 3";  // channel 1: rising edge, falling word "3 "
+    // Channel 1: rising edge "BC" (bit 4 of B, low digit C: 16 + 12 counts) and the
+    // falling word "3 ", whose missing low digit reads as 0: 16 counts.
+    state.CurrentLine = "00001000 BC 3";
     OpenEvent(state);
     const EventRecord& event = state.CurrentEvent;
     EXPECT_TRUE(event.ChRisingSeen[1]);
-    EXPECT_EQ(event.ChRisingTime[1], TmcTime("BC", 0));
+    EXPECT_EQ(event.ChRisingTime[1], 28);
     EXPECT_TRUE(event.ChFallingSeen[1]);
-    EXPECT_EQ(event.ChFallingTime[1], TmcTime("3 ", 0));
-    EXPECT_EQ(event.ChTOT[1], TmcTime("3 ", 0) - TmcTime("BC", 0));
+    EXPECT_EQ(event.ChFallingTime[1], 16);
+    EXPECT_EQ(event.ChTOT[1], 16 - 28);
     for (int n = 2; n <= 4; ++n)
         EXPECT_FALSE(event.ChTrig[n]) << n;
 
+    // Channel 2: the rising word "2 " two ticks on, whose digit 2 holds the edge
+    // flag but not bit 4 of the time: 2 * 32 counts.
     state.LineClock = 0x1002;
-    state.CurrentLine = "00001002 00 00 2";  // channel 2: rising word "2 "
+    state.CurrentLine = "00001002 00 00 2";
     ExtendEvent(state);
-    EXPECT_EQ(event.ChRisingTime[2], TmcTime("2 ", 2));
+    EXPECT_EQ(event.ChRisingTime[2], 2 * 32);
     EXPECT_EQ(event.ChTOT[1], 0);  // the edges of channel 1 are out of order
     EXPECT_TRUE(event.ChTrig[2]);
     EXPECT_FALSE(event.ChTrig[3]);
@@ -269,7 +272,7 @@ TEST(Stepper, StepRecordsStepsAsStepRecordDoesAndStopsAtTheEnd) {
     const std::string log =
         Log({Gate(1000), DataLine("00001000", kOpen3), DataLine("00001001", kCh3Rise), "junk",
              DataLine("00009000", kOpen3, "00000000", "120005.000"), DataLine("00009003", kCh1Rise),
-             DataLine("0000F000", kNone)});
+             DataLine("0000F000")});
     MemoryPass one(log);
     one.runToEnd();
     MemoryPass runs(log);

@@ -11,46 +11,20 @@
 #include <QLocale>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "batch/StatisticsFigures.h"
 #include "gui/WindowFlow.h"
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
-#include "support/WidgetTestSupport.h"
+#include "support/ProcessingRig.h"
 
 using namespace velk;
 using namespace velk::test;
 
 namespace {
-
-const char* const kEventsPrompt = "Choose Event Output File";
-const char* const kLifetimesPrompt = "Choose Lifetime Output File";
-
-void Tick(QCheckBox* box) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator =
-        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
-}
-
-void Press(const QWidget* window, const QString& name) {
-    QTest::mouseClick(Control<QPushButton>(window, name), Qt::LeftButton);
-}
-
-template <typename T>
-T* ShownWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(window); found != nullptr && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
 
 // The statistics boxes as the command-line tool computes them for `input`.
 QJsonObject BatchBoxes(const QString& input) {
@@ -59,12 +33,6 @@ QJsonObject BatchBoxes(const QString& input) {
     if (!batch.waitForFinished(120000) || batch.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(batch.readAllStandardOutput()).object()["boxes"].toObject();
-}
-
-// The separator the statistics window writes fractions with.
-char UserDecimalSeparator() {
-    const QString point = QLocale().decimalPoint();
-    return point.size() == 1 && point.at(0).unicode() < 128 ? point.at(0).toLatin1() : '.';
 }
 
 // The program started in the example's folder, with the example picked.
@@ -83,7 +51,7 @@ struct Program {
 
     bool processToEnd() {
         QSignalSpy finished(flow.processing(), &ProcessingWindow::runFinished);
-        Press(flow.processing(), QStringLiteral("cmdProcess"));
+        Click(flow.processing(), QStringLiteral("cmdProcess"));
         return finished.count() > 0 || finished.wait(30000);
     }
 
@@ -103,6 +71,10 @@ class WindowFlowTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The windows word fractions as the C locale does, as the command-line tool does.
+    void init() { QLocale::setDefault(QLocale::c()); }
+    void cleanup() { QLocale::setDefault(QLocale::system()); }
+
     void userRunsTheExampleWithEveryOption();
     void secondRunReplacesTheOpenStatistics();
     void statisticsWindowUnloadsWithoutEndingTheProgram_data();
@@ -146,17 +118,18 @@ void WindowFlowTest::userRunsTheExampleWithEveryOption() {
     QCOMPARE(ReadBytes(out.filePath("lifetimes.txt")),
              ReadBytes(out.filePath("batch-lifetimes.txt")));
 
+    // Every box as the command-line tool words it.
     StatisticsWindow* statistics = processing->statisticsWindow();
     QVERIFY(statistics != nullptr && statistics->isVisible());
     const QJsonObject batchBoxes = BatchBoxes(program.input);
-    for (const BoxText& box : StatisticsFigures(program.state, UserDecimalSeparator())) {
-        const QString name = QString::fromStdString(box.objectName());
+    QVERIFY(!batchBoxes.isEmpty());
+    for (auto it = batchBoxes.begin(); it != batchBoxes.end(); ++it) {
+        const QString name = ObjectNameOfKey(it.key());
         const auto* shown = Control<QLineEdit>(statistics, name);
         QVERIFY2(shown != nullptr, qPrintable(name));
-        QCOMPARE(shown->text(), QString::fromStdString(box.text));
-        if (UserDecimalSeparator() == '.')
-            QCOMPARE(shown->text(), batchBoxes[QString::fromStdString(box.key())].toString());
+        QCOMPARE(shown->text(), it.value().toString());
     }
+    QCOMPARE(statistics->findChildren<QLineEdit*>().size(), batchBoxes.size());
     QCOMPARE(program.ended.count(), 0);
 }
 
@@ -201,7 +174,7 @@ void WindowFlowTest::statisticsWindowUnloadsWithoutEndingTheProgram() {
     if (throughFrame)
         statistics->close();
     else
-        Press(statistics, QStringLiteral("cmdClose"));
+        Click(statistics, QStringLiteral("cmdClose"));
     QTRY_VERIFY(statistics.isNull());
     QTest::qWait(20);
 
@@ -220,15 +193,15 @@ void WindowFlowTest::reviewAfterARunLeavesTheOutputsAlone() {
     QVERIFY(program.processToEnd());
     const QByteArray written = ReadBytes(out.filePath("events.txt"));
 
-    Press(processing, QStringLiteral("cmdReview"));
+    Click(processing, QStringLiteral("cmdReview"));
     ReviewWindow* review = ShownWindow<ReviewWindow>();
     QVERIFY(review != nullptr);
     QVERIFY(!processing->isVisible());
     for (int i = 0; i < 20; ++i) {
-        Press(review, QStringLiteral("cmdNextEvent"));
+        Click(review, QStringLiteral("cmdNextEvent"));
         QTRY_VERIFY(!review->commandRunning());
     }
-    Press(review, QStringLiteral("cmdExit"));
+    Click(review, QStringLiteral("cmdExit"));
 
     QTRY_VERIFY(processing->isVisible());
     QCOMPARE(ReadBytes(out.filePath("events.txt")), written);
@@ -320,21 +293,21 @@ void WindowFlowTest::programEnds() {
     QFETCH(QString, how);
     Program program;
     if (how == "selection exit") {
-        Press(&program.flow.selectFile(), QStringLiteral("cmdExit"));
+        Click(&program.flow.selectFile(), QStringLiteral("cmdExit"));
     } else if (how == "selection close") {
         program.flow.selectFile().close();
     } else {
         QVERIFY(program.pickExample());
         ProcessingWindow* processing = program.flow.processing();
         if (how == "processing exit")
-            Press(processing, QStringLiteral("cmdExit"));
+            Click(processing, QStringLiteral("cmdExit"));
         else if (how == "processing close")
             processing->close();
         UserAnswers answers(program.flow.selectFile());
         if (how == "chooser exit") {
             answers.answerChooser(kEventsPrompt, PressChooserExit());
             Tick(program.box("chkEvent"));
-            Press(processing, QStringLiteral("cmdProcess"));
+            Click(processing, QStringLiteral("cmdProcess"));
         }
         QTRY_COMPARE(program.ended.count(), 1);
         QVERIFY(program.state.Input == nullptr);  // the input file is closed

@@ -8,7 +8,7 @@ namespace {
 using test::DataLine;
 using test::Gate;
 using test::kCont;
-using test::kNone;
+using test::kNoEdges;
 using test::kOpen;
 using test::Log;
 using test::Review;
@@ -60,7 +60,7 @@ TEST(NextRecord, WhileLineIsHeldChangesNothingThenReadsTheLineAfterIt) {
 TEST(NextDataLine, PassesOverHeaderAndBadLinesToNextGoodOne) {
     const std::string badFirst =
         DataLine("00001000", kOpen, "00000000", "120000.000", "010120", 'V');
-    const std::string good = DataLine("00002000", kNone);
+    const std::string good = DataLine("00002000", kNoEdges);
     Review review(Log({"H1", badFirst, good, "tail"}));
     review.run('D');
     EXPECT_EQ(review.view(),
@@ -233,7 +233,7 @@ TEST_P(CommandAtEnd, ShowsWithoutReading) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandAtEnd,
     ::testing::Values(AtEndCase{"NextRecordAfterHeader", "tail", 'R', "No", "No"},
-                      AtEndCase{"NextDataLineAfterGoodData", DataLine("00001000", kNone), 'D',
+                      AtEndCase{"NextDataLineAfterGoodData", DataLine("00001000", kNoEdges), 'D',
                                 "Yes", "No"},
                       AtEndCase{"NextHeaderLineAfterHeader", "tail", 'H', "Yes", "No"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -230,12 +230,19 @@ TEST(ReviewBoxesTest, EveryBoxStartsUnfilledAndHasAUniqueKey) {
     }
     for (const auto& [key, count] : seen)
         EXPECT_EQ(count, 1) << key;
-    // Each show operation fills only boxes that exist.
+    // On the first line of an event the show operations fill every box once, and
+    // only boxes that exist.
     AnalysisState state;
     state.IsNewEvent = true;
+    std::map<std::string, int> filled;
     for (const BoxText& box : ShowAll(state))
-        EXPECT_TRUE(seen.count(box.key())) << box.key();
-    EXPECT_EQ(ShowAll(state).size(), boxes.all().size());
+        filled[box.key()] += 1;
+    for (const auto& [key, count] : filled) {
+        EXPECT_TRUE(seen.count(key)) << key;
+        EXPECT_EQ(count, 1) << key;
+    }
+    for (const auto& [key, count] : seen)
+        EXPECT_TRUE(filled.count(key)) << key << " is never filled";
 }
 
 }  // namespace

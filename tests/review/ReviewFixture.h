@@ -2,32 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "engine/RecordReader.h"
 #include "review/ReviewDisplay.h"
+#include "support/Logs.h"
 #include "support/TestSupport.h"
 
 namespace velk::test {
 
-// A log from lines, CR LF after each.
-inline std::string Log(std::initializer_list<std::string> lines) {
-    std::string s;
-    for (const auto& l : lines)
-        s += l + "\r\n";
-    return s;
-}
-
-inline std::string Gate(int ns) {
-    return "  Gate Width     : " + std::to_string(ns);
-}
-
 // Edge words of data lines: first lines carry the event trigger tag.
 inline const std::string kOpen = "A8 00 28 00 00 00 00 00";  // ch 1 and 2 rising, TMC 8
 inline const std::string kCont = "00 00 00 2A 00 00 00 00";  // ch 2 falling, TMC 10
-inline const std::string kNone = "00 00 00 00 00 00 00 00";
 
 // The review window's state without the window: the one analysis state, the
 // input over bytes in memory, and the texts of the boxes.

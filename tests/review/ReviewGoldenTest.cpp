@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <map>
+#include <string>
 
 #include "review/ReviewFixture.h"
 
@@ -44,11 +46,15 @@ TEST(ReviewGolden, EveryStepMatchesTheReference) {
         review.run(command[0]);
         SCOPED_TRACE("step " + std::to_string(i) + " (" + command + ")");
 
+        // Every box of the reference and no other, each with its text.
         const QJsonObject boxes = step["boxes"].toObject();
-        ASSERT_EQ(static_cast<std::size_t>(boxes.size()), review.boxes.all().size());
+        std::map<std::string, std::string> expected;
         for (auto it = boxes.begin(); it != boxes.end(); ++it)
-            EXPECT_EQ(review.box(it.key().toStdString()), it.value().toString().toStdString())
-                << it.key().toStdString();
+            expected[it.key().toStdString()] = it.value().toString().toStdString();
+        std::map<std::string, std::string> shown;
+        for (const BoxText& box : review.boxes.all())
+            shown[box.key()] = box.text;
+        EXPECT_EQ(shown, expected);
         const QJsonObject flags = step["flags"].toObject();
         for (auto it = flags.begin(); it != flags.end(); ++it)
             EXPECT_EQ(Flag(review.state, it.key()), it.value().toBool()) << it.key().toStdString();

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/AnalysisState.h"
 #include "engine/RecordReader.h"
@@ -28,6 +32,11 @@ inline std::filesystem::path GoldenDir() {
     return std::filesystem::path(VELK_TEST_DATA) / "golden";
 }
 
+// A reference file by its name, e.g. "sample-crlf.txt".
+inline std::string GoldenFile(const std::string& name) {
+    return (GoldenDir() / name).string();
+}
+
 // A fresh folder under the system's temporary folder, removed at the end of the test.
 class TempDir {
   public:
@@ -49,6 +58,41 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Everything under a folder by relative path: files with their bytes, links with
+// their targets, folders as "(folder)".
+using FolderListing = std::map<std::string, std::string>;
+
+inline FolderListing ListFolder(const std::filesystem::path& folder) {
+    FolderListing listing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            listing[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            listing[name] = ReadFile(entry.path());
+        else
+            listing[name] = "(folder)";
+    }
+    return listing;
+}
+
+// The entries that differ between two listings, added or removed ones included, sorted.
+inline std::vector<std::string> ChangedEntries(const FolderListing& before,
+                                               const FolderListing& after) {
+    std::vector<std::string> changed;
+    for (const auto& [name, content] : after) {
+        const auto old = before.find(name);
+        if (old == before.end() || old->second != content)
+            changed.push_back(name);
+    }
+    for (const auto& [name, content] : before) {
+        if (after.count(name) == 0)
+            changed.push_back(name);
+    }
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
 // The engine over bytes held in memory, stepped like a pass without outputs.
 struct MemoryPass {
     AnalysisState state;
@@ -65,15 +109,5 @@ struct MemoryPass {
             StepRecord(state);
     }
 };
-
-// Builds a 72-column data line from its words.
-inline std::string DataLine(const std::string& clock, const std::string& edges,
-                            const std::string& pps = "00000000",
-                            const std::string& time = "120000.000",
-                            const std::string& date = "010120", char gps = 'A', char timing = '0',
-                            const std::string& sats = "07", const std::string& delay = "+0084") {
-    return clock + " " + edges + " " + pps + " " + time + " " + date + " " + gps + " " + sats +
-           " " + timing + " " + delay;
-}
 
 }  // namespace velk::test

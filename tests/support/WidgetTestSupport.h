@@ -5,15 +5,22 @@
 // window holds the test function until it is answered.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +28,7 @@
 #include <utility>
 
 #include "gui/selection/FileSelectionWindow.h"
+#include "support/TestSupport.h"
 
 namespace velk::test {
 
@@ -81,6 +89,72 @@ inline QStringList ControlsNotEnabledAs(const QWidget* window, const QStringList
             wrong << name;
     }
     return wrong;
+}
+
+// The top-level window of type T on show, if any.
+template <typename T>
+T* ShownWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(window); found != nullptr && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// Clicks a push button of a window.
+inline void Click(const QWidget* window, const QString& name) {
+    QTest::mouseClick(Control<QPushButton>(window, name), Qt::LeftButton);
+}
+
+// Clicks a check box where its tick mark is, as a user does.
+inline void Tick(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+inline void SetTicked(QCheckBox* box, bool ticked) {
+    if (box->isChecked() != ticked)
+        Tick(box);
+}
+
+// Types into a text box of a window what was in it replaced.
+inline void Type(const QWidget* window, const QString& box, const QString& text) {
+    auto* edit = Control<QLineEdit>(window, box);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+inline FolderListing ListFolder(const QString& folder) {
+    return ListFolder(std::filesystem::path(folder.toStdString()));
+}
+
+// The entries under `folder` that differ from the listing made before.
+inline QStringList ChangedSince(const FolderListing& before, const QString& folder) {
+    QStringList changed;
+    for (const std::string& name : ChangedEntries(before, ListFolder(folder)))
+        changed << QString::fromStdString(name);
+    return changed;
+}
+
+// The object name of the box a report or a reference file names by its key: an
+// element of a control array carries its index after "_" ("txtLine0" is "txtLine_0").
+inline QString ObjectNameOfKey(QString key) {
+    return key.replace(QRegularExpression(QStringLiteral("(\\d+)$")), QStringLiteral("_\\1"));
+}
+
+// A font is fixed pitch here when every printable ASCII character advances by the
+// same width: what a column layout needs, whatever the font's own flags claim.
+inline bool AsciiAdvancesEqual(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal space = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char c = '!'; c <= '~'; ++c) {
+        if (metrics.horizontalAdvance(QLatin1Char(c)) != space)
+            return false;
+    }
+    return space > 0;
 }
 
 using ChooserAnswer = std::function<void(FileSelectionWindow&)>;

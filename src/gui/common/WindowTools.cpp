@@ -3,7 +3,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGridLayout>
+#include <QHash>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
@@ -22,6 +24,15 @@ namespace velk {
 namespace {
 
 const QString kPrintCaption = QStringLiteral("Print");
+const QString kCourierNew = QStringLiteral("Courier New");
+
+QFont FontOf(const QString& family, qreal pointSize) {
+    QFont font(family);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(pointSize);
+    return font;
+}
 
 // Draws the image as large as the printable area allows, keeping its shape; a
 // wide window goes on a landscape page.
@@ -66,15 +77,42 @@ void OfferPdfInstead(QWidget* window, const RunPaths& runFiles) {
 
 }  // namespace
 
+bool HasEqualAsciiAdvances(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal space = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char c = '!'; c <= '~'; ++c) {
+        if (metrics.horizontalAdvance(QLatin1Char(c)) != space)
+            return false;
+    }
+    return space > 0;
+}
+
 QFont FixedPitchFont(qreal pointSize) {
-    const QString courier = QStringLiteral("Courier New");
-    QFont font = QFontDatabase::families().contains(courier, Qt::CaseInsensitive)
-                     ? QFont(courier)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSizeF(pointSize);
-    return font;
+    // Measured once per size: a family that is fixed pitch at one size may be
+    // hinted apart at another.
+    static QHash<qreal, QString> chosen;
+    const auto known = chosen.constFind(pointSize);
+    if (known != chosen.constEnd())
+        return FontOf(*known, pointSize);
+    const QStringList families = QFontDatabase::families();
+    QStringList candidates;
+    if (families.contains(kCourierNew, Qt::CaseInsensitive))
+        candidates << kCourierNew;
+    candidates << QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    for (const QString& family : families) {
+        if (QFontDatabase::isFixedPitch(family))
+            candidates << family;
+    }
+    candidates << families;  // the flag can be missing from a font that is fixed pitch
+    QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    for (const QString& candidate : candidates) {
+        if (HasEqualAsciiAdvances(FontOf(candidate, pointSize))) {
+            family = candidate;
+            break;
+        }
+    }
+    chosen.insert(pointSize, family);
+    return FontOf(family, pointSize);
 }
 
 void PrintWindow(QWidget* window, const RunPaths& runFiles) {

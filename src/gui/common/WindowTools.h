@@ -9,7 +9,14 @@ class QWidget;
 
 namespace velk {
 
-// "Courier New" where it is installed, the system's fixed-pitch font otherwise.
+// True when every printable ASCII character advances by the same width in `font`,
+// which is what the column layouts need. Some fonts that are fixed pitch do not say
+// so in the way Qt reads, so this is measured rather than asked.
+bool HasEqualAsciiAdvances(const QFont& font);
+
+// A font of `pointSize` points whose ASCII characters all advance alike: "Courier
+// New" where it is installed, else the system's fixed-pitch font, else the first
+// installed family that is; the system's fixed-pitch font when none is.
 QFont FixedPitchFont(qreal pointSize);
 
 // The files of a run that no save may replace: the input log first, then the

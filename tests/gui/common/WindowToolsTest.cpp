@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,8 +15,10 @@
 #include <QtTest>
 
 #include "gui/common/WindowTools.h"
+#include "support/WidgetTestSupport.h"
 
 using namespace velk;
+using namespace velk::test;
 
 namespace {
 
@@ -84,6 +87,7 @@ class WindowToolsTest : public QObject {
     void controlNames();
     void fixedPitchFont_data();
     void fixedPitchFont();
+    void fixedPitchJudgement();
     void savesWindowAsPdf();
     void pdfToUnwritablePathFailsWithMessage();
     void withoutPrinterOffersPdf_data();
@@ -117,14 +121,42 @@ void WindowToolsTest::fixedPitchFont_data() {
     QTest::newRow("larger") << 12.0;
 }
 
+// Whatever fonts are installed, and whatever they say of themselves, the columns of
+// the boxes line up: every ASCII character takes the same width.
 void WindowToolsTest::fixedPitchFont() {
     QFETCH(qreal, pointSize);
     const QFont font = FixedPitchFont(pointSize);
     QCOMPARE(font.pointSizeF(), pointSize);
-    QVERIFY(QFontInfo(font).fixedPitch());
-    const bool courierInstalled =
-        QFontDatabase::families().contains(QStringLiteral("Courier New"), Qt::CaseInsensitive);
-    QCOMPARE(font.family() == QStringLiteral("Courier New"), courierInstalled);
+    QVERIFY2(AsciiAdvancesEqual(font), qPrintable(QFontInfo(font).family()));
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setPointSizeF(pointSize);
+    const bool courierFits =
+        QFontDatabase::families().contains(QStringLiteral("Courier New"), Qt::CaseInsensitive) &&
+        AsciiAdvancesEqual(courier);
+    if (courierFits)
+        QCOMPARE(font.family(), QStringLiteral("Courier New"));
+}
+
+// The program's judgement of fixed pitch is the measure above, for every installed
+// family, and tells apart a font whose narrow and wide letters differ.
+void WindowToolsTest::fixedPitchJudgement() {
+    int fixed = 0;
+    int proportional = 0;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont font(family);
+        font.setPointSizeF(10);
+        const bool judged = HasEqualAsciiAdvances(font);
+        QCOMPARE(judged, AsciiAdvancesEqual(font));
+        const QFontMetricsF metrics(font);
+        if (metrics.horizontalAdvance(QLatin1Char('i')) !=
+            metrics.horizontalAdvance(QLatin1Char('W'))) {
+            QVERIFY2(!judged, qPrintable(family));
+            ++proportional;
+        }
+        fixed += judged ? 1 : 0;
+    }
+    if (fixed == 0 || proportional == 0)
+        QSKIP("this machine lacks a fixed-pitch or a proportional font to tell apart");
 }
 
 void WindowToolsTest::savesWindowAsPdf() {

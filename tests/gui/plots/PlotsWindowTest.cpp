@@ -12,13 +12,11 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLogValueAxis>
-#include <QMap>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -41,7 +39,7 @@
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
-#include "support/WidgetTestSupport.h"
+#include "support/ProcessingRig.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -143,35 +141,8 @@ void ClickTab(QWidget* window, PlotKind kind) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(static_cast<int>(kind)).center());
 }
 
-void Click(const QWidget* window, const QString& name) {
-    QTest::mouseClick(Control<QPushButton>(window, name), Qt::LeftButton);
-}
-
-// Clicks the box where its tick mark is, as a user does.
-void Tick(QCheckBox* box) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator =
-        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
-}
-
-void Type(const QWidget* window, const QString& box, const QString& text) {
-    auto* edit = Control<QLineEdit>(window, box);
-    edit->clear();
-    QTest::keyClicks(edit, text);
-}
-
 QString Message(const QWidget* window) {
     return Control<QLabel>(window, QStringLiteral("lblMessage"))->text();
-}
-
-QMap<QString, QByteArray> FolderContents(const QString& folder) {
-    QMap<QString, QByteArray> contents;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-        contents[name] = ReadBytes(dir.filePath(name));
-    return contents;
 }
 
 // True for an image with nothing drawn on it.
@@ -259,36 +230,6 @@ struct PlotsRig {
     PlotsWindow window;
 };
 
-// A processing window over a copy of a log, with the modal windows answered.
-struct RunRig {
-    explicit RunRig(const QString& log) : chooser(state), window(state, chooser), answers(chooser) {
-        input = dir.filePath(QStringLiteral("input.txt"));
-        WriteBytes(input, ReadBytes(log));
-        chooser.setDirectory(dir.path());
-        state.SelectedPath = input.toStdString();
-        loaded = window.load();
-        window.show();
-    }
-
-    // A run with only the statistics ticked; false when no run ended.
-    bool runWithStatistics() {
-        auto* box = Control<QCheckBox>(&window, QStringLiteral("chkStatistics"));
-        if (!box->isChecked())
-            Tick(box);
-        QSignalSpy finished(&window, &ProcessingWindow::runFinished);
-        Click(&window, QStringLiteral("cmdProcess"));
-        return finished.count() > 0 || finished.wait(60000);
-    }
-
-    QTemporaryDir dir;
-    AnalysisState state;
-    FileSelectionWindow chooser;
-    ProcessingWindow window;
-    UserAnswers answers;
-    QString input;
-    bool loaded = false;
-};
-
 }  // namespace
 
 class AnalysisPlotsWidgetTest : public QObject {
@@ -360,9 +301,10 @@ void AnalysisPlotsWidgetTest::plotsOpenOnceFromTheStatisticsWindow() {
     QFETCH(QString, log);
     QFETCH(bool, fits);
     QFETCH(bool, closeButton);
-    RunRig rig(log);
+    ProcessingRig rig(ReadBytes(log));
     QVERIFY(rig.loaded);
-    QVERIFY(rig.runWithStatistics());
+    rig.tick(QStringLiteral("chkStatistics"), true);
+    QVERIFY(rig.processToEnd());
     QPointer<StatisticsWindow> statistics = rig.window.statisticsWindow();
     QVERIFY(statistics != nullptr);
     QVERIFY(statistics->plotsWindow() == nullptr);
@@ -714,7 +656,7 @@ void AnalysisPlotsWidgetTest::savesThePlotShown() {
     ClickTab(&rig.window, kind);
     if (!earlier.isEmpty())
         QVERIFY(WriteBytes(rig.path(earlier), "old bytes\n"));
-    QMap<QString, QByteArray> expected = FolderContents(rig.dir.path());
+    const FolderListing before = ListFolder(rig.dir.path());
     rig.answer.answer = answer.isEmpty() ? QString() : rig.path(answer);
     rig.answer.replace = replace;
 
@@ -725,14 +667,14 @@ void AnalysisPlotsWidgetTest::savesThePlotShown() {
     QCOMPARE(rig.answer.suggested, QStringList{rig.path(suggested)});
     QCOMPARE(rig.answer.askedToReplace, asked ? QStringList{rig.path(earlier)} : QStringList{});
     if (written.isEmpty()) {
-        QCOMPARE(FolderContents(rig.dir.path()), expected);
+        QCOMPARE(ChangedSince(before, rig.dir.path()), QStringList{});
         QCOMPARE(Message(&rig.window), QString());
         return;
     }
+    // That file and nothing else changed or left behind.
+    QCOMPARE(ChangedSince(before, rig.dir.path()), QStringList{written});
     const QString path = rig.path(written);
     const QByteArray bytes = ReadBytes(path);
-    expected[written] = bytes;  // and nothing else changed or left behind
-    QCOMPARE(FolderContents(rig.dir.path()), expected);
     const QString message = Message(&rig.window);
     QVERIFY2(message.startsWith(QStringLiteral("Saved ")) && message.contains(path),
              qPrintable(message));
@@ -802,7 +744,7 @@ void AnalysisPlotsWidgetTest::savesThatMustNotHappenWriteNothing() {
     PlotsRig rig(decays_);
     QVERIFY(QFile::link(rig.path(QStringLiteral("input.txt")),
                         rig.path(QStringLiteral("link-to-input.txt"))));
-    const QMap<QString, QByteArray> before = FolderContents(rig.dir.path());
+    const FolderListing before = ListFolder(rig.dir.path());
     const QString path = rig.path(answer);
 
     if (plot && !answer.endsWith(QStringLiteral(".png"))) {
@@ -817,7 +759,7 @@ void AnalysisPlotsWidgetTest::savesThatMustNotHappenWriteNothing() {
     const QString message = Message(&rig.window);
     QVERIFY2(message.contains(says), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Nothing was saved.")), qPrintable(message));
-    QCOMPARE(FolderContents(rig.dir.path()), before);
+    QCOMPARE(ChangedSince(before, rig.dir.path()), QStringList{});
 }
 
 // With "Fit from" empty the window fits as velk-batch does by default: from the
@@ -945,15 +887,16 @@ void AnalysisPlotsWidgetTest::escapeClosesTheWindow() {
         QTest::keyClicks(edit, QStringLiteral("12"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!rig.window.isVisible());
-    QCOMPARE(FolderContents(rig.dir.path()).size(), 3);  // nothing saved on the way
+    QCOMPARE(ListFolder(rig.dir.path()).size(), 3u);  // nothing saved on the way
 }
 
 // A new run closes the statistics and plots of the run before, which would
 // otherwise stand beside it showing old figures; each window names its run.
 void AnalysisPlotsWidgetTest::newRunClosesTheWindowsOfTheRunBefore() {
-    RunRig rig(decaysLog_);
+    ProcessingRig rig(ReadBytes(decaysLog_));
     QVERIFY(rig.loaded);
-    QVERIFY(rig.runWithStatistics());
+    rig.tick(QStringLiteral("chkStatistics"), true);
+    QVERIFY(rig.processToEnd());
     QPointer<StatisticsWindow> statistics = rig.window.statisticsWindow();
     QVERIFY(statistics != nullptr);
     Click(statistics, QStringLiteral("cmdPlots"));

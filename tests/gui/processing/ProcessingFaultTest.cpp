@@ -5,69 +5,21 @@
 #include <unistd.h>
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
-#include "support/TestSupport.h"
-#include "support/WidgetTestSupport.h"
+#include "support/Logs.h"
+#include "support/ProcessingRig.h"
 
 using namespace velk;
 using namespace velk::test;
 
 namespace {
-
-const char* const kEventsPrompt = "Choose Event Output File";
-const char* const kLifetimesPrompt = "Choose Lifetime Output File";
-
-void SetTicked(QCheckBox* box, bool ticked) {
-    if (box->isChecked() == ticked)
-        return;
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator =
-        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
-}
-
-// Everything under a folder: files with their bytes, links with their targets.
-QMap<QString, QByteArray> Listing(const QString& folder) {
-    QMap<QString, QByteArray> listing;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        const QString name = QDir(folder).relativeFilePath(info.filePath());
-        if (info.isSymLink())
-            listing[name] = "-> " + info.symLinkTarget().toUtf8();
-        else if (info.isFile())
-            listing[name] = ReadBytes(info.filePath());
-        else
-            listing[name] = "(folder)";
-    }
-    return listing;
-}
-
-QStringList Changed(const QMap<QString, QByteArray>& before,
-                    const QMap<QString, QByteArray>& after) {
-    QStringList changed;
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
-            changed << it.key();
-    }
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (!after.contains(it.key()))
-            changed << it.key();
-    }
-    changed.sort();
-    return changed;
-}
 
 // Types a new name in the chooser as a keyboard with those letters does: the test
 // library's key clicks know ASCII only, so other letters go as key events that
@@ -87,54 +39,6 @@ ChooserAnswer TypeNewNameOfAnyLetters(const QString& folder, const QString& type
                           Qt::LeftButton);
     };
 }
-
-// A log of several read-ahead chunks, so that it is changed while most of it is
-// still to be read.
-QByteArray LargeLog() {
-    const QByteArray sample =
-        ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-faults-lf.txt"));
-    QByteArray log;
-    while (log.size() < (6 << 20))
-        log += sample;
-    return log;
-}
-
-// One processing window over a log at `inputName` (under a folder of its own),
-// with the chooser starting in the input's folder.
-struct Rig {
-    Rig(const QByteArray& log, const QString& inputName = QStringLiteral("input.txt"))
-        : chooser(state), window(state, chooser), answers(chooser) {
-        input = dir.filePath(inputName);
-        QDir().mkpath(QFileInfo(input).path());
-        WriteBytes(input, log);
-        chooser.setDirectory(QFileInfo(input).path());
-        state.SelectedPath = input.toStdString();
-        loaded = window.load();
-        window.show();
-    }
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString text(const QString& name) const { return Control<QLineEdit>(&window, name)->text(); }
-    QString message() const {
-        return Control<QLabel>(&window, QStringLiteral("lblMessage"))->text();
-    }
-    void tick(const QString& name, bool ticked) {
-        SetTicked(Control<QCheckBox>(&window, name), ticked);
-    }
-    bool processToEnd(QSignalSpy& finished) {
-        QTest::mouseClick(Control<QPushButton>(&window, QStringLiteral("cmdProcess")),
-                          Qt::LeftButton);
-        return finished.count() > 0 || finished.wait(60000);
-    }
-
-    QTemporaryDir dir;
-    AnalysisState state;
-    FileSelectionWindow chooser;
-    ProcessingWindow window;
-    UserAnswers answers;
-    QString input;
-    bool loaded = false;
-};
 
 }  // namespace
 
@@ -163,8 +67,8 @@ void ProcessingFaultTest::inputChangedDuringARun_data() {
 void ProcessingFaultTest::inputChangedDuringARun() {
     QFETCH(QString, change);
     QFETCH(bool, ok);
-    const QByteArray log = LargeLog();
-    Rig rig(log);
+    const QByteArray log = QByteArray::fromStdString(LargeLog());
+    ProcessingRig rig(log);
     QVERIFY(rig.loaded);
     rig.window.setSliceTime(std::chrono::nanoseconds(0));
     rig.tick(QStringLiteral("chkStatistics"), true);
@@ -180,11 +84,10 @@ void ProcessingFaultTest::inputChangedDuringARun() {
         else
             QFile::resize(rig.input, change == "half" ? log.size() / 2 : 0);
     });
-    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
-    QVERIFY(rig.processToEnd(finished));
+    QVERIFY(rig.processToEnd());
 
     QVERIFY(changed);
-    QCOMPARE(finished.first().first().toBool(), ok);
+    QCOMPARE(rig.lastRunSucceeded, ok);
     MemoryPass whole(log.toStdString());
     whole.runToEnd();
     if (ok) {
@@ -229,14 +132,14 @@ void ProcessingFaultTest::outputThatCannotBeWritten() {
     QFETCH(bool, started);
     QFETCH(QString, says);
     QFETCH(QStringList, changed);
-    Rig rig(ReadBytes(ExampleLog()));
+    ProcessingRig rig(ReadBytes(ExampleLog()));
     const QDir dir(rig.dir.path());
     if (events.startsWith(QStringLiteral("locked/"))) {
         dir.mkdir(QStringLiteral("locked"));
         QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
                               QFile::ReadOwner | QFile::ExeOwner);
     }
-    const auto before = Listing(rig.dir.path());
+    const FolderListing before = ListFolder(rig.dir.path());
     rig.tick(QStringLiteral("chkStatistics"), true);
     BatchOptions options;
     options.writeEvents = !events.isEmpty();
@@ -260,7 +163,7 @@ void ProcessingFaultTest::outputThatCannotBeWritten() {
              qPrintable(message));
     QCOMPARE(rig.message(), message);
     QVERIFY(rig.window.statisticsWindow() == nullptr);
-    QCOMPARE(Changed(before, Listing(rig.dir.path())), changed);
+    QCOMPARE(ChangedSince(before, rig.dir.path()), changed);
 }
 
 // The path goes from the chooser to the engine as UTF-8 and comes back unchanged:
@@ -268,7 +171,7 @@ void ProcessingFaultTest::outputThatCannotBeWritten() {
 // headings name the input with the same letters.
 void ProcessingFaultTest::pathsWithSpacesAndNonAsciiLetters() {
     const QString folder = QStringLiteral("M\u00fcon L\u00e4ufe");
-    Rig rig(ReadBytes(ExampleLog()), folder + QStringLiteral("/run 1.txt"));
+    ProcessingRig rig(ReadBytes(ExampleLog()), folder + QStringLiteral("/run 1.txt"));
     QVERIFY2(rig.loaded, qPrintable(rig.window.loadError()));
     QCOMPARE(rig.text("txtInputFile"), rig.input);
     QCOMPARE(QByteArray::fromStdString(rig.state.InputPath), QFile::encodeName(rig.input));
@@ -279,10 +182,9 @@ void ProcessingFaultTest::pathsWithSpacesAndNonAsciiLetters() {
         kEventsPrompt, TypeNewNameOfAnyLetters(where, QStringLiteral("\u00e9v\u00e9nements 1")));
     rig.answers.answerChooser(kLifetimesPrompt,
                               TypeNewNameOfAnyLetters(where, QStringLiteral("Lebensdauer \u00e4")));
-    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
-    QVERIFY(rig.processToEnd(finished));
+    QVERIFY(rig.processToEnd());
 
-    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(rig.lastRunSucceeded);
     QCOMPARE(rig.answers.messages(), QStringList{});
     const QString events = where + QStringLiteral("/\u00e9v\u00e9nements 1.txt");
     const QString lifetimes = where + QStringLiteral("/Lebensdauer \u00e4.txt");
@@ -317,11 +219,11 @@ void ProcessingFaultTest::outputThatIsTheInputUnderAnotherName() {
     QFETCH(QString, how);
     QFETCH(QString, name);
     QFETCH(bool, asLifetimes);
-    Rig rig(ReadBytes(ExampleLog()));
+    ProcessingRig rig(ReadBytes(ExampleLog()));
     QVERIFY(QFile::link(QStringLiteral("input.txt"), rig.path(QStringLiteral("link.txt"))));
     QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("sub")));
     const QByteArray input = ReadBytes(rig.input);
-    const auto before = Listing(rig.dir.path());
+    const FolderListing before = ListFolder(rig.dir.path());
     name = name.arg(QDir(rig.dir.path()).dirName());
 
     rig.tick(asLifetimes ? QStringLiteral("chkLifetime") : QStringLiteral("chkEvent"), true);
@@ -329,8 +231,7 @@ void ProcessingFaultTest::outputThatIsTheInputUnderAnotherName() {
         asLifetimes ? kLifetimesPrompt : kEventsPrompt,
         how == "pick" ? PickFile(rig.dir.path(), name) : TypeNewName(rig.dir.path(), name));
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
-    QTest::mouseClick(Control<QPushButton>(&rig.window, QStringLiteral("cmdProcess")),
-                      Qt::LeftButton);
+    rig.press(QStringLiteral("cmdProcess"));
     QTRY_COMPARE(rig.answers.messages().size(), 1);
 
     const QString message = rig.answers.messages().first();
@@ -341,7 +242,7 @@ void ProcessingFaultTest::outputThatIsTheInputUnderAnotherName() {
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(ReadBytes(rig.input), input);
-    QCOMPARE(Changed(before, Listing(rig.dir.path())), QStringList{});
+    QCOMPARE(ChangedSince(before, rig.dir.path()), QStringList{});
 }
 
 QTEST_MAIN(ProcessingFaultTest)

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,8 +13,7 @@
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
-#include "support/TestSupport.h"
-#include "support/WidgetTestSupport.h"
+#include "support/ProcessingRig.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -35,70 +33,6 @@ const QStringList kLifetimeControls{"Label13", "Label14", "txtLifetimesFile",
 const QStringList kLockedDuringRun{"cmdProcess",        "cmdReview",   "chkStatistics",
                                    "chkEvent",          "chkLifetime", "txtMinimumLifetime",
                                    "txtMaximumLifetime"};
-
-const char* const kEventsPrompt = "Choose Event Output File";
-const char* const kLifetimesPrompt = "Choose Lifetime Output File";
-
-// Clicks the box where its tick mark is, as a user does.
-void Tick(QCheckBox* box) {
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator =
-        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
-}
-
-void SetTicked(QCheckBox* box, bool ticked) {
-    if (box->isChecked() != ticked)
-        Tick(box);
-}
-
-// Everything in a folder, name and bytes, to show that nothing was touched.
-QMap<QString, QByteArray> FolderContents(const QString& folder) {
-    QMap<QString, QByteArray> contents;
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        contents[name] = ReadBytes(QDir(folder).filePath(name));
-    return contents;
-}
-
-// One processing window over a copy of a log in a folder of its own, with the
-// chooser starting in that folder.
-struct Rig {
-    explicit Rig(const QByteArray& log) : chooser(state), window(state, chooser), answers(chooser) {
-        input = dir.filePath(QStringLiteral("input.txt"));
-        WriteBytes(input, log);
-        chooser.setDirectory(dir.path());
-        state.SelectedPath = input.toStdString();
-        loaded = window.load();
-        window.show();
-    }
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    template <typename T = QWidget>
-    T* control(const QString& name) const {
-        return Control<T>(&window, name);
-    }
-    QString text(const QString& name) const { return control<QLineEdit>(name)->text(); }
-    void tick(const QString& name, bool ticked) { SetTicked(control<QCheckBox>(name), ticked); }
-    void press(const QString& name) {
-        QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
-    }
-
-    // Presses Process and waits for the end of the run; false when no run ended.
-    bool processToEnd() {
-        QSignalSpy finished(&window, &ProcessingWindow::runFinished);
-        press(QStringLiteral("cmdProcess"));
-        return finished.count() > 0 || finished.wait(30000);
-    }
-
-    QTemporaryDir dir;
-    AnalysisState state;
-    FileSelectionWindow chooser;
-    ProcessingWindow window;
-    UserAnswers answers;
-    QString input;
-    bool loaded = false;
-};
 
 QByteArray ExampleBytes() {
     return ReadBytes(ExampleLog());
@@ -142,7 +76,7 @@ class ProcessingWidgetTest : public QObject {
 };
 
 void ProcessingWidgetTest::loadShowsOnlyTheStartControls() {
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     QVERIFY(rig.loaded);
     QCOMPARE(rig.text("txtInputFile"), rig.input);
     QCOMPARE(QString::fromStdString(rig.state.InputPath), rig.input);
@@ -177,7 +111,7 @@ void ProcessingWidgetTest::inputThatCannotBeReadFailsToLoad() {
 }
 
 void ProcessingWidgetTest::lifetimeLimitControlsFollowTheBox() {
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     for (bool ticked : {true, false, true, false}) {
         rig.tick(QStringLiteral("chkLifetime"), ticked);
         QCOMPARE(rig.state.WriteLifetimes, ticked);
@@ -199,7 +133,7 @@ void ProcessingWidgetTest::controlsBeforeDuringAndAfterARun_data() {
 void ProcessingWidgetTest::controlsBeforeDuringAndAfterARun() {
     QFETCH(bool, events);
     QFETCH(bool, lifetimes);
-    Rig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
+    ProcessingRig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
     rig.window.setSliceTime(std::chrono::nanoseconds(0));  // several slices to watch
     rig.tick(QStringLiteral("chkEvent"), events);
     rig.tick(QStringLiteral("chkLifetime"), lifetimes);
@@ -253,7 +187,7 @@ void ProcessingWidgetTest::progressAndCountersFollowTheEngine_data() {
 // exact final counts of a plain pass over the same bytes.
 void ProcessingWidgetTest::progressAndCountersFollowTheEngine() {
     QFETCH(QByteArray, log);
-    Rig rig(log);
+    ProcessingRig rig(log);
     rig.window.setSliceTime(std::chrono::nanoseconds(0));
     auto* bar = rig.control<QProgressBar>(QStringLiteral("ProgressBar1"));
     QStringList wrong;
@@ -300,7 +234,7 @@ void ProcessingWidgetTest::limitsReachTheLifetimesFile_data() {
 void ProcessingWidgetTest::limitsReachTheLifetimesFile() {
     QFETCH(QString, minimum);
     QFETCH(QString, maximum);
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     rig.tick(QStringLiteral("chkLifetime"), true);
     rig.control<QLineEdit>(QStringLiteral("txtMinimumLifetime"))->setText(minimum);
     rig.control<QLineEdit>(QStringLiteral("txtMaximumLifetime"))->setText(maximum);
@@ -313,7 +247,8 @@ void ProcessingWidgetTest::limitsReachTheLifetimesFile() {
     const QByteArray expected = ReadBytes(rig.path("batch.txt"));
     QVERIFY(!expected.isEmpty());
     QCOMPARE(ReadBytes(rig.path("gui.txt")), expected);
-    QCOMPARE(rig.text("txtLifetimesWritten"), QString::number(rig.state.LifetimesWritten));
+    // The box counts the lines of the file, which are numbered from 1.
+    QCOMPARE(rig.text("txtLifetimesWritten"), QString::number(LastRecordNumber(expected)));
 }
 
 void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser_data() {
@@ -347,11 +282,11 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
     QFETCH(QString, box);
     QFETCH(QString, text);
     QFETCH(QString, caption);
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     QVERIFY(rig.processToEnd());  // a first run, whose counts must survive
     const RunCounters before = rig.state.Counters;
     const QString recordsShown = rig.text("txtRecordsRead");
-    const auto files = FolderContents(rig.dir.path());
+    const FolderListing files = ListFolder(rig.dir.path());
     rig.tick(QStringLiteral("chkEvent"), true);
     rig.tick(QStringLiteral("chkLifetime"), true);
     rig.control<QLineEdit>(box)->setText(text);
@@ -372,7 +307,7 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
     QCOMPARE(finished.count(), 0);
     QVERIFY(rig.state.Counters == before);
     QCOMPARE(rig.text("txtRecordsRead"), recordsShown);
-    QCOMPARE(FolderContents(rig.dir.path()), files);
+    QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
 }
 
 void ProcessingWidgetTest::refusedChoiceAbandonsTheRun_data() {
@@ -397,12 +332,12 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     QFETCH(bool, lifetimes);
     QFETCH(QStringList, answers);
     QFETCH(QString, because);
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     QVERIFY(rig.processToEnd());  // a first run, whose counts must survive
     const RunCounters before = rig.state.Counters;
     const QString recordsShown = rig.text("txtRecordsRead");
     QVERIFY(WriteBytes(rig.path("existing.txt"), "an earlier file, to be kept\n"));
-    const auto files = FolderContents(rig.dir.path());
+    const FolderListing files = ListFolder(rig.dir.path());
 
     rig.tick(QStringLiteral("chkEvent"), events);
     rig.tick(QStringLiteral("chkLifetime"), lifetimes);
@@ -434,7 +369,7 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);
-    QCOMPARE(FolderContents(rig.dir.path()), files);
+    QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
     QVERIFY(rig.state.Counters == before);
     QCOMPARE(rig.text("txtRecordsRead"), recordsShown);
 }
@@ -460,7 +395,7 @@ void ProcessingWidgetTest::outputFailureIsNeverShownAsSuccess() {
     QFETCH(QString, lifetimes);
     QFETCH(bool, started);
     QFETCH(QString, says);
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     rig.tick(QStringLiteral("chkStatistics"), true);
     BatchOptions options;
     options.writeEvents = !events.isEmpty();
@@ -473,8 +408,8 @@ void ProcessingWidgetTest::outputFailureIsNeverShownAsSuccess() {
     WriteFile(oldEvents.toStdString(), "old events\n");
 
     QCOMPARE(rig.window.startRun(options), started);
-    if (!started)
-        QCOMPARE(ReadBytes(oldEvents), QByteArray("old events\n"));
+    // None of these runs writes to it: a refused one leaves it as it was, too.
+    QCOMPARE(ReadBytes(oldEvents), QByteArray("old events\n"));
     if (started) {
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.first().first().toBool(), false);
@@ -490,7 +425,7 @@ void ProcessingWidgetTest::outputFailureIsNeverShownAsSuccess() {
 }
 
 void ProcessingWidgetTest::secondRunRewritesItsFile() {
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     rig.tick(QStringLiteral("chkEvent"), true);
     rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
     QVERIFY(rig.processToEnd());
@@ -505,7 +440,7 @@ void ProcessingWidgetTest::secondRunRewritesItsFile() {
 }
 
 void ProcessingWidgetTest::secondRunWithoutEventsKeepsTheOldFile() {
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     rig.tick(QStringLiteral("chkEvent"), true);
     rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
     QVERIFY(rig.processToEnd());
@@ -519,14 +454,16 @@ void ProcessingWidgetTest::secondRunWithoutEventsKeepsTheOldFile() {
     QCOMPARE(ControlsNotAsExpected(&rig.window, kEventControls, true), QStringList{});
     QCOMPARE(rig.text("txtEventsFile"), rig.path("events.txt"));
     QCOMPARE(rig.text("txtEventsWritten"), QStringLiteral("0"));
-    QCOMPARE(rig.text("txtRecordsRead"), QString::number(rig.state.RecordsRead));
+    MemoryPass plain(ReadBytes(rig.input).toStdString());
+    plain.runToEnd();
+    QCOMPARE(rig.text("txtRecordsRead"), QString::number(plain.state.RecordsRead));
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
 }
 
 // Process, Review and the options are locked while the run goes on: clicks on
 // them neither start a second pass nor change what the run writes.
 void ProcessingWidgetTest::clicksDuringARunStartNothing() {
-    Rig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
+    ProcessingRig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
     rig.window.setSliceTime(std::chrono::nanoseconds(0));
     rig.tick(QStringLiteral("chkLifetime"), true);
     rig.answers.answerChooser(kLifetimesPrompt, TypeNewName(rig.dir.path(), "lifetimes"));
@@ -556,7 +493,7 @@ void ProcessingWidgetTest::clicksDuringARunStartNothing() {
 }
 
 void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
-    Rig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
+    ProcessingRig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
     rig.window.setSliceTime(std::chrono::nanoseconds(0));
     rig.tick(QStringLiteral("chkEvent"), true);
     rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
@@ -590,8 +527,8 @@ void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
 }
 
 void ProcessingWidgetTest::exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened() {
-    Rig rig(ExampleBytes());
-    const auto files = FolderContents(rig.dir.path());
+    ProcessingRig rig(ExampleBytes());
+    const FolderListing files = ListFolder(rig.dir.path());
     rig.tick(QStringLiteral("chkEvent"), true);
     rig.answers.answerChooser(kEventsPrompt, PressChooserExit());
     QSignalSpy exit(&rig.window, &ProcessingWindow::exitRequested);
@@ -600,11 +537,11 @@ void ProcessingWidgetTest::exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened()
 
     QVERIFY(!rig.window.isRunning());
     QVERIFY(rig.state.Input == nullptr);
-    QCOMPARE(FolderContents(rig.dir.path()), files);
+    QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
 }
 
 void ProcessingWidgetTest::closingTheWindowEndsTheProgram() {
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     QSignalSpy exit(&rig.window, &ProcessingWindow::exitRequested);
     QVERIFY(rig.window.close());
     QCOMPARE(exit.count(), 1);
@@ -612,13 +549,9 @@ void ProcessingWidgetTest::closingTheWindowEndsTheProgram() {
 }
 
 void ProcessingWidgetTest::reviewHidesTheWindowUntilItCloses() {
-    Rig rig(ExampleBytes());
+    ProcessingRig rig(ExampleBytes());
     rig.press(QStringLiteral("cmdReview"));
-    ReviewWindow* review = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<ReviewWindow*>(window); found && found->isVisible())
-            review = found;
-    }
+    ReviewWindow* review = ShownWindow<ReviewWindow>();
     QVERIFY(review != nullptr);
     QVERIFY(!rig.window.isVisible());
 

@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -15,26 +19,16 @@
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "review/ReviewDisplay.h"
+#include "support/Logs.h"
+#include "support/WidgetTestSupport.h"
 
 using namespace velk;
+using namespace velk::test;
 
 namespace {
 
 QString GoldenLog() {
     return QStringLiteral(VELK_TEST_DATA "/golden/review-small.txt");
-}
-
-std::string DataLine(const std::string& clock) {
-    return clock + " 00 00 00 00 00 00 00 00 00000000 120000.000 010120 A 07 0 +0084";
-}
-
-// A log of `count` data lines and no header line.
-std::string DataOnlyLog(int count) {
-    std::string log;
-    for (int i = 1; i <= count; ++i)
-        log +=
-            DataLine(QString::number(0x1000 + i, 16).rightJustified(8, '0').toStdString()) + "\r\n";
-    return log;
 }
 
 const char* const kSteppingButtons[] = {"cmdNextRecord", "cmdNextData", "cmdNextEvent",
@@ -137,36 +131,45 @@ class DataReviewTest : public QObject {
         QCOMPARE(text("Record_1"), QStringLiteral("       1 : H1"));
     }
 
-    // The window copies exactly what the commands show, box for box.
-    void boxesShowWhatTheCommandsShow() {
-        RecordReader plainInput;
-        QVERIFY(plainInput.open(GoldenLog().toStdString()));
-        AnalysisState plain;
-        plain.Input = &plainInput;
-        plain.InputPath = "review-small.txt";
-        BeginReview(plain);
-        ReviewBoxes expected;
-        expected.setText("txtFilPath", plain.InputPath);
-
+    // The window through the reference run of the review: after every command each
+    // box shows the reference's text, and there is no other box. L closes the window
+    // and opens it again.
+    void boxesFollowTheReferenceRun() {
+        const QJsonArray steps =
+            QJsonDocument::fromJson(
+                ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/review-small.steps.json")))
+                .array();
+        QVERIFY(!steps.isEmpty());
         QVERIFY(reader_.open(GoldenLog().toStdString()));
         state_ = AnalysisState{};
         state_.Input = &reader_;
         state_.InputPath = "review-small.txt";
         review_ = std::make_unique<ReviewWindow>(state_);
         review_->show();
-        const std::pair<char, const char*> commands[] = {
-            {'R', "cmdNextRecord"}, {'D', "cmdNextData"},   {'E', "cmdNextEvent"},
-            {'E', "cmdNextEvent"},  {'H', "cmdNextHeader"}, {'E', "cmdNextEvent"}};
-        for (const auto& [letter, name] : commands) {
-            RunReviewCommand(plain, expected,
-                             letter == 'R'   ? ReviewCommand::NextRecord
-                             : letter == 'D' ? ReviewCommand::NextDataLine
-                             : letter == 'E' ? ReviewCommand::NextEvent
-                                             : ReviewCommand::NextHeaderLine);
-            click(name);
-            for (const BoxText& box : expected.all())
-                QCOMPARE(text(QString::fromStdString(box.objectName())),
-                         QString::fromStdString(box.text));
+        const QMap<QString, const char*> buttons{{"R", "cmdNextRecord"},
+                                                 {"D", "cmdNextData"},
+                                                 {"E", "cmdNextEvent"},
+                                                 {"H", "cmdNextHeader"}};
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QJsonObject step = steps[i].toObject();
+            const QString command = step[QStringLiteral("command")].toString();
+            if (command == QStringLiteral("L")) {
+                review_.reset();
+                review_ = std::make_unique<ReviewWindow>(state_);
+                review_->show();
+            } else {
+                QVERIFY2(buttons.contains(command), qPrintable(command));
+                click(buttons.value(command));
+            }
+            const QJsonObject boxes = step[QStringLiteral("boxes")].toObject();
+            for (auto it = boxes.begin(); it != boxes.end(); ++it) {
+                const QString shown = text(ObjectNameOfKey(it.key()));
+                QVERIFY2(shown == it.value().toString(),
+                         qPrintable(QStringLiteral("step %1 (%2), %3: \"%4\" vs \"%5\"")
+                                        .arg(i)
+                                        .arg(command, it.key(), shown, it.value().toString())));
+            }
+            QCOMPARE(review_->findChildren<QLineEdit*>().size(), boxes.size());
         }
     }
 
@@ -262,12 +265,7 @@ class DataReviewTest : public QObject {
 
         auto openReview = [&processing]() -> ReviewWindow* {
             QTest::mouseClick(processing.findChild<QPushButton*>("cmdReview"), Qt::LeftButton);
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (auto* review = qobject_cast<ReviewWindow*>(window);
-                    review && review->isVisible())
-                    return review;
-            }
-            return nullptr;
+            return ShownWindow<ReviewWindow>();
         };
         auto clickIn = [](ReviewWindow* review, const char* name) {
             QTest::mouseClick(review->findChild<QPushButton*>(name), Qt::LeftButton);

@@ -1,5 +1,4 @@
 #include <QFile>
-#include <QFontInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -12,12 +11,13 @@
 #include <QtTest>
 
 #include "batch/BatchRun.h"
-#include "batch/StatisticsFigures.h"
 #include "engine/RecordReader.h"
 #include "gui/common/HelpText.h"
 #include "gui/statistics/StatisticsWindow.h"
+#include "support/WidgetTestSupport.h"
 
 using namespace velk;
+using namespace velk::test;
 
 namespace {
 
@@ -118,22 +118,17 @@ void FileStatsWidgetTest::boxesShowTheFiguresOfARun() {
     QFETCH(QString, log);
     const AnalysisState state = PassOver(log + QStringLiteral(".txt"));
     open(state);
+    // Every box of the reference with its text, and no other box.
     const QJsonObject golden = GoldenBoxes(log + QStringLiteral(".stats.json"));
-    const std::vector<BoxText> figures = StatisticsFigures(state, '.');
-    QCOMPARE(figures.size(), static_cast<std::size_t>(golden.size()));
-    for (const BoxText& figure : figures) {
-        const QString name = QString::fromStdString(figure.objectName());
+    for (auto it = golden.begin(); it != golden.end(); ++it) {
+        const QString name = ObjectNameOfKey(it.key());
         const QLineEdit* edit = box(name);
         QVERIFY2(edit != nullptr, qPrintable(name));
         QVERIFY2(edit->isReadOnly(), qPrintable(name));
-        const QString expected = QString::fromStdString(figure.text);
-        QVERIFY2(edit->text() == expected, qPrintable(name + ": " + edit->text()));
-        const QString key = QString::fromStdString(figure.key());
-        QVERIFY2(golden.value(key).toString() == edit->text(),
-                 qPrintable(key + ": " + edit->text() + " vs " + golden.value(key).toString()));
+        QVERIFY2(edit->text() == it.value().toString(),
+                 qPrintable(name + ": " + edit->text() + " vs " + it.value().toString()));
     }
-    // No box beyond those the figures fill.
-    QCOMPARE(window_->findChildren<QLineEdit*>().size(), static_cast<qsizetype>(figures.size()));
+    QCOMPARE(window_->findChildren<QLineEdit*>().size(), golden.size());
 }
 
 // A box stands right of its caption on the same row, or below a column head.
@@ -389,7 +384,7 @@ void FileStatsWidgetTest::helpTogglesAndLeavesButtonsFree() {
     QVERIFY(help != nullptr && button != nullptr);
     QVERIFY(help->isHidden());
     QVERIFY(help->isReadOnly());
-    QVERIFY(QFontInfo(help->font()).fixedPitch());
+    QVERIFY(AsciiAdvancesEqual(help->font()));
     QString text = QString::fromStdString(DataFormatHelpText());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(help->toPlainText() + QLatin1Char('\n'), text);
