@@ -12,7 +12,6 @@
 
 #include "AnalysisState.h"
 #include "Decoders.h"
-#include "QualityChecks.h"
 
 namespace velk::detail {
 
