@@ -109,7 +109,7 @@ std::string ClockFrequencyMessage(double hz) {
                   "The board's clock measures %.3f MHz from its 1PPS counts, not 25 MHz, so "
                   "NanoSeconds, widths and lifetimes, which assume 25 MHz, are %.3f times too "
                   "large; divide them by that factor.",
-                  hz / 1e6, hz / kNominalClockHz);
+                  hz / 1e6, hz / static_cast<double>(kNominalClockHz));
     return text;
 }
 
@@ -135,8 +135,11 @@ std::string LongLineMessage(const QualityCount& c) {
            "may not be a board log, or its line ends may be missing.";
 }
 
-bool ClockOffNominal(const ClockEstimate& clock) {
-    return clock.measurements() > 0 && !ClockInTolerance(clock.frequency());
+// Seconds of a log below which its clock is not judged.
+constexpr std::int64_t kClockSecondsNeeded = 5;
+
+bool ClockOffNominal(const ClockMeasure& clock) {
+    return clock.Seconds >= kClockSecondsNeeded && !ClockInTolerance(clock.frequency());
 }
 
 void AppendJsonString(std::string& out, const std::string& text) {
@@ -168,7 +171,7 @@ std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state) {
     findings.add("date-rollover", q.DateRollover, DateRolloverMessage(state));
     findings.add("missed-pps", q.MissedPps, MissedPpsMessage(q.MissedPps));
     if (ClockOffNominal(q.Clock))
-        findings.add("clock-frequency", q.ClockFrequency,
+        findings.add("clock-frequency", {q.Clock.Seconds, q.Clock.FirstLine},
                      ClockFrequencyMessage(q.Clock.frequency()));
     findings.add("spliced-line", q.SplicedLine, SplicedLineMessage(q.SplicedLine));
     findings.add("data-gap", q.DataGap, DataGapMessage(q.DataGap));

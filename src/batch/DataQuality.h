@@ -11,7 +11,7 @@ namespace velk {
 // One thing wrong with a log, found during a pass.
 struct QualityFinding {
     std::string code;            // stable: "no-gate", "gps-unlocked", ...
-    std::int64_t count = 0;      // how many lines, events or intervals it concerns
+    std::int64_t count = 0;      // how many lines, events, gaps or seconds it concerns
     std::int64_t firstLine = 0;  // 1-based record number of the first case
     std::string message;         // one sentence: what it means and what to do
 };

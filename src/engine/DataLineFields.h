@@ -116,14 +116,6 @@ inline bool GpsStatusGood(const AnalysisState& state, char status) {
     return status == 'A' || (status == 'V' && state.Corrections.AcceptUnlockedGps);
 }
 
-// The faults of a data line's GPS fields, for the data-quality report.
-inline void NoteGpsFields(AnalysisState& state, char gpsStatus, int timingStatus) {
-    if (gpsStatus != 'A') [[unlikely]]
-        state.Quality.GpsUnlocked.add(state.RecordsRead);
-    if (timingStatus != 0) [[unlikely]]
-        state.Quality.TimingStatus.add(state.RecordsRead);
-}
-
 inline void MarkNotData(AnalysisState& state) {
     state.IsDataLine = false;
     state.IsGoodData = false;
@@ -151,7 +143,6 @@ inline bool ClassifyDataLine(AnalysisState& state, std::string_view line, Openin
         return false;
     }
     state.Counters.DataLines += 1;
-    NoteGpsFields(state, gpsStatus, timingStatus);
     state.IsDataLine = true;
     state.LineClock = lineClock;
     state.LineGPSStatus = gpsStatus;

@@ -119,8 +119,25 @@ constexpr std::int64_t CalendarDays(std::int64_t year, std::int64_t month, std::
     return era * 146097 + dayOfEra - 719468;
 }
 
+namespace detail {
+// The day number of the first of every month from 2000 to 2099, looked up: every
+// event's date is read.
+constexpr std::array<std::int32_t, 1200> MakeMonthStarts() {
+    std::array<std::int32_t, 1200> starts{};
+    for (int year = 0; year < 100; ++year) {
+        for (int month = 1; month <= 12; ++month)
+            starts[year * 12 + month - 1] =
+                static_cast<std::int32_t>(CalendarDays(2000 + year, month, 1));
+    }
+    return starts;
+}
+inline constexpr std::array<std::int32_t, 1200> kMonthStarts = MakeMonthStarts();
+}  // namespace detail
+
 // The day number of the board's date pieces: a two-digit year is 20YY.
 constexpr std::int64_t BoardDays(std::int64_t year, std::int64_t month, std::int64_t day) {
+    if (static_cast<std::uint64_t>(year) < 100 && static_cast<std::uint64_t>(month - 1) < 12)
+        return detail::kMonthStarts[static_cast<std::size_t>(year * 12 + month - 1)] + day - 1;
     return CalendarDays(2000 + year, month, day);
 }
 

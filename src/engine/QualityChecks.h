@@ -8,6 +8,14 @@
 
 #include "QualityCounters.h"
 
+// For what runs only on faulty lines: kept out of the stepper's loop, it costs the
+// loop nothing on a clean log.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELK_COLD [[gnu::cold, gnu::noinline]]
+#else
+#define VELK_COLD
+#endif
+
 namespace velk {
 
 // An event as the time checks see it.
@@ -19,11 +27,76 @@ struct EventTime {
     std::int64_t line = 0;  // record number of its first line
 };
 
+namespace detail {
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr std::int64_t kBackStepNs = kNsPerSecond / 2;
+constexpr std::int64_t kGapNs = 600 * kNsPerSecond;
+constexpr std::int64_t kCounterMask = 0xFFFFFFFF;
+constexpr std::int64_t kClockPairSeconds = 60;
+
+VELK_COLD std::int64_t CheckUnusualEventTime(QualityCounters& quality, const EventTime& event);
+VELK_COLD void NoteTimeFaults(QualityCounters& quality, std::int64_t line, std::int64_t rawStepNs,
+                              std::int64_t fixedStepNs);
+
+// Compares an event, its date read as `second`, with the event before it. What is
+// as good as random from one event to the next is worked out without branches.
+inline std::int64_t CompareEventTime(QualityCounters& quality, const EventTime& event,
+                                     std::int64_t second, std::int64_t shift) {
+    PreviousEventTime& previous = quality.Previous;
+    // The 1PPS count moved on (or went on from a time string that lagged) while the
+    // time string still shows the second before.
+    const bool stale =
+        (second == previous.Second) & ((event.ppsCount != previous.PPSCount) | previous.Stale);
+    const std::int64_t timeNs = second * kNsPerSecond + event.nanoSeconds;
+    const std::int64_t rawStepNs = timeNs - previous.TimeNs;
+    const std::int64_t fixedStepNs =
+        rawStepNs + (std::int64_t{stale} - std::int64_t{previous.Stale}) * kNsPerSecond;
+    // A step back before or after the fix, or a gap, in two tests.
+    const bool outside = static_cast<std::uint64_t>(fixedStepNs + kBackStepNs) >
+                         static_cast<std::uint64_t>(kGapNs + kBackStepNs);
+    if ((rawStepNs < -kBackStepNs) | outside) [[unlikely]]
+        NoteTimeFaults(quality, event.line, rawStepNs, fixedStepNs);
+    // The clock, measured by masks: whether a pair counts is as good as random.
+    const std::int64_t secondStep =
+        second - previous.Second + std::int64_t{stale} - std::int64_t{previous.Stale};
+    const std::int64_t measured =
+        -std::int64_t{static_cast<std::uint64_t>(secondStep) <= kClockPairSeconds};
+    quality.Clock.Ticks += ((event.ppsCount - previous.PPSCount) & kCounterMask) & measured;
+    quality.Clock.Seconds += secondStep & measured;
+    previous.PPSCount = event.ppsCount;
+    previous.Second = second;
+    previous.Stale = stale;
+    previous.TimeNs = timeNs;
+    return shift + (stale ? 1 : 0);
+}
+}  // namespace detail
+
 // Checks a newly opened event's time against the event before it and counts what
 // is wrong. Returns the seconds to add to the event's time to set it right (a day
 // for a date read across midnight, one second for a time string that lagged its
-// 1PPS count); 0 when nothing is to be set right or the log cannot tell.
-std::int64_t CheckEventTime(QualityCounters& quality, const EventTime& event);
+// 1PPS count); 0 when nothing is to be set right or the log cannot tell. Inline, as
+// it runs for every event.
+inline std::int64_t CheckEventTime(QualityCounters& quality, const EventTime& event) {
+    using namespace detail;
+    if (event.nanoSeconds >= kNsPerSecond) [[unlikely]]
+        quality.MissedPps.add(event.line);
+    const PreviousEventTime& previous = quality.Previous;
+    const std::int64_t step = event.second - previous.Second;
+    // One test for all that is rare: no GPS fix, the first event, a step of half a
+    // day or more.
+    const bool farStep =
+        static_cast<std::uint64_t>(step + kDay / 2) > static_cast<std::uint64_t>(kDay);
+    if (!event.gpsValid | !previous.Seen | farStep) [[unlikely]]
+        return CheckUnusualEventTime(quality, event);
+    return CompareEventTime(quality, event, event.second, 0);
+}
+
+// Counts a data line whose GPS status is not "A" or whose timing status is not 0.
+VELK_COLD void NoteGpsFault(QualityCounters& quality, char gpsStatus, int timingStatus,
+                            std::int64_t line);
+
+VELK_COLD void NoteLongLine(QualityCounters& quality, std::int64_t line);
 
 // True when the line would be a data line without its first one to three
 // characters: a prompt or keys typed while the board printed.

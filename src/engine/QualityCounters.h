@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace velk {
@@ -32,60 +31,50 @@ struct QualityCount {
 };
 
 // The board's FPGA clock: 25 MHz (40 ns ticks), within 0.1%.
-constexpr double kNominalClockHz = 25e6;
-constexpr double kClockTolerance = 0.001;
+constexpr std::int64_t kNominalClockHz = 25'000'000;
+constexpr std::int64_t kClockToleranceHz = kNominalClockHz / 1000;
 
 inline bool ClockInTolerance(double hz) {
-    return hz >= kNominalClockHz * (1 - kClockTolerance) &&
-           hz <= kNominalClockHz * (1 + kClockTolerance);
+    return hz >= static_cast<double>(kNominalClockHz - kClockToleranceHz) &&
+           hz <= static_cast<double>(kNominalClockHz + kClockToleranceHz);
 }
 
-// The board's clock measured from 1PPS counts one second apart. A glitch of the
-// GPS receiver gives a stray measurement now and then, so the measurements are
-// kept in a few groups of like values and the largest group is the clock.
-class ClockEstimate {
-  public:
-    // One second's worth of FPGA ticks.
-    void add(std::int64_t ticks);
-    std::int64_t measurements() const { return measurements_; }
-    // The mean of the largest group, in Hz; 0 without a measurement.
-    double frequency() const;
-    bool operator==(const ClockEstimate&) const = default;
-
-  private:
-    struct Group {
-        std::int64_t count = 0;
-        double sum = 0;
-        double mean() const { return sum / static_cast<double>(count); }
-        bool operator==(const Group&) const = default;
-    };
-    std::array<Group, 4> groups_{};
-    std::int64_t measurements_ = 0;
+// The board's clock measured from its 1PPS counts: the FPGA ticks and the seconds
+// between GPS-valid events, summed over pairs of events up to a minute apart (the
+// 32-bit count wraps after 171 s at 25 MHz). A time string that lags its 1PPS
+// count, or a missed 1PPS, puts ticks in one pair and their seconds in the next, so
+// the sums stay right whatever the glitches.
+struct ClockMeasure {
+    std::int64_t Ticks = 0;
+    std::int64_t Seconds = 0;
+    std::int64_t FirstLine = 0;  // record number of the first event measured from
+    double frequency() const {
+        return Seconds > 0 ? static_cast<double>(Ticks) / static_cast<double>(Seconds) : 0.0;
+    }
+    bool operator==(const ClockMeasure&) const = default;
 };
 
 // The GPS-valid event before the one being opened, for the checks of event times.
 struct PreviousEventTime {
     bool Seen = false;
     std::int64_t PPSCount = 0;
-    std::int64_t Second = 0;       // whole seconds of its date and time, a misread day set right
-    bool Stale = false;            // its time string had not yet followed its 1PPS count
-    std::int64_t TimeNs = 0;       // Second and NanoSeconds in ns
-    std::int64_t FixedTimeNs = 0;  // the same with a stale time string set right
+    std::int64_t Second = 0;  // whole seconds of its date and time, a misread day set right
+    bool Stale = false;       // its time string had not yet followed its 1PPS count
+    std::int64_t TimeNs = 0;  // Second and NanoSeconds in ns
     bool operator==(const PreviousEventTime&) const = default;
 };
 
 // Faults of the log found during a pass; a few counts, whatever the log's size.
 struct QualityCounters {
-    QualityCount NoGate;          // continuation lines dropped for want of a gate window
-    QualityCount GpsUnlocked;     // data lines with a GPS status other than "A"
-    QualityCount TimingStatus;    // data lines with a non-zero GPS timing status
-    QualityCount TimeBackwards;   // events more than 0.5 s earlier than the one before
-    QualityCount DateRollover;    // events whose date and time disagree across midnight
-    QualityCount MissedPps;       // events with NanoSeconds of a second or more
-    QualityCount ClockFrequency;  // 1PPS intervals off 25 MHz by more than 0.1%
-    QualityCount SplicedLine;     // header lines that are data lines behind 1-3 characters
-    QualityCount DataGap;         // more than 10 minutes of GPS time without an event
-    QualityCount LongLine;        // record lines cut to their first 64 KiB
+    QualityCount NoGate;         // continuation lines dropped for want of a gate window
+    QualityCount GpsUnlocked;    // data lines with a GPS status other than "A"
+    QualityCount TimingStatus;   // data lines with a non-zero GPS timing status
+    QualityCount TimeBackwards;  // events more than 0.5 s earlier than the one before
+    QualityCount DateRollover;   // events whose date and time disagree across midnight
+    QualityCount MissedPps;      // events with NanoSeconds of a second or more
+    QualityCount SplicedLine;    // header lines that are data lines behind 1-3 characters
+    QualityCount DataGap;        // more than 10 minutes of GPS time without an event
+    QualityCount LongLine;       // record lines cut to their first 64 KiB
 
     // Back steps in time that the time fix cannot remove.
     std::int64_t BackwardsAfterFix = 0;
@@ -94,7 +83,7 @@ struct QualityCounters {
     std::int64_t UnlockedAccepted = 0;  // data lines with GPS status "V" taken as good
     std::int64_t TimesFixed = 0;        // events whose time was set right
 
-    ClockEstimate Clock;
+    ClockMeasure Clock;
     PreviousEventTime Previous;
     bool operator==(const QualityCounters&) const = default;
 };

@@ -48,24 +48,45 @@ class EdgeColumns {
     std::array<char, kWidth> padded_;
 };
 
-void CountGoodDataTests(AnalysisState& state) {
+void NoteGpsFields(AnalysisState& state) {
+    NoteGpsFault(state.Quality, state.LineGPSStatus, state.LineGPSTimingStatus, state.RecordsRead);
+}
+
+// The good-data tests of a line with a non-zero clock and a GPS status other than "A".
+VELK_COLD void CountUnlockedLine(AnalysisState& state) {
+    NoteGpsFields(state);
     RunCounters& counters = state.Counters;
-    if (state.LineClock == 0) {
-        counters.NoFPGAClock += 1;
-    } else if (!detail::GpsStatusGood(state, state.LineGPSStatus)) {
+    if (!detail::GpsStatusGood(state, state.LineGPSStatus)) {
         counters.InvalidGPSStatus += 1;
     } else if (state.LineGPSTimingStatus != 0) {
         counters.NoGPSUpdate += 1;
     } else {
         state.IsGoodData = true;
         counters.ValidDataLines += 1;
-        if (state.LineGPSStatus != 'A') [[unlikely]]
-            state.Quality.UnlockedAccepted += 1;
+        state.Quality.UnlockedAccepted += 1;
+    }
+}
+
+// Each data line is counted by the first test it fails; the quality counts see
+// every fault of its GPS fields.
+void CountGoodDataTests(AnalysisState& state) {
+    RunCounters& counters = state.Counters;
+    if (state.LineClock == 0) [[unlikely]] {
+        counters.NoFPGAClock += 1;
+        NoteGpsFields(state);
+    } else if (state.LineGPSStatus != 'A') [[unlikely]] {
+        CountUnlockedLine(state);
+    } else if (state.LineGPSTimingStatus != 0) [[unlikely]] {
+        counters.NoGPSUpdate += 1;
+        NoteGpsFields(state);
+    } else {
+        state.IsGoodData = true;
+        counters.ValidDataLines += 1;
     }
 }
 
 // A data line without the trigger tag in a log that has set no gate window.
-void NoteGatelessLine(AnalysisState& state) {
+VELK_COLD void NoteGatelessLine(AnalysisState& state) {
     if (state.BelongsToEvent) {
         if (state.Corrections.DefaultGateNs != 0)
             state.Quality.DefaultGateLines += 1;
@@ -193,7 +214,7 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
         event.EventClock += kCounterWrap;
     event.NanoSeconds = (event.EventClock - event.PPSCount) * kNsPerTick;
     const EventTime time{fields.seconds, event.PPSCount, event.NanoSeconds,
-                         ColumnChar(line, 61) == 'A', state.RecordsRead};
+                         state.LineGPSStatus == 'A', state.RecordsRead};
     const std::int64_t timeFix = CheckEventTime(state.Quality, time);
     if (timeFix != 0 && state.Corrections.FixTime) {
         event.Seconds += timeFix;
@@ -247,6 +268,27 @@ inline void ExtendEventOn(AnalysisState& state, std::string_view line) {
         ExtendChannel(state, columns, n);
 }
 
+// ReadRecord, inline so that the stepper's loop keeps it.
+inline bool ReadNextRecord(AnalysisState& state) {
+    if (state.EndOfInput) {
+        state.IsDataLine = false;
+        state.IsGoodData = false;
+        return false;
+    }
+    RecordReader* input = state.Input;
+    if (input == nullptr || !input->readLine(state.CurrentLine)) {
+        // Nothing left (an empty input): the pass ends without a line.
+        state.EndOfInput = true;
+        return false;
+    }
+    state.RecordsRead += 1;
+    if (input->lineCut()) [[unlikely]]
+        NoteLongLine(state.Quality, state.RecordsRead);
+    if (input->atEnd())
+        state.EndOfInput = true;
+    return true;
+}
+
 // StepRecord's work, inline so that a run of steps is one loop.
 inline void Step(AnalysisState& state) {
     if (state.IsNewEvent) {
@@ -256,7 +298,7 @@ inline void Step(AnalysisState& state) {
             CompleteEvent(state);
         }
     }
-    const bool lineRead = ReadRecord(state);
+    const bool lineRead = ReadNextRecord(state);
     if (state.EndOfInput && !state.AwaitingFirstEvent) {
         CopyEvent(state);
         CompleteEvent(state);
@@ -291,23 +333,7 @@ inline void Step(AnalysisState& state) {
 }  // namespace
 
 bool ReadRecord(AnalysisState& state) {
-    if (state.EndOfInput) {
-        state.IsDataLine = false;
-        state.IsGoodData = false;
-        return false;
-    }
-    RecordReader* input = state.Input;
-    if (input == nullptr || !input->readLine(state.CurrentLine)) {
-        // Nothing left (an empty input): the pass ends without a line.
-        state.EndOfInput = true;
-        return false;
-    }
-    state.RecordsRead += 1;
-    if (input->lineCut()) [[unlikely]]
-        state.Quality.LongLine.add(state.RecordsRead);
-    if (input->atEnd())
-        state.EndOfInput = true;
-    return true;
+    return ReadNextRecord(state);
 }
 
 void OpenEvent(AnalysisState& state) {

@@ -143,8 +143,7 @@ std::string MissedPps(Expected& e) {
 std::string ClockFrequency(Expected& e) {
     BoardLog log(8109, 12 * 3600, 41'666'661);
     log.line(kGate);
-    log.events(0, 1);
-    const std::int64_t first = log.events(1, 6);
+    const std::int64_t first = log.events(0, 6);
     e = {"clock-frequency", 5, first, {"41.667 MHz"}};
     return log.text();
 }

@@ -128,6 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarCase{"UnlockedDate", "000000", "000000.000", "010100", "000000.000", 32 * kDay}),
     [](const auto& info) { return info.param.name; });
 
+// The short way for the board's own years agrees with the calendar everywhere.
+TEST(Decoders, BoardDaysAgreeWithTheCalendar) {
+    static_assert(CalendarDays(1970, 1, 1) == 0);
+    static_assert(CalendarDays(2000, 3, 1) - CalendarDays(2000, 2, 28) == 2);
+    for (int year = -9; year <= 99; ++year) {
+        for (int month = -9; month <= 99; ++month) {
+            for (int day : {-9, 0, 1, 28, 29, 31, 45, 99}) {
+                ASSERT_EQ(BoardDays(year, month, day), CalendarDays(2000 + year, month, day))
+                    << year << " " << month << " " << day;
+            }
+        }
+    }
+}
+
 struct ValueCase {
     const char* name;
     std::string text;
