@@ -301,6 +301,25 @@ constexpr ToolTipText kToolTips[] = {
     {kSelectionForm, "cmdExit", -1, -1,
      "Exit: This ends the whole program. To leave the choice of an output file without "
      "ending the program, close this window."},
+    {kStatisticsForm, "cmdQuality", -1, -1,
+     "Quality: What is wrong with the log (a missing gate, a GPS without a fix, time "
+     "glitches, spliced lines...), where it first shows, what to do, and the corrections "
+     "applied."},
+    {kQualityForm, "tblFindings", -1, -1,
+     "Each finding: its code, how many lines or events it concerns, the first line where it "
+     "shows, and what to do."},
+    {kQualityForm, "cmdClose", -1, -1, "Close: Closes this window."},
+    {kProcessingForm, "txtDefaultGate", -1, -1,
+     "Gate window (ns) when the log sets none: Used while the log has set no gate (no \"Gate "
+     "Width\" line and no DC reply), so that continuation lines are kept. Empty or 0: none, "
+     "as the log says."},
+    {kProcessingForm, "chkAcceptUnlockedGps", -1, -1,
+     "Data lines with GPS status \"V\" (no fix) count as good, so that coincidences, widths "
+     "and lifetimes survive a run without a fix. Times are then only as good as the board's "
+     "clock."},
+    {kProcessingForm, "chkFixTime", -1, -1,
+     "Corrects an event's time where the 1PPS count changed before the time string, and where "
+     "the date rolled over before the time at midnight."},
     {kPlotsForm, "cmdFit", -1, -1, "Fit the lifetime again with these settings"},
     {kPlotsForm, "cmdSavePlot", -1, -1, "Save the plot shown as a PNG image or a PDF document"},
     {kPlotsForm, "cmdSaveData", -1, -1, "Save the numbers of the plot shown as a CSV file"},

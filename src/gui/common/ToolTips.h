@@ -10,6 +10,7 @@ inline constexpr const char* kStatisticsForm = "FileStats";
 inline constexpr const char* kReviewForm = "DataReview";
 inline constexpr const char* kPlotsForm = "AnalysisPlots";
 inline constexpr const char* kSelectionForm = "SelectFile";
+inline constexpr const char* kQualityForm = "Quality";
 inline constexpr const char* kCaptureForm = "Capture";
 
 // The tooltip of a control of `form`: its own text where that window has one, else

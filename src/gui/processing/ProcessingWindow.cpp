@@ -114,7 +114,55 @@ QLayout* ProcessingWindow::buildOptionRows() {
                              QStringLiteral("Event-Trigger Data"), this);
     rows->addWidget(chkEvent_);
     rows->addLayout(buildLimitRow());
+    rows->addLayout(buildCorrectionRows());
     return rows;
+}
+
+// Corrections for real board logs, each off unless asked for, so that the outputs
+// stay as the log says by default.
+QLayout* ProcessingWindow::buildCorrectionRows() {
+    auto* rows = new QVBoxLayout;
+    rows->addWidget(
+        MakeCaption(kProcessingForm, QStringLiteral("lblCorrections"),
+                    QStringLiteral("Corrections for real board logs (off unless chosen)"), this));
+    auto* gateRow = new QHBoxLayout;
+    auto* gateCaption =
+        MakeCaption(kProcessingForm, QStringLiteral("lblDefaultGate"),
+                    QStringLiteral("Gate window (ns) when the log sets none"), this);
+    txtDefaultGate_ = MakeInputBox(kProcessingForm, QStringLiteral("txtDefaultGate"), {}, this);
+    txtDefaultGate_->setMaximumWidth(90);
+    txtDefaultGate_->setPlaceholderText(QStringLiteral("none"));
+    gateCaption->setBuddy(txtDefaultGate_);
+    gateRow->addWidget(gateCaption);
+    gateRow->addWidget(txtDefaultGate_);
+    gateRow->addStretch(1);
+    rows->addLayout(gateRow);
+    chkAcceptUnlockedGps_ =
+        MakeCheckBox(kProcessingForm, QStringLiteral("chkAcceptUnlockedGps"),
+                     QStringLiteral("Count data lines without a GPS fix as good"), this);
+    chkFixTime_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkFixTime"),
+                               QStringLiteral("Correct GPS time glitches"), this);
+    rows->addWidget(chkAcceptUnlockedGps_);
+    rows->addWidget(chkFixTime_);
+    return rows;
+}
+
+bool ProcessingWindow::readCorrections(BatchOptions& options) {
+    options.corrections.AcceptUnlockedGps = chkAcceptUnlockedGps_->isChecked();
+    options.corrections.FixTime = chkFixTime_->isChecked();
+    const QString gate = txtDefaultGate_->text().trimmed();
+    if (gate.isEmpty())
+        return true;
+    const auto ns = ParseLimit(gate.toStdString());
+    if (!ns || *ns < 0) {
+        showLimitProblem(txtDefaultGate_,
+                         QStringLiteral("The gate window \"%1\" must be a whole number of ns, 0 "
+                                        "or more. The run was not started.")
+                             .arg(gate));
+        return false;
+    }
+    options.corrections.DefaultGateNs = *ns;
+    return true;
 }
 
 QLayout* ProcessingWindow::buildLimitRow() {
@@ -265,6 +313,8 @@ void ProcessingWindow::processClicked() {
         return;
     if (!options.writeLifetimes)
         readLimitsQuietly(options);
+    if (!readCorrections(options))
+        return;
     switch (chooseOutputs(options)) {
         case Choice::Exit:
             endProgram();
@@ -434,9 +484,9 @@ void ProcessingWindow::finishRun(bool ok) {
 }
 
 void ProcessingWindow::setRunControlsEnabled(bool enabled) {
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{cmdProcess_, cmdReview_, chkStatistics_, chkEvent_,
-                                         chkLifetime_, txtMinimumLifetime_, txtMaximumLifetime_})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             cmdProcess_, cmdReview_, chkStatistics_, chkEvent_, chkLifetime_, txtMinimumLifetime_,
+             txtMaximumLifetime_, txtDefaultGate_, chkAcceptUnlockedGps_, chkFixTime_})
         widget->setEnabled(enabled);
 }
 

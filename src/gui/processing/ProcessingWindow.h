@@ -71,6 +71,7 @@ class ProcessingWindow : public QWidget {
     QLayout* buildReviewRow();
     QLayout* buildOptionRows();
     QLayout* buildLimitRow();
+    QLayout* buildCorrectionRows();
     QLayout* buildButtonRow();
     QLayout* buildCounterRows();
     QLayout* buildFooterRows();
@@ -85,6 +86,7 @@ class ProcessingWindow : public QWidget {
 
     // The batch run.
     bool readLimits(BatchOptions& options);
+    bool readCorrections(BatchOptions& options);
     void readLimitsQuietly(BatchOptions& options) const;
     bool readLimit(QLineEdit* box, const QString& caption, std::int32_t& value);
     Choice chooseOutputs(BatchOptions& options);
@@ -121,6 +123,9 @@ class ProcessingWindow : public QWidget {
     QLabel* lblLifetime3_ = nullptr;
     QLineEdit* txtMinimumLifetime_ = nullptr;
     QLineEdit* txtMaximumLifetime_ = nullptr;
+    QLineEdit* txtDefaultGate_ = nullptr;
+    QCheckBox* chkAcceptUnlockedGps_ = nullptr;
+    QCheckBox* chkFixTime_ = nullptr;
     QPushButton* cmdProcess_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

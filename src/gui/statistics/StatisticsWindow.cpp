@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "batch/DataQuality.h"
 #include "batch/StatisticsFigures.h"
 #include "gui/common/Controls.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/plots/PlotsWindow.h"
+#include "gui/quality/QualityWindow.h"
 
 namespace velk {
 
@@ -224,6 +226,18 @@ QLayout* StatisticsWindow::buildButtonColumn() {
         column->insertWidget(1, plotsButton_);
         connect(plotsButton_, &QPushButton::clicked, this, &StatisticsWindow::showPlots);
     }
+    qualityButton_ =
+        MakeButton(kStatisticsForm, QStringLiteral("cmdQuality"), QStringLiteral("Quality"), this);
+    column->insertWidget(summaries_ ? 2 : 1, qualityButton_);
+    connect(qualityButton_, &QPushButton::clicked, this, &StatisticsWindow::showQuality);
+    const QString summary = QualitySummary(DataQualityFindings(state_).size());
+    lblQualitySummary_ =
+        MakeCaption(kStatisticsForm, QStringLiteral("lblQualitySummary"), summary, this);
+    lblQualitySummary_->setWordWrap(true);
+    lblQualitySummary_->setMaximumWidth(qualityButton_->sizeHint().width() * 2);
+    lblQualitySummary_->setStyleSheet(QStringLiteral("color: rgb(160, 0, 0);"));
+    lblQualitySummary_->setVisible(!summary.isEmpty());
+    column->addWidget(lblQualitySummary_);
     return column;
 }
 
@@ -242,6 +256,24 @@ void StatisticsWindow::showPlots() {
     plots_->show();
     plots_->raise();
     plots_->activateWindow();
+}
+
+QualityWindow* StatisticsWindow::qualityWindow() const {
+    return quality_.data();
+}
+
+void StatisticsWindow::showQuality() {
+    if (quality_.isNull()) {
+        // Like the plots: of this run, and closed with its window.
+        quality_ = new QualityWindow(
+            DataQualityFindings(state_), AppliedCorrections(state_),
+            RunWindowTitle(QStringLiteral("Data Quality"), state_.InputPath, nullptr), this);
+        quality_->setWindowFlag(Qt::Window);
+        quality_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    quality_->show();
+    quality_->raise();
+    quality_->activateWindow();
 }
 
 // Lies over the lower part of the window, outside the layout, so that showing

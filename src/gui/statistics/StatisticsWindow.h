@@ -17,6 +17,7 @@ class QPushButton;
 namespace velk {
 
 class PlotsWindow;
+class QualityWindow;
 
 // The report of a batch run. Filled once, when it is made (its load).
 class StatisticsWindow : public QWidget {
@@ -29,6 +30,8 @@ class StatisticsWindow : public QWidget {
 
     // The plots window, while it is open.
     PlotsWindow* plotsWindow() const;
+    // The data-quality window, while it is open.
+    QualityWindow* qualityWindow() const;
 
   signals:
     // cmdClose was pressed: the window unloads itself and the processing window is shown.
@@ -59,12 +62,16 @@ class StatisticsWindow : public QWidget {
     void placeHelpDisplay();
     void closeWindow();
     void showPlots();
+    void showQuality();
 
     const AnalysisState& state_;
     std::shared_ptr<const RunSummaries> summaries_;
     QPointer<PlotsWindow> plots_;
+    QPointer<QualityWindow> quality_;
     QPushButton* printButton_ = nullptr;
     QPushButton* plotsButton_ = nullptr;
+    QPushButton* qualityButton_ = nullptr;
+    QLabel* lblQualitySummary_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
     QPlainTextEdit* helpDisplay_ = nullptr;

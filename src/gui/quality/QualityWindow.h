@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "batch/DataQuality.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace velk {
+
+// What is wrong with the log of a run, and the corrections that changed it: one
+// row per finding (code, count, first line, what it means and what to do).
+class QualityWindow : public QWidget {
+    Q_OBJECT
+  public:
+    QualityWindow(std::vector<QualityFinding> findings, std::vector<std::string> corrections,
+                  const QString& title, QWidget* parent = nullptr);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void fillFindings(const std::vector<QualityFinding>& findings);
+
+    QTableWidget* tblFindings_ = nullptr;
+    QLabel* lblCorrections_ = nullptr;
+};
+
+// "3 data-quality findings — see Quality", or empty for a clean log.
+QString QualitySummary(std::size_t findings);
+
+}  // namespace velk

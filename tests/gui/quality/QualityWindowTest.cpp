@@ -1,0 +1,160 @@
+// The data-quality window from the statistics window, and the processing window's
+// corrections for real board logs, driven offscreen.
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include "gui/quality/QualityWindow.h"
+#include "gui/statistics/StatisticsWindow.h"
+#include "support/ProcessingRig.h"
+
+namespace velk {
+
+using namespace velk::test;
+
+namespace {
+
+QByteArray Generated(const QStringList& options) {
+    QProcess loggen;
+    loggen.start(QStringLiteral(VELK_LOGGEN), options);
+    if (!loggen.waitForFinished(60000) || loggen.exitCode() != 0)
+        return {};
+    return loggen.readAllStandardOutput();
+}
+
+// The codes in the findings table, top to bottom.
+QStringList Codes(const QualityWindow* window) {
+    const auto* table = window->findChild<QTableWidget*>(QStringLiteral("tblFindings"));
+    QStringList codes;
+    for (int row = 0; row < table->rowCount(); ++row)
+        codes << table->item(row, 0)->text();
+    return codes;
+}
+
+// Adds the board's gate line after the first line of a log.
+QByteArray WithGateLine(QByteArray log, const QByteArray& gateNs) {
+    const int firstEnd = log.indexOf('\n') + 1;
+    log.insert(firstEnd, " Gate Width     : " + gateNs + "\r\n");
+    return log;
+}
+
+}  // namespace
+
+class QualityWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void findingsOfTheRunAreShown_data();
+    void findingsOfTheRunAreShown();
+    void defaultGateActsAsTheLogsGateLine();
+    void acceptUnlockedGpsKeepsTheEvents();
+    void badGateIsToldBeforeAnyChooser();
+};
+
+void QualityWindowTest::findingsOfTheRunAreShown_data() {
+    QTest::addColumn<QStringList>("loggen");
+    QTest::addColumn<QStringList>("codes");  // that must be among the findings
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("clean log") << QStringList{"--events", "300", "--seed", "4"} << QStringList{}
+                               << QString();
+    QTest::newRow("no gate line") << QStringList{"--events", "300", "--seed", "4", "--no-gate-line"}
+                                  << QStringList{"no-gate"}
+                                  << "1 data-quality finding — see Quality";
+    QTest::newRow("GPS without a fix for a while")
+        << QStringList{"--events", "600", "--seed", "4", "--quirks=gps-unlocked"}
+        << QStringList{"gps-unlocked"} << "see Quality";
+}
+
+void QualityWindowTest::findingsOfTheRunAreShown() {
+    QFETCH(QStringList, loggen);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, summary);
+    const QByteArray log = Generated(loggen);
+    QVERIFY(!log.isEmpty());
+    ProcessingRig rig(log);
+    QVERIFY(rig.loaded);
+    rig.tick(QStringLiteral("chkStatistics"), true);
+    QVERIFY(rig.processToEnd());
+    StatisticsWindow* statistics = rig.window.statisticsWindow();
+    QVERIFY(statistics != nullptr);
+    const auto* line = Control<QLabel>(statistics, QStringLiteral("lblQualitySummary"));
+    QCOMPARE(line->isVisible(), !summary.isEmpty());
+    QVERIFY2(line->text().endsWith(summary), qPrintable(line->text()));
+
+    Click(statistics, QStringLiteral("cmdQuality"));
+    QualityWindow* quality = statistics->qualityWindow();
+    QVERIFY(quality != nullptr && quality->isVisible());
+    const QStringList shown = Codes(quality);
+    for (const QString& code : codes)
+        QVERIFY2(shown.contains(code), qPrintable(shown.join(',')));
+    if (codes.isEmpty()) {
+        QCOMPARE(shown, QStringList{});
+        QVERIFY(Control<QLabel>(quality, QStringLiteral("lblQualityHeading"))
+                    ->text()
+                    .contains(QStringLiteral("clean")));
+    }
+    QVERIFY(quality->windowTitle().contains(QStringLiteral("input.txt")));
+    QTest::keyClick(quality, Qt::Key_Escape);
+    QTRY_VERIFY(statistics->qualityWindow() == nullptr);
+}
+
+// A log without a gate line, with the gate typed in, gives the events file of the
+// same log with the board's gate line.
+void QualityWindowTest::defaultGateActsAsTheLogsGateLine() {
+    const QByteArray log = Generated({"--events", "400", "--seed", "9", "--no-gate-line"});
+    QVERIFY(!log.isEmpty());
+    QByteArray events[2];
+    for (int withLine = 0; withLine < 2; ++withLine) {
+        ProcessingRig rig(withLine == 1 ? WithGateLine(log, "640") : log);
+        QVERIFY(rig.loaded);
+        rig.tick(QStringLiteral("chkEvent"), true);
+        if (withLine == 0)
+            rig.control<QLineEdit>(QStringLiteral("txtDefaultGate"))->setText("640");
+        rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
+        QVERIFY(rig.processToEnd());
+        QVERIFY(rig.lastRunSucceeded);
+        events[withLine] = ReadBytes(rig.path(QStringLiteral("events.txt")));
+        QCOMPARE(rig.state.Quality.NoGate.Count, 0);
+    }
+    // The headings name the input; the events are the same.
+    const int body0 = events[0].indexOf("\n", events[0].indexOf("\n") + 1);
+    const int body1 = events[1].indexOf("\n", events[1].indexOf("\n") + 1);
+    QVERIFY(events[0].size() > 1000);
+    QCOMPARE(events[0].mid(body0), events[1].mid(body1));
+}
+
+void QualityWindowTest::acceptUnlockedGpsKeepsTheEvents() {
+    const QByteArray log =
+        Generated({"--events", "300", "--seed", "2", "--quirks=gps-never-locked"});
+    QVERIFY(!log.isEmpty());
+    std::int64_t valid[2] = {-1, -1};
+    for (int accept = 0; accept < 2; ++accept) {
+        ProcessingRig rig(log);
+        QVERIFY(rig.loaded);
+        rig.tick(QStringLiteral("chkAcceptUnlockedGps"), accept == 1);
+        QVERIFY(rig.processToEnd());
+        valid[accept] = rig.state.Counters.ValidEvents;
+    }
+    QCOMPARE(valid[0], std::int64_t{0});
+    QVERIFY(valid[1] > 200);
+}
+
+void QualityWindowTest::badGateIsToldBeforeAnyChooser() {
+    ProcessingRig rig(ReadBytes(QStringLiteral(VELK_EXAMPLES "/example.txt")));
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.control<QLineEdit>(QStringLiteral("txtDefaultGate"))->setText("-40");
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    rig.press(QStringLiteral("cmdProcess"));
+    QTest::qWait(50);
+    QVERIFY2(rig.message().contains(QStringLiteral("-40")), qPrintable(rig.message()));
+    QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(rig.control<QLineEdit>(QStringLiteral("txtDefaultGate"))->hasFocus());
+}
+
+}  // namespace velk
+
+QTEST_MAIN(velk::QualityWindowTest)
+#include "QualityWindowTest.moc"
