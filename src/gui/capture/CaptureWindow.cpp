@@ -419,7 +419,7 @@ void CaptureWindow::flushTerminal() {
 void CaptureWindow::refreshFigures() {
     const LiveFigures& figures = session_.figures();
     const LiveSnapshot snapshot = figures.snapshot();
-    live_->showFigures(snapshot, figures.state().Counters, session_.bytesRecorded());
+    live_->showFigures(snapshot, figures.state(), session_.bytesRecorded());
     chart_->showRates(figures.eventsPerMinute(), snapshot.elapsedSeconds);
 }
 

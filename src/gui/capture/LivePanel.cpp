@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "batch/DataQuality.h"
 #include "gui/common/Controls.h"
 #include "gui/common/ToolTips.h"
 
@@ -141,10 +142,14 @@ void LivePanel::buildQuality(QGridLayout* grid) {
         addBox(grid, 1, 0, QStringLiteral("Invalid events"), QStringLiteral("txtInvalidEvents"));
     orphanEdges_ =
         addBox(grid, 1, 2, QStringLiteral("Orphan edges"), QStringLiteral("txtOrphanEdges"));
+    findings_ = MakeCaption(kCaptureForm, QStringLiteral("lblFindings"),
+                            QStringLiteral("Findings: none"), this);
+    findings_->setWordWrap(true);
+    grid->addWidget(findings_, 2, 0, 1, 4);
 }
 
-void LivePanel::showFigures(const LiveSnapshot& figures, const RunCounters& counters,
-                            qint64 bytes) {
+void LivePanel::showFigures(const LiveSnapshot& figures, const AnalysisState& state, qint64 bytes) {
+    const RunCounters& counters = state.Counters;
     elapsed_->setText(ElapsedText(figures.elapsedSeconds));
     bytes_->setText(QString::number(bytes));
     lines_->setText(Count(figures.lines));
@@ -162,6 +167,20 @@ void LivePanel::showFigures(const LiveSnapshot& figures, const RunCounters& coun
     noFpgaClock_->setText(Count(counters.NoFPGAClock));
     invalidEvents_->setText(Count(counters.InvalidEvents));
     orphanEdges_->setText(Count(counters.RisingOrphans + counters.FallingOrphans));
+    showFindings(state);
+}
+
+// The findings' codes and counts so far; the full sentences come with the
+// statistics once the log is processed.
+void LivePanel::showFindings(const AnalysisState& state) {
+    QStringList found;
+    for (const QualityFinding& finding : DataQualityFindings(state))
+        found << QStringLiteral("%1 (%2)")
+                     .arg(QString::fromStdString(finding.code))
+                     .arg(finding.count);
+    findings_->setText(found.isEmpty()
+                           ? QStringLiteral("Findings: none")
+                           : QStringLiteral("Findings: ") + found.join(QStringLiteral(", ")));
 }
 
 void LivePanel::clearFigures() {

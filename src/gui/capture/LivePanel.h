@@ -9,6 +9,8 @@
 class QGridLayout;
 class QLineEdit;
 
+class QLabel;
+
 namespace velk {
 
 // The capture window's live figures: counts, rates, the latest GPS reading and
@@ -18,7 +20,7 @@ class LivePanel : public QWidget {
   public:
     explicit LivePanel(QWidget* parent = nullptr);
 
-    void showFigures(const LiveSnapshot& figures, const RunCounters& counters, qint64 bytes);
+    void showFigures(const LiveSnapshot& figures, const AnalysisState& state, qint64 bytes);
     // Empty boxes, before the first capture.
     void clearFigures();
 
@@ -26,6 +28,7 @@ class LivePanel : public QWidget {
     QLineEdit* addBox(QGridLayout* grid, int row, int column, const QString& caption,
                       const QString& name, int index = -1);
     void buildCounts(QGridLayout* grid);
+    void showFindings(const AnalysisState& state);
     void buildRates(QGridLayout* grid);
     void buildGps(QGridLayout* grid);
     void buildQuality(QGridLayout* grid);
@@ -46,6 +49,7 @@ class LivePanel : public QWidget {
     QLineEdit* noFpgaClock_ = nullptr;
     QLineEdit* invalidEvents_ = nullptr;
     QLineEdit* orphanEdges_ = nullptr;
+    QLabel* findings_ = nullptr;
 };
 
 // "1:02:03" for a capture's elapsed time.
