@@ -25,10 +25,16 @@ if [ ! -f "$log" ]; then
 fi
 
 mkdir -p "$root/docs"
+# A log as some real boards write them, for the data-quality window: no gate line, a
+# GPS without a fix for a while, 1PPS glitches, spliced keys, a missed 1PPS.
+quirky=$(mktemp --suffix=.txt)
+trap 'rm -f "$quirky"' EXIT
+"$(dirname "$shooter")/velk-loggen" --events 3000 --seed 11 --no-gate-line \
+  --quirks=firmware,gps-unlocked,pps-glitch,splice,missed-pps,date-rollover -o "$quirky"
 if command -v xvfb-run >/dev/null 2>&1; then
   xvfb-run -a -s "-screen 0 1366x768x24" env QT_QPA_PLATFORM=xcb \
-    "$shooter" "$log" "$root/docs"
+    "$shooter" "$log" "$root/docs" --quality-log "$quirky"
 else
-  QT_QPA_PLATFORM=offscreen "$shooter" "$log" "$root/docs"
+  QT_QPA_PLATFORM=offscreen "$shooter" "$log" "$root/docs" --quality-log "$quirky"
 fi
 ls -l "$root"/docs/*.png

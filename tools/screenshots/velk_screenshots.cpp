@@ -30,6 +30,7 @@
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
+#include "gui/quality/QualityWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 
 #ifdef VELK_SCREENSHOT_CAPTURE
@@ -82,6 +83,35 @@ bool RunWithAllOutputs(velk::ProcessingWindow& processing, const QTemporaryDir& 
         return false;
     loop.exec();
     return ok && processing.statisticsWindow() != nullptr;
+}
+
+// The statistics of a log with faults, and its data-quality window.
+bool Quality(const QFileInfo& log, const QDir& out) {
+    velk::AnalysisState state;
+    velk::FileSelectionWindow chooser(state);
+    velk::ProcessingWindow processing(state, chooser);
+    state.SelectedPath = log.absoluteFilePath().toStdString();
+    if (!processing.load())
+        return false;
+    processing.show();
+    processing.findChild<QCheckBox*>(QStringLiteral("chkStatistics"))->setChecked(true);
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&processing, &velk::ProcessingWindow::runFinished, &loop,
+                     [&](bool finished) {
+                         ok = finished;
+                         loop.quit();
+                     });
+    if (!processing.startRun(velk::BatchOptions{}))
+        return false;
+    loop.exec();
+    velk::StatisticsWindow* statistics = processing.statisticsWindow();
+    if (!ok || statistics == nullptr)
+        return false;
+    statistics->findChild<QPushButton*>(QStringLiteral("cmdQuality"))->click();
+    Settle();
+    return statistics->qualityWindow() != nullptr &&
+           SaveImage(*statistics->qualityWindow(), out, QStringLiteral("quality.png"));
 }
 
 // The selection, processing and statistics windows as the user sees them.
@@ -224,7 +254,14 @@ bool Capture(const QFileInfo& log, const QDir& out, int seconds) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELK"));
-    const QStringList args = QApplication::arguments().mid(1);
+    QStringList args = QApplication::arguments().mid(1);
+    // --quality-log FILE: a log with faults for the data-quality window's picture.
+    QString qualityLog;
+    const auto option = args.indexOf(QStringLiteral("--quality-log"));
+    if (option >= 0 && option + 1 < args.size()) {
+        qualityLog = args[option + 1];
+        args.remove(option, 2);
+    }
     bool secondsOk = true;
     const int captureSeconds = args.size() > 2 ? args[2].toInt(&secondsOk) : 150;
     if (args.size() < 2 || args.size() > 3 || !secondsOk || captureSeconds < 1) {
@@ -238,6 +275,8 @@ int main(int argc, char** argv) {
     }
     const QDir out(QFileInfo(args[1]).absoluteFilePath());
     bool ok = MainWindows(log, out) && Review(log, out) && Plots(log, out);
+    if (ok && !qualityLog.isEmpty())
+        ok = Quality(QFileInfo(qualityLog), out);
 #ifdef VELK_SCREENSHOT_CAPTURE
     ok = ok && Capture(log, out, captureSeconds);
 #else
