@@ -96,6 +96,11 @@ void QualityWindowTest::findingsOfTheRunAreShown() {
                     .contains(QStringLiteral("clean")));
     }
     QVERIFY(quality->windowTitle().contains(QStringLiteral("input.txt")));
+    // The advice names the window's own controls, not the command line's options.
+    const auto* table = quality->findChild<QTableWidget*>(QStringLiteral("tblFindings"));
+    for (int row = 0; row < table->rowCount(); ++row)
+        QVERIFY2(!table->item(row, 3)->text().contains(QStringLiteral("--")),
+                 qPrintable(table->item(row, 3)->text()));
     QTest::keyClick(quality, Qt::Key_Escape);
     QTRY_VERIFY(statistics->qualityWindow() == nullptr);
 }
