@@ -74,8 +74,11 @@ QualityWindow::QualityWindow(std::vector<QualityFinding> findings,
                                              QStringLiteral("What it means and what to do")});
     tblFindings_->verticalHeader()->hide();
     tblFindings_->setWordWrap(true);
+    tblFindings_->setTextElideMode(Qt::ElideNone);
     tblFindings_->horizontalHeader()->setSectionResizeMode(kMessage, QHeaderView::Stretch);
     fillFindings(findings);
+    // The sentences wrap to the width their column is given.
+    tblFindings_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(tblFindings_, 1);
     lblCorrections_ = MakeCaption(kQualityForm, QStringLiteral("lblCorrections"),
                                   CorrectionsText(corrections), this);

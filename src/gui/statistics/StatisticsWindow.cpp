@@ -66,7 +66,8 @@ void StatisticsWindow::buildWindow() {
     layout->addLayout(buildTriggerGroup(), 4, 0);
     layout->addWidget(MakeSeparator(QStringLiteral("Line3"), this), 5, 0, 1, 2);
     layout->addLayout(buildEfficiencyGroup(), 6, 0);
-    layout->setRowStretch(7, 1);
+    layout->addWidget(lblQualitySummary_, 7, 0, 1, 2);
+    layout->setRowStretch(8, 1);
     layout->setColumnStretch(0, 1);
 }
 
@@ -233,11 +234,8 @@ QLayout* StatisticsWindow::buildButtonColumn() {
     const QString summary = QualitySummary(DataQualityFindings(state_).size());
     lblQualitySummary_ =
         MakeCaption(kStatisticsForm, QStringLiteral("lblQualitySummary"), summary, this);
-    lblQualitySummary_->setWordWrap(true);
-    lblQualitySummary_->setMaximumWidth(qualityButton_->sizeHint().width() * 2);
     lblQualitySummary_->setStyleSheet(QStringLiteral("color: rgb(160, 0, 0);"));
     lblQualitySummary_->setVisible(!summary.isEmpty());
-    column->addWidget(lblQualitySummary_);
     return column;
 }
 
