@@ -22,6 +22,22 @@ bool BatchSession::openInput(const std::string& path) {
     }
     state_.Input = ownInput_.get();
     state_.InputPath = path;
+    inputFile_ = path;
+    return true;
+}
+
+bool BatchSession::openStandardInput(const std::string& shownName) {
+    ownInput_ = std::make_unique<RecordReader>();
+    if (!ownInput_->openStandardInput()) {
+        message_ = ownInput_->error();
+        ownInput_.reset();
+        return false;
+    }
+    state_.Input = ownInput_.get();
+    state_.InputPath = shownName;
+    // Where the system shows the standard input as a file, so that an output
+    // named as the file it was redirected from is refused.
+    inputFile_ = "/dev/stdin";
     return true;
 }
 
@@ -51,9 +67,9 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
         return refuse("A run is already going on.");
     if (state_.Input == nullptr || !state_.Input->isOpen())
         return refuse("No input file is open.");
-    const std::string conflict =
-        OutputPathConflict(state_.InputPath, options.writeEvents ? options.eventsPath : "",
-                           options.writeLifetimes ? options.lifetimesPath : "");
+    const std::string conflict = OutputPathConflict(
+        ownInput_ ? inputFile_ : state_.InputPath, options.writeEvents ? options.eventsPath : "",
+        options.writeLifetimes ? options.lifetimesPath : "");
     if (!conflict.empty())
         return refuse(conflict, true);
     if (options.writeLifetimes && options.minLifetime > options.maxLifetime)
@@ -99,7 +115,9 @@ BatchStatus BatchSession::settle(BatchStatus status) {
     const bool closed = writers_.closeAll();
     state_.Output = nullptr;
     writers_.setSummaries(nullptr);
-    if (status != BatchStatus::Finished || !closed) {
+    if (status == BatchStatus::Finished && state_.Input != nullptr && state_.Input->stopped()) {
+        markInterrupted();
+    } else if (status != BatchStatus::Finished || !closed) {
         const std::string why = run_.error().empty() ? writerError() : run_.error();
         message_ = why + kIncomplete;
         status_ = BatchStatus::Failed;
@@ -127,6 +145,10 @@ void BatchSession::interrupt() {
     writers_.closeAll();
     state_.Output = nullptr;
     writers_.setSummaries(nullptr);
+    markInterrupted();
+}
+
+void BatchSession::markInterrupted() {
     status_ = BatchStatus::Failed;
     message_ = "The run was interrupted after " + std::to_string(state_.RecordsRead) +
                " lines; the output is incomplete.";

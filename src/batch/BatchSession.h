@@ -28,6 +28,14 @@ class BatchSession {
     // window that holds its input open sets state.Input itself. False, with
     // message(), when it cannot be read.
     bool openInput(const std::string& path);
+    // Opens the program's standard input, shown as `shownName`. Read once, as it
+    // comes: a pipe gives no second pass.
+    bool openStandardInput(const std::string& shownName);
+    // The file an output must not be, for an input this session opened: its path,
+    // or the standard input's own file.
+    const std::string& inputFile() const { return inputFile_; }
+    // The input this session opened, or null.
+    RecordReader* ownInput() const { return ownInput_.get(); }
 
     // Checks the choices, opens the outputs and starts the pass. False, with
     // message(), when the run is refused or an output cannot be opened; every
@@ -43,7 +51,8 @@ class BatchSession {
     BatchStatus runToEnd(const std::function<void(const BatchProgress&)>& onProgress = {},
                          std::chrono::nanoseconds interval = std::chrono::milliseconds(100));
     // Stops a run where it is, as when the program ends during it: the files are
-    // closed and message() says how far they got.
+    // closed and message() says how far they got. A run whose stream input was
+    // stopped while it waited for bytes (RecordReader::stopped()) ends the same way.
     void interrupt();
 
     bool running() const { return run_.status() == BatchStatus::Running && begun_; }
@@ -62,9 +71,11 @@ class BatchSession {
     bool outputsOpenable(const BatchOptions& options);
     BatchStatus settle(BatchStatus status);
     std::string writerError();
+    void markInterrupted();
 
     AnalysisState& state_;
     std::unique_ptr<RecordReader> ownInput_;
+    std::string inputFile_;
     CollectingWriters writers_;
     BatchRun run_;
     std::shared_ptr<RunSummaries> summaries_;

@@ -141,7 +141,7 @@ std::string StatisticsReport(const std::vector<BoxText>& boxes) {
 }
 
 std::string StatisticsJson(const AnalysisState& state, const std::vector<BoxText>& boxes,
-                           const std::string& analysis) {
+                           const std::string& analysis, const std::vector<std::string>& members) {
     std::string out = "{\n \"boxes\": {";
     bool first = true;
     for (const BoxText& box : boxes) {
@@ -176,6 +176,8 @@ std::string StatisticsJson(const AnalysisState& state, const std::vector<BoxText
     out += "\n }";
     if (!analysis.empty())
         out += ",\n \"analysis\": " + analysis;
+    for (const std::string& member : members)
+        out += ",\n " + member;
     out += "\n}\n";
     return out;
 }

@@ -13,8 +13,10 @@ namespace velk {
 std::string StatisticsReport(const std::vector<BoxText>& boxes);
 
 // {"boxes": {...}, "counters": {...}} with every box text and every run counter,
-// and an "analysis" member holding `analysis` (a JSON value) when it is given.
+// an "analysis" member holding `analysis` (a JSON value) when it is given, and then
+// `members`, each a whole member ("name": value).
 std::string StatisticsJson(const AnalysisState& state, const std::vector<BoxText>& boxes,
-                           const std::string& analysis = {});
+                           const std::string& analysis = {},
+                           const std::vector<std::string>& members = {});
 
 }  // namespace velk

@@ -1,144 +1,355 @@
 #include "BatchCommand.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
+#include <set>
 
+#include "StopRequest.h"
 #include "analysis/LifetimeFit.h"
 #include "analysis/PlotData.h"
 #include "analysis/PlotImages.h"
 #include "analysis/RunSummaries.h"
 #include "batch/BatchRun.h"
 #include "batch/BatchSession.h"
-#include "batch/CollectingWriters.h"
+#include "batch/DataQuality.h"
 #include "batch/LimitText.h"
-#include "batch/OutputWriters.h"
 #include "batch/PathCheck.h"
 #include "batch/StatisticsFigures.h"
 #include "batch/StatisticsReport.h"
 #include "engine/AnalysisState.h"
+#include "engine/JsonText.h"
 #include "engine/RecordReader.h"
+
+#ifndef VELK_VERSION
+#define VELK_VERSION "unknown"
+#endif
 
 namespace velk {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kExitOk = 0;
 constexpr int kExitFile = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 130;  // 128 + SIGINT, as shells report a Ctrl-C
 
 const char* const kUsage =
-    "Usage: velk-batch INPUT [--events FILE] [--lifetimes FILE] [--min NS] [--max NS]\n"
-    "                  [--fit] [--fit-from NS] [--bins N] [--plots DIR] [--json]\n"
+    "Usage: velk-batch [OPTION]... INPUT\n"
     "\n"
-    "Reads a detector log, counts its lines, events and triggers, and prints the\n"
-    "statistics report (or, with --json, one JSON object).\n"
+    "Reads a detector board's log, counts its lines, events and triggers, and prints the\n"
+    "statistics report and the data-quality findings (or, with --json, one JSON object).\n"
+    "INPUT \"-\" reads the standard input as it comes: zcat run.txt.gz | velk-batch -\n"
     "\n"
-    "  --events FILE     write the events/triggers file\n"
-    "  --lifetimes FILE  write the muon lifetime candidates file\n"
-    "  --min NS          lower lifetime limit in ns (default 200)\n"
-    "  --max NS          upper lifetime limit in ns (default 10000)\n"
-    "  --fit             fit the muon lifetime and print the result after the report\n"
-    "  --fit-from NS     start the fit at the first bin edge at or after NS\n"
-    "  --bins N          bins of the lifetime histogram (default 40)\n"
-    "  --plots DIR       write lifetime, rate and tot plots (.png) and data (.csv) to DIR\n"
-    "  --json            print {\"boxes\": {...}, \"counters\": {...}, \"analysis\": {...}}\n"
-    "  --help            show this text\n"
+    "Outputs:\n"
+    "  --events FILE        write the events/triggers file (default: none)\n"
+    "  --lifetimes FILE     write the muon lifetime candidates file (default: none)\n"
+    "  --min NS             lower lifetime limit in ns (default 200)\n"
+    "  --max NS             upper lifetime limit in ns (default 10000); --min must not be\n"
+    "                       above it\n"
+    "  --plots DIR          write lifetime, rate and tot plots (.png) and their data (.csv)\n"
+    "                       to DIR, made when missing (default: no plots)\n"
+    "  --json               print {\"boxes\", \"counters\", \"analysis\", \"quality\",\n"
+    "                       \"corrections\"} as one JSON object instead of the report\n"
     "\n"
-    "The lifetime fit uses the first candidate of each event between the limits.\n";
+    "Lifetime fit (first candidate of each event between the limits):\n"
+    "  --fit                fit the muon lifetime and print it after the report\n"
+    "  --fit-from NS        start the fit at the first bin edge at or after NS (default:\n"
+    "                       the first bin edge at or after 500 ns, one bin later while the\n"
+    "                       first bin stands more than 3 standard deviations above the fit\n"
+    "                       of the bins after it, as the prompt peak of after-pulses does,\n"
+    "                       but no later than halfway through the bins)\n"
+    "  --bins N             bins of the lifetime histogram, 1 to 100000 (default 40)\n"
+    "\n"
+    "Corrections of real board logs, each off by default; the report names those applied:\n"
+    "  --gate NS            Gate window (ns) when the log sets none, 1 to 32767 (default:\n"
+    "                       none, and the continuation lines of such a log are dropped)\n"
+    "  --accept-unlocked-gps  count data lines with GPS status \"V\" as good; their times\n"
+    "                       are then only as good as the board's clock\n"
+    "  --fix-time           set event times right where the 1PPS count changed before the\n"
+    "                       time string did, or the date rolled over before the time\n"
+    "\n"
+    "  -h, --help           show this text\n"
+    "  --version            show the version\n"
+    "\n"
+    "Options take their value as the next argument or after '=' (--min=300), and each is\n"
+    "given at most once; '--' ends the options (velk-batch -- -odd-name.txt).\n"
+    "A FIFO or standard input that gives nothing for 10 s is said to be waited for.\n"
+    "On a terminal a progress bar is drawn on standard error. Ctrl-C or SIGTERM stops\n"
+    "after the current line; the output files are closed and said to be incomplete.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the log was read to its end (a log without any data line is said so on\n"
+    "       standard error)\n"
+    "  1    a file could not be read or written: the input, an output file or the --plots\n"
+    "       folder; an output or a --plots folder that cannot be written is found before\n"
+    "       the run, and no file is then changed\n"
+    "  2    usage error: an unknown, repeated or empty option, a bad number, --min above\n"
+    "       --max, an output that is the input or another output\n"
+    "  130  stopped by Ctrl-C or SIGTERM; the output files are incomplete\n";
+
+enum class Option {
+    Events,
+    Lifetimes,
+    Min,
+    Max,
+    Plots,
+    Json,
+    Fit,
+    FitFrom,
+    Bins,
+    Gate,
+    AcceptUnlockedGps,
+    FixTime,
+    Help,
+    Version
+};
+
+struct OptionSpec {
+    const char* longName;
+    char shortName;
+    bool takesValue;
+    Option option;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"events", 0, true, Option::Events},
+    {"lifetimes", 0, true, Option::Lifetimes},
+    {"min", 0, true, Option::Min},
+    {"max", 0, true, Option::Max},
+    {"plots", 0, true, Option::Plots},
+    {"json", 0, false, Option::Json},
+    {"fit", 0, false, Option::Fit},
+    {"fit-from", 0, true, Option::FitFrom},
+    {"bins", 0, true, Option::Bins},
+    {"gate", 0, true, Option::Gate},
+    {"accept-unlocked-gps", 0, false, Option::AcceptUnlockedGps},
+    {"fix-time", 0, false, Option::FixTime},
+    {"help", 'h', false, Option::Help},
+    {"version", 0, false, Option::Version},
+};
+
+constexpr std::int32_t kMaxBins = 100000;
+constexpr std::int32_t kMaxGateNs = 32767;  // the engine keeps the gate in 16 bits
+constexpr const char* kStandardInput = "-";
 
 struct CommandLine {
     std::string input;
+    bool inputGiven = false;
     BatchOptions options;
     bool json = false;
     bool help = false;
+    bool version = false;
     bool fit = false;
     FitOptions fitOptions;
     std::string plotsDir;
 
     bool analyses() const { return fit || json || !plotsDir.empty(); }
+    bool fromStandardInput() const { return input == kStandardInput; }
 };
 
-constexpr std::int32_t kMaxBins = 100000;
+// GNU-style arguments: --name VALUE or --name=VALUE, "--" ends the options, "-" is
+// the standard input. An option given twice is refused rather than one of them
+// silently winning.
+class Parser {
+  public:
+    Parser(const std::vector<std::string>& args, CommandLine& cmd) : args_(args), cmd_(cmd) {}
 
-std::optional<std::string> NeedValue(const std::vector<std::string>& args, std::size_t& i,
-                                     std::string& problem) {
-    if (i + 1 >= args.size()) {
-        problem = args[i] + " needs a value";
-        return std::nullopt;
-    }
-    return args[++i];
-}
-
-bool ParseArgs(const std::vector<std::string>& args, CommandLine& cmd, std::string& problem) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            cmd.help = true;
-        } else if (a == "--json") {
-            cmd.json = true;
-        } else if (a == "--fit") {
-            cmd.fit = true;
-        } else if (a == "--plots") {
-            const auto v = NeedValue(args, i, problem);
-            if (!v)
-                return false;
-            cmd.plotsDir = *v;
-        } else if (a == "--fit-from" || a == "--bins") {
-            const auto v = NeedValue(args, i, problem);
-            if (!v)
-                return false;
-            const auto number = ParseLimit(*v);
-            if (a == "--fit-from" && number) {
-                cmd.fitOptions.fitFrom = *number;
-            } else if (a == "--bins" && number && *number >= 1 && *number <= kMaxBins) {
-                cmd.fitOptions.bins = static_cast<std::size_t>(*number);
+    bool parse(std::string& problem) {
+        bool optionsEnded = false;
+        for (i_ = 0; i_ < args_.size(); ++i_) {
+            const std::string& a = args_[i_];
+            bool ok = true;
+            if (optionsEnded || a == kStandardInput || a.empty() || a[0] != '-') {
+                ok = positional(a);
+            } else if (a == "--") {
+                optionsEnded = true;
+            } else if (a.rfind("--", 0) == 0) {
+                ok = longOption(a.substr(2));
             } else {
-                problem = a == "--bins" ? "--bins needs a whole number from 1 to 100000"
-                                        : "--fit-from needs a whole number of ns";
-                problem.append(", not \"").append(*v).append("\"");
+                ok = shortOption(a);
+            }
+            if (!ok) {
+                problem = problem_;
                 return false;
             }
-        } else if (a == "--events" || a == "--lifetimes") {
-            const auto v = NeedValue(args, i, problem);
-            if (!v)
-                return false;
-            (a == "--events" ? cmd.options.eventsPath : cmd.options.lifetimesPath) = *v;
-            (a == "--events" ? cmd.options.writeEvents : cmd.options.writeLifetimes) = true;
-        } else if (a == "--min" || a == "--max") {
-            const auto v = NeedValue(args, i, problem);
-            if (!v)
-                return false;
-            const auto limit = ParseLimit(*v);
-            if (!limit) {
-                problem = a + " needs a whole number of ns that fits 32 bits, not \"" + *v + "\"";
-                return false;
-            }
-            (a == "--min" ? cmd.options.minLifetime : cmd.options.maxLifetime) = *limit;
-        } else if (a.size() > 1 && a[0] == '-') {
-            problem = "unknown option " + a;
-            return false;
-        } else if (cmd.input.empty()) {
-            cmd.input = a;
-        } else {
-            problem = "more than one input file given";
+        }
+        if (!complete()) {
+            problem = problem_;
             return false;
         }
+        return true;
     }
-    if (!cmd.help && cmd.input.empty()) {
-        problem = "no input file given";
+
+  private:
+    bool fail(std::string problem) {
+        problem_ = std::move(problem);
         return false;
     }
-    return true;
-}
+
+    bool positional(const std::string& a) {
+        if (cmd_.inputGiven)
+            return fail("more than one input file given (\"" + cmd_.input + "\" and \"" + a +
+                        "\")");
+        if (a.empty())
+            return fail("the input file name is empty");
+        cmd_.input = a;
+        cmd_.inputGiven = true;
+        return true;
+    }
+
+    bool longOption(const std::string& body) {
+        const std::size_t equals = body.find('=');
+        const std::string name = body.substr(0, equals);
+        for (const OptionSpec& spec : kOptions) {
+            if (name != spec.longName)
+                continue;
+            const std::string shown = "--" + name;
+            if (!spec.takesValue) {
+                if (equals != std::string::npos)
+                    return fail(shown + " takes no value");
+                return apply(spec.option, shown, {});
+            }
+            if (equals != std::string::npos)
+                return apply(spec.option, shown, body.substr(equals + 1));
+            return nextValue(spec.option, shown);
+        }
+        return fail("unknown option --" + name);
+    }
+
+    bool shortOption(const std::string& a) {
+        for (const OptionSpec& spec : kOptions) {
+            if (spec.shortName != 0 && a.size() == 2 && a[1] == spec.shortName)
+                return apply(spec.option, a, {});
+        }
+        return fail("unknown option " + a);
+    }
+
+    bool nextValue(Option option, const std::string& shown) {
+        if (i_ + 1 >= args_.size())
+            return fail(shown + " needs a value");
+        return apply(option, shown, args_[++i_]);
+    }
+
+    static std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
+
+    bool wholeNs(const std::string& shown, const std::string& value, std::int32_t& into) {
+        const auto number = ParseLimit(value);
+        if (!number)
+            return fail(shown + " needs a whole number of ns that fits 32 bits, not " +
+                        Quoted(value));
+        into = *number;
+        return true;
+    }
+
+    bool apply(Option option, const std::string& shown, const std::string& value) {
+        if (!seen_.insert(option).second)
+            return fail(shown + " is given more than once");
+        BatchOptions& o = cmd_.options;
+        switch (option) {
+            case Option::Events:
+            case Option::Lifetimes: {
+                if (value.empty())
+                    return fail(shown + " needs a file name, not an empty one");
+                const bool events = option == Option::Events;
+                (events ? o.eventsPath : o.lifetimesPath) = value;
+                (events ? o.writeEvents : o.writeLifetimes) = true;
+                return true;
+            }
+            case Option::Min:
+                return wholeNs(shown, value, o.minLifetime);
+            case Option::Max:
+                return wholeNs(shown, value, o.maxLifetime);
+            case Option::Plots:
+                if (value.empty())
+                    return fail(shown + " needs a folder name, not an empty one");
+                cmd_.plotsDir = value;
+                return true;
+            case Option::Json:
+                cmd_.json = true;
+                return true;
+            case Option::Fit:
+                cmd_.fit = true;
+                return true;
+            case Option::FitFrom: {
+                const auto number = ParseLimit(value);
+                if (!number)
+                    return fail(shown + " needs a whole number of ns, not " + Quoted(value));
+                cmd_.fitOptions.fitFrom = *number;
+                return true;
+            }
+            case Option::Bins: {
+                const auto number = ParseLimit(value);
+                if (!number || *number < 1 || *number > kMaxBins)
+                    return fail(shown + " needs a whole number from 1 to 100000, not " +
+                                Quoted(value));
+                cmd_.fitOptions.bins = static_cast<std::size_t>(*number);
+                return true;
+            }
+            case Option::Gate: {
+                const auto number = ParseLimit(value);
+                if (!number || *number < 1 || *number > kMaxGateNs)
+                    return fail(shown + " needs a whole number of ns from 1 to 32767, not " +
+                                Quoted(value));
+                o.corrections.DefaultGateNs = *number;
+                return true;
+            }
+            case Option::AcceptUnlockedGps:
+                o.corrections.AcceptUnlockedGps = true;
+                return true;
+            case Option::FixTime:
+                o.corrections.FixTime = true;
+                return true;
+            case Option::Help:
+                cmd_.help = true;
+                return true;
+            case Option::Version:
+                cmd_.version = true;
+                return true;
+        }
+        return fail("unknown option " + shown);
+    }
+
+    bool complete() {
+        if (cmd_.help || cmd_.version)
+            return true;
+        if (!cmd_.inputGiven)
+            return fail("no input file given");
+        const BatchOptions& o = cmd_.options;
+        // The limits bound the plots and the fit as well as the lifetimes file, so
+        // they are refused whatever is written.
+        if (o.minLifetime > o.maxLifetime)
+            return fail("the lower lifetime limit (--min " + std::to_string(o.minLifetime) +
+                        ") is above the upper one (--max " + std::to_string(o.maxLifetime) + ")");
+        return true;
+    }
+
+    const std::vector<std::string>& args_;
+    CommandLine& cmd_;
+    std::size_t i_ = 0;
+    std::set<Option> seen_;
+    std::string problem_;
+};
 
 void DrawProgress(std::ostream& err, const BatchProgress& p) {
+    char line[128];
+    if (p.length == 0) {
+        // A pipe: its length is not known beforehand.
+        std::snprintf(line, sizeof line, "\r%lld lines", static_cast<long long>(p.recordsRead));
+        err << line << std::flush;
+        return;
+    }
     const double fraction =
-        p.length > 0 ? static_cast<double>(p.bytesRead) / static_cast<double>(p.length) : 1.0;
+        std::min(1.0, static_cast<double>(p.bytesRead) / static_cast<double>(p.length));
     const int width = 40;
     const int filled = static_cast<int>(fraction * width);
-    char line[128];
     std::snprintf(line, sizeof line, "\r[%s%s] %3d%%  %lld lines", std::string(filled, '#').c_str(),
                   std::string(width - filled, '.').c_str(), static_cast<int>(fraction * 100.0),
                   static_cast<long long>(p.recordsRead));
@@ -148,19 +359,17 @@ void DrawProgress(std::ostream& err, const BatchProgress& p) {
 std::vector<std::string> PlotFiles(const std::string& dir) {
     std::vector<std::string> files;
     for (PlotKind kind : kPlotKinds) {
-        const std::string base = (std::filesystem::u8path(dir) / PlotFileStem(kind)).string();
+        const std::string base = (fs::u8path(dir) / PlotFileStem(kind)).string();
         files.push_back(base + ".csv");
         files.push_back(base + ".png");
     }
     return files;
 }
 
-std::string PlotPathConflict(const CommandLine& cmd) {
-    if (cmd.plotsDir.empty())
-        return {};
+std::string PlotPathConflict(const CommandLine& cmd, const std::string& inputFile) {
     const BatchOptions& o = cmd.options;
     for (const std::string& file : PlotFiles(cmd.plotsDir)) {
-        if (SameFile(cmd.input, file))
+        if (SameFile(inputFile, file))
             return "The plot file \"" + file + "\" is the input file; choose another folder.";
         if ((o.writeEvents && SameFile(o.eventsPath, file)) ||
             (o.writeLifetimes && SameFile(o.lifetimesPath, file)))
@@ -169,43 +378,144 @@ std::string PlotPathConflict(const CommandLine& cmd) {
     return {};
 }
 
+// The nearest folder that exists on the way to `path`, or what stands in its way.
+fs::path NearestExisting(const fs::path& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec)
+        p = path;
+    while (p.has_relative_path() && !fs::exists(p, ec))
+        p = p.parent_path();
+    return p;
+}
+
+// The --plots folder is proven writable before the run, so that a pass over a long
+// log is not made for nothing: an existing folder takes a file, or a missing one
+// can be made in the nearest folder that exists. Nothing is left behind.
+bool PlotsFolderWritable(const std::string& dir, std::string& error) {
+    const fs::path folder = NearestExisting(fs::u8path(dir));
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        error =
+            "The plots cannot go to \"" + dir + "\": \"" + folder.string() + "\" is not a folder.";
+        return false;
+    }
+    std::random_device random;
+    const fs::path probe = folder / (".velk-batch-" + std::to_string(random()) + ".part");
+    errno = 0;
+    const bool written = static_cast<bool>(std::ofstream(probe, std::ios::binary));
+    const int reason = errno;
+    fs::remove(probe, ec);
+    if (!written) {
+        error = "The plots cannot go to \"" + dir + "\": the folder \"" + folder.string() +
+                "\" cannot be written" +
+                (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) + ".";
+        return false;
+    }
+    return true;
+}
+
 bool WritePlots(const CommandLine& cmd, const RunSummaries& summaries, const LifetimeFitResult& fit,
                 std::string& error) {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::u8path(cmd.plotsDir), ec);
+    fs::create_directories(fs::u8path(cmd.plotsDir), ec);
     if (ec) {
         error = "Cannot make the folder \"" + cmd.plotsDir + "\": " + ec.message() + ".";
         return false;
     }
     for (PlotKind kind : kPlotKinds) {
-        const std::string path =
-            (std::filesystem::u8path(cmd.plotsDir) / PlotFileStem(kind)).string() + ".csv";
+        const std::string path = (fs::u8path(cmd.plotsDir) / PlotFileStem(kind)).string() + ".csv";
         if (!WriteTextFile(path, TableCsv(MakePlotTable(kind, summaries, fit)), error))
             return false;
     }
     return WritePlotImages({&summaries, &fit, cmd.plotsDir}, error);
 }
 
+std::string CorrectionsJsonMember(const std::vector<std::string>& corrections) {
+    std::string out = "\"corrections\": [";
+    for (std::size_t i = 0; i < corrections.size(); ++i)
+        out += (i == 0 ? "" : ", ") + JsonString(corrections[i]);
+    return out + "]";
+}
+
 void PrintResults(const CommandLine& cmd, const AnalysisState& state, const RunSummaries* summaries,
                   const LifetimeFitResult& fit, std::ostream& out) {
     const std::vector<BoxText> boxes = StatisticsFigures(state);
+    const std::vector<QualityFinding> findings = DataQualityFindings(state);
+    const std::vector<std::string> corrections = AppliedCorrections(state);
     if (cmd.json) {
-        out << StatisticsJson(state, boxes, AnalysisJson(*summaries, fit, cmd.fitOptions));
+        out << StatisticsJson(state, boxes, AnalysisJson(*summaries, fit, cmd.fitOptions),
+                              {QualityJsonMember(findings), CorrectionsJsonMember(corrections)});
         return;
     }
-    out << StatisticsReport(boxes);
+    out << StatisticsReport(boxes) << "\n" << QualityReportText(findings, corrections);
     if (cmd.fit)
         out << "\nLifetime fit (first candidate of each event, " << summaries->minLifetime()
             << " to " << summaries->maxLifetime() << " ns): " << DescribeFit(fit) << "\n";
 }
 
+// What a stream input is called while it is waited for.
+std::string WaitedInput(const CommandLine& cmd) {
+    if (cmd.fromStandardInput())
+        return "the standard input";
+    std::error_code ec;
+    const std::string quoted = "\"" + cmd.input + "\"";
+    return fs::is_fifo(fs::u8path(cmd.input), ec) ? "FIFO " + quoted : quoted;
+}
+
+// A stream input is watched while it is waited for: a stop request ends the wait,
+// and an input that has given nothing for `notice` is said to be waited for, once.
+StreamWait WatchedWait(const CommandLine& cmd, std::ostream& err,
+                       std::chrono::milliseconds notice) {
+    StreamWait wait;
+    wait.period = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(200), notice);
+    auto noticed = std::make_shared<bool>(false);
+    const std::string what = WaitedInput(cmd);
+    wait.keepWaiting = [&err, notice, noticed, what](std::chrono::milliseconds waited,
+                                                     bool anyByteYet) {
+        if (StopRequested())
+            return false;
+        if (!anyByteYet && !*noticed && waited >= notice) {
+            *noticed = true;
+            err << "velk-batch: waiting for data on " << what << "… (Ctrl-C stops)\n" << std::flush;
+        }
+        return true;
+    };
+    return wait;
+}
+
+bool OpenInput(const CommandLine& cmd, BatchSession& session) {
+    return cmd.fromStandardInput() ? session.openStandardInput(kStandardInput)
+                                   : session.openInput(cmd.input);
+}
+
+// Runs the pass in slices, looking between them for a stop request: a stop ends the
+// run after the line being stepped, with the files closed and marked incomplete.
+BatchStatus RunPass(BatchSession& session, std::ostream& err, bool showProgress) {
+    constexpr auto kSlice = std::chrono::milliseconds(100);
+    BatchStatus status = BatchStatus::Running;
+    while (status == BatchStatus::Running) {
+        if (StopRequested()) {
+            session.interrupt();
+            break;
+        }
+        status = session.runSlice(kSlice);
+        if (showProgress)
+            DrawProgress(err, session.progress());
+    }
+    if (showProgress)
+        err << "\n";
+    return session.status();
+}
+
 }  // namespace
 
 int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                    bool showProgress) {
+                    bool showProgress, std::chrono::milliseconds waitNotice) {
     CommandLine cmd;
     std::string problem;
-    if (!ParseArgs(args, cmd, problem)) {
+    Parser parser(args, cmd);
+    if (!parser.parse(problem)) {
         err << "velk-batch: " << problem << " (see --help)\n";
         return kExitUsage;
     }
@@ -213,37 +523,46 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         out << kUsage;
         return kExitOk;
     }
-    std::string conflict = PlotPathConflict(cmd);
-    if (!conflict.empty()) {
-        err << "velk-batch: " << conflict << "\n";
-        return kExitUsage;
+    if (cmd.version) {
+        out << "velk-batch " << VELK_VERSION << "\n";
+        return kExitOk;
     }
 
+    // Before the input is opened: a Ctrl-C while a FIFO is waited for is a stop.
+    InstallStopHandlers();
     AnalysisState state;
     BatchSession session(state);
-    if (!session.openInput(cmd.input)) {
+    if (!OpenInput(cmd, session)) {
         err << "velk-batch: " << session.message() << "\n";
         return kExitFile;
+    }
+    session.ownInput()->setStreamWait(WatchedWait(cmd, err, waitNotice));
+    if (!cmd.plotsDir.empty()) {
+        const std::string conflict = PlotPathConflict(cmd, session.inputFile());
+        if (!conflict.empty()) {
+            err << "velk-batch: " << conflict << "\n";
+            return kExitUsage;
+        }
+        if (!PlotsFolderWritable(cmd.plotsDir, problem)) {
+            err << "velk-batch: " << problem << " The run was not started.\n";
+            return kExitFile;
+        }
     }
     if (!session.begin(cmd.options, cmd.analyses())) {
         err << "velk-batch: " << session.message() << "\n";
         return session.refusedChoices() ? kExitUsage : kExitFile;
     }
-    std::function<void(const BatchProgress&)> onProgress;
-    if (showProgress)
-        onProgress = [&err](const BatchProgress& p) { DrawProgress(err, p); };
-    const BatchStatus status = session.runToEnd(onProgress);
-    if (showProgress)
-        err << "\n";
-    if (status != BatchStatus::Finished) {
+    if (RunPass(session, err, showProgress) != BatchStatus::Finished) {
         err << "velk-batch: " << session.message() << "\n";
-        return kExitFile;
+        return StopRequested() ? kExitStopped : kExitFile;
     }
     const std::shared_ptr<RunSummaries> summaries = session.summaries();
     LifetimeFitResult fit;
     if (summaries)
         fit = FitRunLifetimes(*summaries, cmd.fitOptions);
     PrintResults(cmd, state, summaries.get(), fit, out);
+    if (state.Counters.DataLines == 0)
+        err << "velk-batch: no data lines: is this a board log?\n";
     if (!cmd.plotsDir.empty() && !WritePlots(cmd, *summaries, fit, problem)) {
         err << "velk-batch: " << problem << "\n";
         return kExitFile;

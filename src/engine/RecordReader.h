@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +12,23 @@
 
 namespace velk {
 
+// How a read from a pipe, a FIFO or a terminal waits while no byte comes.
+struct StreamWait {
+    std::chrono::milliseconds period{200};
+    // Called about every `period` of waiting, and once more when the input ends,
+    // with the time this read has waited and whether any byte has come since the
+    // input was opened. Returning false ends the input there, and stopped() is set.
+    // Without it a read waits as long as it takes.
+    std::function<bool(std::chrono::milliseconds waited, bool anyByteYet)> keepWaiting;
+};
+
 // The input log read one record line at a time through a large buffer, the next
 // part of a file being read meanwhile on a second thread. A record line ends at
 // CR, CR LF or a lone LF; a last line without a line end is a line.
+//
+// A pipe, a FIFO or a terminal (a stream) is read as its bytes come, without the
+// second thread, and can be read once: only a regular file can be rewound once
+// reading has begun.
 class RecordReader {
   public:
     // A record line keeps at most this many bytes; the rest of a longer one is
@@ -24,8 +40,13 @@ class RecordReader {
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
 
-    // Opens a file; false (with a message in error()) when it cannot be read.
+    // Opens a file; false (with a message in error()) when it cannot be read. A
+    // FIFO is opened without waiting for a program to write to it.
     bool open(const std::string& path);
+    // Reads the program's standard input from where it stands.
+    bool openStandardInput();
+    // Sets how a stream waits for its bytes; kept across open() and close().
+    void setStreamWait(StreamWait wait) { wait_ = std::move(wait); }
     // Reads from bytes held in memory, as if they were a file.
     void openBytes(std::string bytes);
     // Reads bytes handed over as they arrive (a live capture). Until endFeed() the
@@ -39,7 +60,8 @@ class RecordReader {
     void close();
     bool isOpen() const { return file_ != nullptr || memoryMode_; }
 
-    // Moves back to the first byte.
+    // Moves back to the first byte. Before anything has been read this asks
+    // nothing of the input, so a stream can be read once.
     bool rewind();
     // Reads the next line without its line end; false when there is none left.
     bool readLine(std::string& line);
@@ -60,6 +82,10 @@ class RecordReader {
     std::uint64_t bytesRead() const { return bufferStart_ + pos_; }
     // Set when reading failed (the file vanished, a device error).
     bool failed() const { return failed_; }
+    // Set when the stream wait's keepWaiting ended the input.
+    bool stopped() const { return stopped_; }
+    // True for a pipe, a FIFO, a terminal or a device, which are read as a stream.
+    bool isStream() const { return stream_; }
     const std::string& error() const { return error_; }
 
   private:
@@ -67,9 +93,13 @@ class RecordReader {
     struct Chunk {
         std::size_t size = 0;
         bool failed = false;
+        bool stopped = false;
         int errorNumber = 0;
     };
     static Chunk ReadChunk(std::FILE* file, char* into, std::size_t size);
+    Chunk readStream(char* into, std::size_t size);
+    void adopt(std::FILE* file);
+    void measureLength();
 
     void readAhead();
     void dropReadAhead();
@@ -94,8 +124,14 @@ class RecordReader {
     bool lineInBuffer_ = false;
     bool lineCut_ = false;
     std::uint64_t bufferStart_ = 0;  // bytes of the input before the buffer's first
+    std::uint64_t startOffset_ = 0;  // where a regular file stood when opened
+    bool stream_ = false;
+    bool readStarted_ = false;  // a byte has been asked of the file since it was opened or rewound
+    bool anyByte_ = false;      // a stream has given a byte since it was opened
+    StreamWait wait_;
     bool eof_ = false;
     bool failed_ = false;
+    bool stopped_ = false;
     std::string error_;
 };
 

@@ -22,26 +22,130 @@ Result Batch(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-TEST(BatchCommand, UsageErrorsExitTwoWithOneLine) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                  {"--bogus", "x"},
-                                                                  {"a", "b"},
-                                                                  {"a", "--min"},
-                                                                  {"a", "--max", "abc"},
-                                                                  {"a", "--min", "99999999999"},
-                                                                  {"a", "--bins", "0"},
-                                                                  {"a", "--bins", "100001"},
-                                                                  {"a", "--bins", "ten"},
-                                                                  {"a", "--fit-from", "1 µs"},
-                                                                  {"a", "--plots"}}) {
-        const Result r = Batch(args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_TRUE(r.out.empty());
-    }
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string says;  // in the one line on stderr
+};
+
+std::ostream& operator<<(std::ostream& out, const UsageCase& c) {
+    return out << c.name;
+}
+
+// "a" is never opened: every case is refused before the input is.
+const std::vector<UsageCase> kUsageCases{
+    {"NoArguments", {}, "no input file"},
+    {"UnknownOption", {"--bogus", "x"}, "unknown option --bogus"},
+    {"UnknownShortOption", {"a", "-x"}, "unknown option -x"},
+    {"TwoInputs", {"a", "b"}, "more than one input"},
+    {"EmptyInputName", {""}, "input file name is empty"},
+    {"MissingValue", {"a", "--min"}, "--min needs a value"},
+    {"LetterLimit", {"a", "--max", "abc"}, "\"abc\""},
+    {"LimitBeyond32Bits", {"a", "--min", "99999999999"}, "32 bits"},
+    {"ZeroBins", {"a", "--bins", "0"}, "1 to 100000"},
+    {"TooManyBins", {"a", "--bins", "100001"}, "1 to 100000"},
+    {"WordBins", {"a", "--bins", "ten"}, "\"ten\""},
+    {"FitFromWithUnit", {"a", "--fit-from", "1 µs"}, "--fit-from"},
+    {"PlotsWithoutFolder", {"a", "--plots"}, "--plots needs a value"},
+    {"EmptyEventsName", {"a", "--events", ""}, "--events needs a file name"},
+    {"EmptyLifetimesNameAfterEquals", {"a", "--lifetimes="}, "--lifetimes needs a file name"},
+    {"EmptyPlotsName", {"a", "--plots="}, "--plots needs a folder name"},
+    {"OptionTwice", {"a", "--min", "300", "--min=400"}, "--min is given more than once"},
+    {"FlagTwice", {"a", "--json", "--json"}, "--json is given more than once"},
+    {"EventsTwice", {"a", "--events", "e1", "--events", "e2"}, "--events is given more than once"},
+    {"ValueForAFlag", {"a", "--fit=yes"}, "--fit takes no value"},
+    {"InvertedLimits", {"a", "--min", "5000", "--max", "100"}, "--min 5000"},
+    {"MinAboveTheDefaultMax", {"a", "--min", "20000"}, "--max 10000"},
+    {"ZeroGate", {"a", "--gate", "0"}, "1 to 32767"},
+    {"GateBeyond16Bits", {"a", "--gate=32768"}, "1 to 32767"},
+    {"NegativeGate", {"a", "--gate", "-640"}, "1 to 32767"},
+};
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, ExitsTwoWithOneLineAndNoOutput) {
+    const Result r = Batch(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("velk-batch: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCommand, UsageError, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchCommand, HelpListsTheExitStatusesAndEveryDefault) {
     const Result help = Batch({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: velk-batch"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("Usage: velk-batch", 0), 0u);
+    for (const char* words : {"--events FILE",
+                              "--lifetimes FILE",
+                              "--min NS",
+                              "(default 200)",
+                              "--max NS",
+                              "(default 10000)",
+                              "--plots DIR",
+                              "--json",
+                              "--fit ",
+                              "--fit-from NS",
+                              "at or after 500 ns",
+                              "prompt peak",
+                              "--bins N",
+                              "(default 40)",
+                              "--gate NS            Gate window (ns) when the log sets none",
+                              "--accept-unlocked-gps",
+                              "--fix-time",
+                              "--version",
+                              "\n  0 ",
+                              "\n  1 ",
+                              "\n  2 ",
+                              "\n  130 ",
+                              "Ctrl-C",
+                              "'--' ends"}) {
+        EXPECT_NE(help.out.find(words), std::string::npos) << words;
+    }
+    EXPECT_EQ(Batch({"-h"}).out, help.out);
+    EXPECT_EQ(Batch({"--version"}).out.rfind("velk-batch ", 0), 0u);
+}
+
+// --name=value is --name value; after "--" a name that starts with "-" is a file.
+TEST(BatchCommand, GnuOptionFormsGiveTheSameRun) {
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "-odd.txt", test::ReadFile(test::GoldenFile("sample-crlf.txt")));
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    const Result spaced = Batch({"--min", "300", "--lifetimes", "l1.txt", "--", "-odd.txt"});
+    const Result joined = Batch({"--min=300", "--lifetimes=l2.txt", "./-odd.txt"});
+    const Result dashInput = Batch({"-odd.txt"});
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    EXPECT_NE(test::ReadFile(dir.path() / "l1.txt").find("Lifetimes from  300 "),
+              std::string::npos);
+    const auto afterInputName = [](const std::string& text) {
+        return text.substr(text.find('\n', text.find("-odd.txt")));
+    };
+    EXPECT_EQ(afterInputName(spaced.out), afterInputName(joined.out));
+    EXPECT_EQ(afterInputName(test::ReadFile(dir.path() / "l1.txt")),
+              afterInputName(test::ReadFile(dir.path() / "l2.txt")));
+    EXPECT_EQ(dashInput.status, 2);
+    EXPECT_NE(dashInput.err.find("unknown option -odd.txt"), std::string::npos) << dashInput.err;
+}
+
+// An input that holds no data line is read to its end, and the user is told that it
+// does not look like a board log.
+TEST(BatchCommand, AnInputWithoutDataLinesIsSaidSo) {
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "notes.txt", "shopping list\nmilk\n");
+    test::WriteFile(dir.path() / "empty.txt", "");
+    for (const char* name : {"notes.txt", "empty.txt"}) {
+        const Result r = Batch({dir.file(name), "--json"});
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "velk-batch: no data lines: is this a board log?\n") << name;
+        EXPECT_NE(r.out.find("\"DataLines\": 0"), std::string::npos) << name;
+    }
+    EXPECT_EQ(Batch({test::GoldenFile("sample-crlf.txt")}).err, "");
 }
 
 TEST(BatchCommand, FileErrorsExitOne) {

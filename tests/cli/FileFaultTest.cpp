@@ -53,7 +53,7 @@ Pass RunChangingInput(const std::string& input, const std::string& events,
     state.InputPath = input;
     OutputWriters writers;
     BatchRun run(state, writers);
-    EXPECT_TRUE(run.begin({true, false, events, "", 200, 10000}));
+    EXPECT_TRUE(run.begin({true, false, events, "", 200, 10000, {}}));
     std::size_t slices = 0;
     const std::size_t maxSlices = reader.length() / 512 + 3;
     while (run.runSlice(std::chrono::nanoseconds(0)) == BatchStatus::Running &&
@@ -112,7 +112,7 @@ TEST_P(TruncatedInput, DuringARunFailsWithAMessageAndNextRunReadsWhatIsLeft) {
     state.InputPath = input;
     OutputWriters writers;
     BatchRun run(state, writers);
-    ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000}));
+    ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000, {}}));
     ASSERT_EQ(run.runSlice(std::chrono::nanoseconds(0)), BatchStatus::Running);
     fs::resize_file(input, keep);
     std::size_t slices = 0;
@@ -126,7 +126,7 @@ TEST_P(TruncatedInput, DuringARunFailsWithAMessageAndNextRunReadsWhatIsLeft) {
     writers.closeAll();
 
     // A new pass over the same open file measures it again: what is left is whole.
-    ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000}));
+    ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000, {}}));
     EXPECT_EQ(run.runToEnd(), BatchStatus::Finished) << run.error();
     EXPECT_EQ(reader.bytesRead(), keep);
     EXPECT_EQ(test::BrokenRunningSubtractions(state), std::vector<std::string>{});
@@ -236,6 +236,38 @@ const std::vector<OutputCase> kOutputCases{
      {},
      {"M\u00fcon L\u00e4ufe/\u00e9v\u00e9nements 1.txt",
       "M\u00fcon L\u00e4ufe/Lebensdauer \u00e4.txt"}},
+    // The plots folder is proven writable before the pass: no file is written
+    // for a run whose plots could not be.
+    {"PlotsIntoAFile",
+     [](const fs::path& d) {
+         test::WriteFile(d / "plots", "a file\n");
+         return std::vector<std::string>{In(d, "log.txt"), "--events", In(d, "e.txt"), "--plots",
+                                         In(d, "plots")};
+     },
+     1,
+     {"not a folder", "not started"},
+     {}},
+    {"PlotsUnderAFile",
+     [](const fs::path& d) {
+         return std::vector<std::string>{In(d, "log.txt"), "--events", In(d, "e.txt"), "--plots",
+                                         In(d, "log.txt/plots/new")};
+     },
+     1,
+     {"log.txt\" is not a folder"},
+     {}},
+    {"PlotsInAFolderThatCannotBeWritten",
+     [](const fs::path& d) {
+         if (RunningAsRoot())
+             return std::vector<std::string>{In(d, "log.txt"), "--lifetimes", In(d, "l.txt"),
+                                             "--plots", In(d, "log.txt/plots")};
+         fs::create_directory(d / "locked");
+         fs::permissions(d / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+         return std::vector<std::string>{In(d, "log.txt"), "--lifetimes", In(d, "l.txt"), "--plots",
+                                         In(d, "locked/plots")};
+     },
+     1,
+     {"plots", "not started"},
+     {}},
     {"InputThroughASymlink",
      [](const fs::path& d) {
          fs::create_symlink("log.txt", d / "link.txt");

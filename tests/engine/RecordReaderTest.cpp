@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "support/TestSupport.h"
 
@@ -136,6 +140,60 @@ TEST(RecordReader, FedBytesAreReadAsTheyComeAndEndOnlyWhenTold) {
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.bytesRead(), 19u);
     EXPECT_EQ(reader.length(), 19u);
+}
+
+// A pipe is read once, from its first byte: starting the pass asks nothing of it,
+// and only a second pass is refused, in words.
+TEST(RecordReader, APipeIsReadOnceWithoutGoingBack) {
+    std::vector<std::string> lines;
+    const std::string bytes = ManyLines(lines);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(ends[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(ends[1]);
+    });
+    RecordReader reader;
+    ASSERT_TRUE(reader.open("/dev/fd/" + std::to_string(ends[0])));
+    ::close(ends[0]);
+    EXPECT_TRUE(reader.isStream());
+    EXPECT_EQ(reader.length(), 0u);
+    EXPECT_TRUE(reader.rewind());
+    EXPECT_EQ(ReadAll(reader), lines);
+    writer.join();
+    EXPECT_FALSE(reader.failed());
+    EXPECT_EQ(reader.bytesRead(), bytes.size());
+    EXPECT_FALSE(reader.rewind());
+    EXPECT_NE(reader.error().find("read only once"), std::string::npos) << reader.error();
+}
+
+// While a stream gives nothing, its wait is watched, and ending the wait ends the
+// input there with what came before it read.
+TEST(RecordReader, AStreamWaitThatIsEndedEndsTheInput) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(ends[1], "one\ntwo\n", 8), 8);
+    RecordReader reader;
+    ASSERT_TRUE(reader.open("/dev/fd/" + std::to_string(ends[0])));
+    ::close(ends[0]);
+    int calls = 0;
+    bool byteSeen = false;
+    reader.setStreamWait({std::chrono::milliseconds(1), [&](std::chrono::milliseconds, bool any) {
+                              byteSeen = any;
+                              return ++calls < 3;
+                          }});
+    EXPECT_EQ(ReadAll(reader), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(byteSeen);
+    EXPECT_TRUE(reader.stopped());
+    EXPECT_FALSE(reader.failed());
+    EXPECT_TRUE(reader.atEnd());
+    ::close(ends[1]);
 }
 
 struct LongLineCase {

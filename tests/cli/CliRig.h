@@ -1,0 +1,122 @@
+// What the velk-batch tests share: the command run in process, generated logs
+// on disk, the real program started with its standard streams in files, and the
+// parts of its outputs that the tests compare.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/BatchCommand.h"
+#include "support/TestSupport.h"
+#include "tools/GeneratedLog.h"
+
+namespace velk::test {
+
+struct BatchResult {
+    int status;
+    std::string out, err;
+};
+
+inline BatchResult Batch(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = RunBatchCommand(args, out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+inline void WriteGeneratedLog(const std::filesystem::path& path, const loggen::Options& options) {
+    WriteFile(path, GenerateLog(options));
+}
+
+// A file's text without its second line, which names the input.
+inline std::string WithoutInputLine(const std::string& text) {
+    const std::size_t first = text.find('\n');
+    const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second == std::string::npos)
+        return text;
+    return text.substr(0, first + 1) + text.substr(second + 1);
+}
+
+// The members of one object of a velk-batch JSON report ("boxes", "counters") as
+// text, by name.
+inline std::map<std::string, std::string> JsonSection(const std::string& json,
+                                                      const std::string& section) {
+    std::map<std::string, std::string> members;
+    const std::size_t begin = json.find("\"" + section + "\": {");
+    const std::size_t end = json.find("\n }", begin);
+    if (begin == std::string::npos || end == std::string::npos)
+        return members;
+    const std::string text = json.substr(begin, end - begin);
+    const std::regex member(R"re(\n  "(\w+)": ("(?:[^"\\]|\\.)*"|[^,\n]+))re");
+    for (std::sregex_iterator it(text.begin(), text.end(), member), last; it != last; ++it)
+        members[(*it)[1]] = (*it)[2];
+    return members;
+}
+
+inline std::int64_t JsonCounter(const std::string& json, const std::string& name) {
+    const auto counters = JsonSection(json, "counters");
+    const auto it = counters.find(name);
+    return it == counters.end() ? -1 : std::stoll(it->second);
+}
+
+// The real program, started with its arguments; its standard input is `input` (a
+// descriptor, closed here) and its standard output and error go to files.
+class BatchProcess {
+  public:
+    BatchProcess(const std::vector<std::string>& args, int input, const std::string& outPath,
+                 const std::string& errPath) {
+        // Everything is made before the fork: the child of a program with threads
+        // may only call what is safe in a signal handler.
+        std::vector<char*> argv{const_cast<char*>(VELK_BATCH)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int in = input >= 0 ? input : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in, STDIN_FILENO);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            ::execv(VELK_BATCH, argv.data());
+            ::_exit(127);
+        }
+        ::close(in);
+        ::close(out);
+        ::close(err);
+    }
+    ~BatchProcess() {
+        if (pid_ > 0 && !waited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    BatchProcess(const BatchProcess&) = delete;
+    BatchProcess& operator=(const BatchProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The exit status, or 1000 + the signal that ended it.
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+}  // namespace velk::test

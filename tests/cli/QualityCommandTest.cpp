@@ -1,0 +1,249 @@
+// velk-batch on generated logs with the faults of real boards: each data-quality
+// finding is printed after the report and listed in the JSON, and each correction
+// does what it promises.
+
+#include <functional>
+
+#include "CliRig.h"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Batch;
+using test::BatchResult;
+
+loggen::Options Generated(std::uint64_t events, std::uint64_t seed) {
+    loggen::Options o;
+    o.events = events;
+    o.seed = seed;
+    return o;
+}
+
+// ---- Findings ---------------------------------------------------------------
+
+struct FindingCase {
+    const char* name;
+    std::function<std::string()> log;
+    std::string code;
+};
+
+std::ostream& operator<<(std::ostream& out, const FindingCase& c) {
+    return out << c.name;
+}
+
+std::function<std::string()> WithQuirks(unsigned quirks) {
+    return [quirks] {
+        loggen::Options o = Generated(2000, 4);
+        o.quirks = quirks;
+        return test::GenerateLog(o);
+    };
+}
+
+const std::vector<FindingCase> kFindingCases{
+    {"NoGateLine",
+     [] {
+         loggen::Options o = Generated(500, 4);
+         o.noGateLine = true;
+         return test::GenerateLog(o);
+     },
+     "no-gate"},
+    {"GpsUnlockedForAWhile", WithQuirks(loggen::kQuirkGpsUnlocked), "gps-unlocked"},
+    {"TimingStatusFaults",
+     [] {
+         loggen::Options o = Generated(2000, 4);
+         o.faults = true;
+         return test::GenerateLog(o);
+     },
+     "timing-status"},
+    {"PpsBeforeTheTimeString", WithQuirks(loggen::kQuirkPpsGlitch), "time-backwards"},
+    {"DateBeforeTheTimeAtMidnight", WithQuirks(loggen::kQuirkDateRollover), "date-rollover"},
+    {"MissedPps", WithQuirks(loggen::kQuirkMissedPps), "missed-pps"},
+    {"OlderBoardClock",
+     [] {
+         loggen::Options o = Generated(500, 4);
+         o.clockHz = 41666661;
+         return test::GenerateLog(o);
+     },
+     "clock-frequency"},
+    {"SplicedKeys", WithQuirks(loggen::kQuirkSplice), "spliced-line"},
+    {"HoursBetweenEvents",
+     [] {
+         loggen::Options o = Generated(30, 4);
+         o.rateHz = 0.001;
+         return test::GenerateLog(o);
+     },
+     "data-gap"},
+    {"LineWithoutLineEnds",
+     [] { return test::GenerateLog(Generated(200, 4)) + std::string(70000, 'x') + "\r\n"; },
+     "long-line"},
+};
+
+class FindingInTheOutputs : public ::testing::TestWithParam<FindingCase> {};
+
+TEST_P(FindingInTheOutputs, AfterTheReportAndInTheJson) {
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "log.txt", GetParam().log());
+    const std::string& code = GetParam().code;
+
+    const BatchResult text = Batch({dir.file("log.txt")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::size_t block = text.out.find("\nData quality: ");
+    ASSERT_NE(block, std::string::npos) << text.out;
+    EXPECT_LT(text.out.find("Efficiency Studies"), block);
+    EXPECT_NE(text.out.find("\n  " + code + ": ", block), std::string::npos) << text.out;
+
+    const BatchResult json = Batch({dir.file("log.txt"), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::size_t quality = json.out.find("\"quality\": [");
+    ASSERT_NE(quality, std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("{\"code\": \"" + code + "\", \"count\": ", quality), std::string::npos)
+        << json.out.substr(quality);
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCommand, FindingInTheOutputs, ::testing::ValuesIn(kFindingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchCommandQuality, ACleanGeneratedLogHasNoFinding) {
+    test::TempDir dir;
+    loggen::Options o = Generated(5000, 4);
+    o.decayFraction = 0.2;
+    test::WriteGeneratedLog(dir.path() / "log.txt", o);
+    const BatchResult text = Batch({dir.file("log.txt")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\n\nData quality: no findings\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("Corrections applied"), std::string::npos);
+    const BatchResult json = Batch({dir.file("log.txt"), "--json"});
+    EXPECT_NE(json.out.find("\"quality\": [],\n \"corrections\": []\n}"), std::string::npos)
+        << json.out;
+}
+
+// ---- Corrections ------------------------------------------------------------
+
+// The log as if the board had printed its gate width among its settings.
+std::string WithGateLine(const std::string& log, int ns) {
+    const std::size_t at = log.find("  Thresholds");
+    EXPECT_NE(at, std::string::npos);
+    return log.substr(0, at) + "  Gate Width     : " + std::to_string(ns) + "\r\n" + log.substr(at);
+}
+
+struct CorrectedRun {
+    BatchResult result;
+    std::string events, lifetimes;
+};
+
+CorrectedRun RunOn(const fs::path& folder, const std::string& log,
+                   std::vector<std::string> options) {
+    fs::create_directories(folder);
+    test::WriteFile(folder / "log.txt", log);
+    std::vector<std::string> args{(folder / "log.txt").string(), "--events",
+                                  (folder / "e.txt").string(),   "--lifetimes",
+                                  (folder / "l.txt").string(),   "--json"};
+    args.insert(args.end(), options.begin(), options.end());
+    CorrectedRun run{Batch(args), "", ""};
+    run.events = test::WithoutInputLine(test::ReadFile(folder / "e.txt"));
+    run.lifetimes = test::WithoutInputLine(test::ReadFile(folder / "l.txt"));
+    return run;
+}
+
+TEST(BatchCommandCorrections, GateForALogWithoutOneGivesWhatTheGateLineGives) {
+    test::TempDir dir;
+    loggen::Options o = Generated(3000, 7);
+    o.gateNs = 640;
+    o.noGateLine = true;
+    o.decayFraction = 0.2;
+    const std::string log = test::GenerateLog(o);
+
+    const CorrectedRun given = RunOn(dir.path() / "given", log, {"--gate", "640"});
+    const CorrectedRun fromLog = RunOn(dir.path() / "fromlog", WithGateLine(log, 640), {});
+    const CorrectedRun plain = RunOn(dir.path() / "plain", log, {});
+    ASSERT_EQ(given.result.status, 0) << given.result.err;
+    ASSERT_EQ(fromLog.result.status, 0) << fromLog.result.err;
+    // The log's continuation lines matter: without the gate they are dropped.
+    ASSERT_NE(plain.events, fromLog.events);
+
+    EXPECT_EQ(given.events, fromLog.events);
+    EXPECT_EQ(given.lifetimes, fromLog.lifetimes);
+    auto givenBoxes = test::JsonSection(given.result.out, "boxes");
+    auto logBoxes = test::JsonSection(fromLog.result.out, "boxes");
+    ASSERT_GT(givenBoxes.size(), 40u);
+    // Apart from the input's name and the gate line itself.
+    for (const char* key : {"txtFilPath", "txtLine0", "txtLine1"}) {
+        EXPECT_EQ(givenBoxes.erase(key), 1u) << key;
+        logBoxes.erase(key);
+    }
+    EXPECT_EQ(givenBoxes, logBoxes);
+    EXPECT_NE(given.result.out.find("\"corrections\": [\"gate window of 640 ns where the log "
+                                    "sets none ("),
+              std::string::npos)
+        << given.result.out;
+    // The report names it too.
+    const BatchResult report = Batch({(dir.path() / "given" / "log.txt").string(), "--gate=640"});
+    EXPECT_NE(report.out.find("Corrections applied:\n  gate window of 640 ns"), std::string::npos)
+        << report.out;
+}
+
+TEST(BatchCommandCorrections, AcceptUnlockedGpsFindsValidEventsWhereGpsNeverLocked) {
+    test::TempDir dir;
+    loggen::Options o = Generated(1000, 3);
+    o.quirks = loggen::kQuirkGpsNeverLocked;
+    const std::string log = test::GenerateLog(o);
+
+    const CorrectedRun plain = RunOn(dir.path() / "plain", log, {});
+    const CorrectedRun accepted = RunOn(dir.path() / "accepted", log, {"--accept-unlocked-gps"});
+    ASSERT_EQ(accepted.result.status, 0) << accepted.result.err;
+    EXPECT_EQ(test::JsonCounter(plain.result.out, "ValidEvents"), 0);
+    EXPECT_NE(plain.result.out.find("never locked"), std::string::npos);
+    EXPECT_GT(test::JsonCounter(accepted.result.out, "ValidEvents"), 900);
+    EXPECT_GT(test::JsonCounter(accepted.result.out, "EventsWritten"), 900);
+    EXPECT_NE(accepted.result.out.find("\"corrections\": [\"GPS status \\\"V\\\" accepted ("),
+              std::string::npos)
+        << accepted.result.out;
+}
+
+// Event times from the events file, in seconds.
+std::vector<double> EventTimes(const std::string& events) {
+    std::vector<double> times;
+    const std::size_t table = events.find("-----\r\n");
+    std::istringstream rows(events.substr(table == std::string::npos ? 0 : table));
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+        std::istringstream fields(row);
+        std::int64_t number = 0, seconds = 0, nanoseconds = 0;
+        if (fields >> number >> seconds >> nanoseconds)
+            times.push_back(static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9);
+    }
+    return times;
+}
+
+std::size_t BackSteps(const std::vector<double>& times) {
+    std::size_t steps = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        steps += times[i] < times[i - 1] - 0.5 ? 1 : 0;
+    return steps;
+}
+
+TEST(BatchCommandCorrections, FixTimeRemovesTheBackSteps) {
+    test::TempDir dir;
+    loggen::Options o = Generated(3000, 4);
+    o.quirks = loggen::kQuirkPpsGlitch;
+    const std::string log = test::GenerateLog(o);
+
+    const CorrectedRun plain = RunOn(dir.path() / "plain", log, {});
+    const CorrectedRun fixed = RunOn(dir.path() / "fixed", log, {"--fix-time"});
+    ASSERT_EQ(fixed.result.status, 0) << fixed.result.err;
+    const std::vector<double> before = EventTimes(plain.events);
+    const std::vector<double> after = EventTimes(fixed.events);
+    ASSERT_GT(before.size(), 2900u);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_GT(BackSteps(before), 50u);
+    EXPECT_EQ(BackSteps(after), 0u);
+    EXPECT_NE(fixed.result.out.find("--fix-time set them right."), std::string::npos);
+    EXPECT_NE(fixed.result.out.find("\"corrections\": [\"event times set right ("),
+              std::string::npos)
+        << fixed.result.out;
+}
+
+}  // namespace
+}  // namespace velk
