@@ -10,7 +10,6 @@
 #include <random>
 #include <set>
 
-#include "StopRequest.h"
 #include "analysis/LifetimeFit.h"
 #include "analysis/PlotData.h"
 #include "analysis/PlotImages.h"
@@ -22,6 +21,7 @@
 #include "batch/PathCheck.h"
 #include "batch/StatisticsFigures.h"
 #include "batch/StatisticsReport.h"
+#include "batch/StopRequest.h"
 #include "engine/AnalysisState.h"
 #include "engine/JsonText.h"
 #include "engine/RecordReader.h"

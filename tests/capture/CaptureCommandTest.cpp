@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/TestSupport.h"
-#include "cli/CaptureCommand.h"
+#include "capture/CaptureCommand.h"
 #include "support/PtyBoard.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {

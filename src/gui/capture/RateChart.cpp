@@ -51,7 +51,10 @@ RateChart::RateChart(QWidget* parent) : QChartView(parent) {
     chart->addAxis(rates_, Qt::AlignLeft);
     series_->attachAxis(minutes_);
     series_->attachAxis(rates_);
+    // The view's own empty chart is let go by setChart, not deleted.
+    QChart* empty = this->chart();
     setChart(chart);
+    delete empty;
     setRenderHint(QPainter::Antialiasing);
     fitAxes();
 }

@@ -13,4 +13,8 @@ namespace velk {
 int RunCaptureCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                       bool showStatus);
 
+// The whole program: its Qt application, the status line when stderr is a terminal,
+// and the command above on the arguments.
+int RunCaptureProgram(int argc, char** argv);
+
 }  // namespace velk

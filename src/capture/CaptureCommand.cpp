@@ -7,11 +7,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 
-#include "StopRequest.h"
-#include "capture/CaptureSession.h"
-#include "capture/PortList.h"
+#ifdef _WIN32
+#include <io.h>
+#define VELK_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define VELK_ISATTY(fd) isatty(fd)
+#endif
+
+#include "CaptureSession.h"
+#include "PortList.h"
+#include "batch/StopRequest.h"
 
 #ifndef VELK_VERSION
 #define VELK_VERSION "unknown"
@@ -518,6 +527,14 @@ int RunCaptureCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (cmd.list)
         return ListPorts(out, err);
     return Record(cmd, out, err, showStatus);
+}
+
+int RunCaptureProgram(int argc, char** argv) {
+    // The arguments are read before Qt sees them, so that none is taken as Qt's own.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    return RunCaptureCommand(args, std::cout, std::cerr, VELK_ISATTY(2) != 0);
 }
 
 }  // namespace velk
