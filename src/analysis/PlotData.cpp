@@ -157,13 +157,15 @@ std::string BinWidthWords(const BinnedCounts& binned) {
     const auto byValue = [](const std::string& a, const std::string& b) {
         return std::stod(a) < std::stod(b);
     };
-    const auto [narrowest, widest] = std::minmax_element(widths.begin(), widths.end(), byValue);
-    if (*narrowest == *widest)
-        return *widest + " ns";
+    const auto bounds = std::minmax_element(widths.begin(), widths.end(), byValue);
+    const std::string& narrowest = *bounds.first;
+    const std::string& widest = *bounds.second;
+    if (narrowest == widest)
+        return widest + " ns";
     const bool twoWidths = std::all_of(widths.begin(), widths.end(), [&](const std::string& w) {
-        return w == *narrowest || w == *widest;
+        return w == narrowest || w == widest;
     });
-    return *narrowest + (twoWidths ? " or " : " to ") + *widest + " ns";
+    return narrowest + (twoWidths ? " or " : " to ") + widest + " ns";
 }
 
 PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries,
