@@ -20,6 +20,7 @@
 
 #include "CaptureSession.h"
 #include "PortList.h"
+#include "batch/OptionScanner.h"
 #include "batch/StopRequest.h"
 
 #ifndef VELK_VERSION
@@ -83,14 +84,7 @@ enum class Option {
     Version
 };
 
-struct OptionSpec {
-    const char* longName;
-    char shortName;
-    bool takesValue;
-    Option option;
-};
-
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry<Option> kOptions[] = {
     {"output", 'o', true, Option::Output},  {"append", 0, false, Option::Append},
     {"baud", 0, true, Option::Baud},        {"data-bits", 0, true, Option::DataBits},
     {"parity", 0, true, Option::Parity},    {"stop-bits", 0, true, Option::StopBits},
@@ -172,25 +166,16 @@ class Parser {
     Parser(const std::vector<std::string>& args, CommandLine& cmd) : args_(args), cmd_(cmd) {}
 
     bool parse(std::string& problem) {
-        bool optionsEnded = false;
-        for (i_ = 0; i_ < args_.size(); ++i_) {
-            const std::string& a = args_[i_];
-            bool ok = true;
-            if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
-                ok = positional(a);
-            } else if (a == "--") {
-                optionsEnded = true;
-            } else if (a.rfind("--", 0) == 0) {
-                ok = longOption(a.substr(2));
-            } else {
-                ok = shortOption(a);
-            }
-            if (!ok) {
-                problem = problem_;
-                return false;
-            }
-        }
-        return true;
+        const bool scanned = ScanOptions(
+            args_, kOptions, [this](const std::string& a) { return positional(a); },
+            [this](Option option, const std::string& shown, const std::string& value) {
+                return apply(option, shown, value);
+            },
+            problem_);
+        if (scanned)
+            return true;
+        problem = problem_;
+        return false;
     }
 
   private:
@@ -205,48 +190,6 @@ class Parser {
         cmd_.capture.serial.portName = PortArgument(a);
         cmd_.portGiven = true;
         return true;
-    }
-
-    bool longOption(const std::string& body) {
-        const std::size_t equals = body.find('=');
-        const std::string name = body.substr(0, equals);
-        for (const OptionSpec& spec : kOptions) {
-            if (name != spec.longName)
-                continue;
-            const std::string shown = "--" + name;
-            if (!spec.takesValue) {
-                if (equals != std::string::npos)
-                    return fail(shown + " takes no value");
-                return apply(spec.option, shown, {});
-            }
-            if (equals != std::string::npos)
-                return apply(spec.option, shown, body.substr(equals + 1));
-            return nextValue(spec.option, shown);
-        }
-        return fail("unknown option --" + name);
-    }
-
-    bool shortOption(const std::string& a) {
-        for (const OptionSpec& spec : kOptions) {
-            if (spec.shortName == 0 || a[1] != spec.shortName)
-                continue;
-            const std::string shown = std::string("-") + spec.shortName;
-            if (!spec.takesValue) {
-                if (a.size() > 2)
-                    return fail("unknown option " + a);
-                return apply(spec.option, shown, {});
-            }
-            if (a.size() > 2)
-                return apply(spec.option, shown, a.substr(2));
-            return nextValue(spec.option, shown);
-        }
-        return fail("unknown option " + a);
-    }
-
-    bool nextValue(Option option, const std::string& shown) {
-        if (i_ + 1 >= args_.size())
-            return fail(shown + " needs a value");
-        return apply(option, shown, args_[++i_]);
     }
 
     template <typename T, std::size_t N>
@@ -316,7 +259,6 @@ class Parser {
 
     const std::vector<std::string>& args_;
     CommandLine& cmd_;
-    std::size_t i_ = 0;
     std::string problem_;
 };
 

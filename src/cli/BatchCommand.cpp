@@ -18,6 +18,7 @@
 #include "batch/BatchSession.h"
 #include "batch/DataQuality.h"
 #include "batch/LimitText.h"
+#include "batch/OptionScanner.h"
 #include "batch/PathCheck.h"
 #include "batch/StatisticsFigures.h"
 #include "batch/StatisticsReport.h"
@@ -112,14 +113,7 @@ enum class Option {
     Version
 };
 
-struct OptionSpec {
-    const char* longName;
-    char shortName;
-    bool takesValue;
-    Option option;
-};
-
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry<Option> kOptions[] = {
     {"events", 0, true, Option::Events},
     {"lifetimes", 0, true, Option::Lifetimes},
     {"min", 0, true, Option::Min},
@@ -163,29 +157,16 @@ class Parser {
     Parser(const std::vector<std::string>& args, CommandLine& cmd) : args_(args), cmd_(cmd) {}
 
     bool parse(std::string& problem) {
-        bool optionsEnded = false;
-        for (i_ = 0; i_ < args_.size(); ++i_) {
-            const std::string& a = args_[i_];
-            bool ok = true;
-            if (optionsEnded || a == kStandardInput || a.empty() || a[0] != '-') {
-                ok = positional(a);
-            } else if (a == "--") {
-                optionsEnded = true;
-            } else if (a.rfind("--", 0) == 0) {
-                ok = longOption(a.substr(2));
-            } else {
-                ok = shortOption(a);
-            }
-            if (!ok) {
-                problem = problem_;
-                return false;
-            }
-        }
-        if (!complete()) {
-            problem = problem_;
-            return false;
-        }
-        return true;
+        const bool scanned = ScanOptions(
+            args_, kOptions, [this](const std::string& a) { return positional(a); },
+            [this](Option option, const std::string& shown, const std::string& value) {
+                return apply(option, shown, value);
+            },
+            problem_);
+        if (scanned && complete())
+            return true;
+        problem = problem_;
+        return false;
     }
 
   private:
@@ -203,39 +184,6 @@ class Parser {
         cmd_.input = a;
         cmd_.inputGiven = true;
         return true;
-    }
-
-    bool longOption(const std::string& body) {
-        const std::size_t equals = body.find('=');
-        const std::string name = body.substr(0, equals);
-        for (const OptionSpec& spec : kOptions) {
-            if (name != spec.longName)
-                continue;
-            const std::string shown = "--" + name;
-            if (!spec.takesValue) {
-                if (equals != std::string::npos)
-                    return fail(shown + " takes no value");
-                return apply(spec.option, shown, {});
-            }
-            if (equals != std::string::npos)
-                return apply(spec.option, shown, body.substr(equals + 1));
-            return nextValue(spec.option, shown);
-        }
-        return fail("unknown option --" + name);
-    }
-
-    bool shortOption(const std::string& a) {
-        for (const OptionSpec& spec : kOptions) {
-            if (spec.shortName != 0 && a.size() == 2 && a[1] == spec.shortName)
-                return apply(spec.option, a, {});
-        }
-        return fail("unknown option " + a);
-    }
-
-    bool nextValue(Option option, const std::string& shown) {
-        if (i_ + 1 >= args_.size())
-            return fail(shown + " needs a value");
-        return apply(option, shown, args_[++i_]);
     }
 
     static std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
@@ -333,7 +281,6 @@ class Parser {
 
     const std::vector<std::string>& args_;
     CommandLine& cmd_;
-    std::size_t i_ = 0;
     std::set<Option> seen_;
     std::string problem_;
 };
