@@ -1,5 +1,6 @@
 #include "BatchSession.h"
 
+#include "OptionCheck.h"
 #include "PathCheck.h"
 
 namespace velk {
@@ -72,13 +73,9 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
         options.writeLifetimes ? options.lifetimesPath : "");
     if (!conflict.empty())
         return refuse(conflict, true);
-    if (options.writeLifetimes && options.minLifetime > options.maxLifetime)
-        return refuse("The minimum lifetime (" + std::to_string(options.minLifetime) +
-                          " ns) is above the maximum (" + std::to_string(options.maxLifetime) +
-                          " ns), so no pair could be written.",
-                      true);
-    if (options.corrections.DefaultGateNs < 0)
-        return refuse("The gate window for a log that sets none must be 0 ns or more.", true);
+    // The front ends check these first, in their own words; this holds for any caller.
+    if (const auto refusal = CheckBatchOptions(options, PlainOptionWords()))
+        return refuse(refusal->sentence(), true);
     if (!outputsOpenable(options))
         return false;
     state_.Corrections = options.corrections;

@@ -23,12 +23,23 @@ std::string Is(std::int64_t count) {
     return count == 1 ? "is" : "are";
 }
 
+// A finding's sentence: `lead`, the name of the remedy, `tail`.
+struct Sentence {
+    std::string lead;
+    Remedy remedy = Remedy::None;
+    std::string tail;
+};
+
 class Findings {
   public:
     // Adds a finding for `count` when it found anything.
-    void add(const char* code, const QualityCount& count, std::string message) {
+    void add(const char* code, const QualityCount& count, Sentence sentence) {
         if (count.Count > 0)
-            list_.push_back({code, count.Count, count.FirstLine, std::move(message)});
+            list_.push_back({code, count.Count, count.FirstLine, std::move(sentence.lead),
+                             sentence.remedy, std::move(sentence.tail)});
+    }
+    void add(const char* code, const QualityCount& count, std::string message) {
+        add(code, count, Sentence{std::move(message), Remedy::None, {}});
     }
     std::vector<QualityFinding> take() { return std::move(list_); }
 
@@ -36,14 +47,15 @@ class Findings {
     std::vector<QualityFinding> list_;
 };
 
-std::string NoGateMessage(const QualityCount& c) {
-    return CountOf(c.Count, "continuation line", "continuation lines") + " " + Was(c.Count) +
-           " dropped because the log sets no gate window (no \"Gate Width\" line and no DC "
-           "reply), so widths read 0 and events look lower-fold than they are; give the "
-           "board's gate width with --gate NS.";
+Sentence NoGateMessage(const QualityCount& c) {
+    return {CountOf(c.Count, "continuation line", "continuation lines") + " " + Was(c.Count) +
+                " dropped because the log sets no gate window (no \"Gate Width\" line and no "
+                "DC reply), so widths read 0 and events look lower-fold than they are; give the "
+                "board's gate width with ",
+            Remedy::DefaultGate, "."};
 }
 
-std::string GpsUnlockedMessage(const AnalysisState& state) {
+Sentence GpsUnlockedMessage(const AnalysisState& state) {
     const QualityCount& c = state.Quality.GpsUnlocked;
     const bool accepted = state.Corrections.AcceptUnlockedGps;
     const bool neverLocked = c.Count == state.Counters.DataLines;
@@ -52,17 +64,16 @@ std::string GpsUnlockedMessage(const AnalysisState& state) {
                           " " + Has(c.Count) + " a GPS status other than \"A\""
                     : CountOf(c.Count, "data line", "data lines") + " " + Has(c.Count) +
                           " a GPS status other than \"A\" (the GPS had no fix for a while)";
+    constexpr Remedy kAccept = Remedy::AcceptUnlockedGps;
     if (accepted)
-        return text +
-               "; --accept-unlocked-gps counted those with status \"V\" as good, so their "
-               "times are only as good as the board's clock.";
+        return {text + "; ", kAccept,
+                " counted those with status \"V\" as good, so their times are only as good as "
+                "the board's clock."};
     if (neverLocked)
-        return text +
-               ", so no event is valid; give the antenna a view of the sky, or use "
-               "--accept-unlocked-gps to keep the events with the board's own times.";
-    return text + " and " + Was(c.Count) +
-           " not counted as valid; use --accept-unlocked-gps to keep their events with the "
-           "board's own times.";
+        return {text + ", so no event is valid; give the antenna a view of the sky, or use ",
+                kAccept, " to keep the events with the board's own times."};
+    return {text + " and " + Was(c.Count) + " not counted as valid; use ", kAccept,
+            " to keep their events with the board's own times."};
 }
 
 std::string TimingStatusMessage(const QualityCount& c) {
@@ -71,29 +82,31 @@ std::string TimingStatusMessage(const QualityCount& c) {
            Was(c.Count) + " not counted as valid; check the GPS receiver and its antenna.";
 }
 
-std::string TimeBackwardsMessage(const AnalysisState& state) {
+Sentence TimeBackwardsMessage(const AnalysisState& state) {
     const QualityCount& c = state.Quality.TimeBackwards;
     std::string text = CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
                        " more than 0.5 s earlier than the event before, mostly where the "
                        "1PPS count changed before the time string";
+    constexpr Remedy kFix = Remedy::FixTime;
     if (!state.Corrections.FixTime)
-        return text + "; use --fix-time to set their times right.";
+        return {text + "; use ", kFix, " to set their times right."};
     const std::int64_t left = state.Quality.BackwardsAfterFix;
     if (left == 0)
-        return text + "; --fix-time set them right.";
-    return text + "; --fix-time set right all but " + std::to_string(left) +
-           ", which the log gives no means to correct.";
+        return {text + "; ", kFix, " set them right."};
+    return {text + "; ", kFix,
+            " set right all but " + std::to_string(left) +
+                ", which the log gives no means to correct."};
 }
 
-std::string DateRolloverMessage(const AnalysisState& state) {
+Sentence DateRolloverMessage(const AnalysisState& state) {
     const QualityCount& c = state.Quality.DateRollover;
     std::string text = CountOf(c.Count, "event", "events") + " " + Has(c.Count) +
                        " a date and time that disagree across midnight (the date rolled over "
                        "before the time or after it), which puts " +
                        (c.Count == 1 ? "it" : "them") + " a day off";
     const std::string them = c.Count == 1 ? "it" : "them";
-    return text + (state.Corrections.FixTime ? "; --fix-time set " + them + " right."
-                                             : "; use --fix-time to set " + them + " right.");
+    return {text + (state.Corrections.FixTime ? "; " : "; use "), Remedy::FixTime,
+            (state.Corrections.FixTime ? " set " : " to set ") + them + " right."};
 }
 
 std::string MissedPpsMessage(const QualityCount& c) {
@@ -161,6 +174,25 @@ void AppendJsonString(std::string& out, const std::string& text) {
 
 }  // namespace
 
+const std::string& RemedyWords::of(Remedy remedy) const {
+    static const std::string kNone;
+    switch (remedy) {
+        case Remedy::DefaultGate:
+            return defaultGate;
+        case Remedy::AcceptUnlockedGps:
+            return acceptUnlockedGps;
+        case Remedy::FixTime:
+            return fixTime;
+        case Remedy::None:
+            break;
+    }
+    return kNone;
+}
+
+std::string QualityFinding::message(const RemedyWords& words) const {
+    return lead + words.of(remedy) + tail;
+}
+
 std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state) {
     const QualityCounters& q = state.Quality;
     Findings findings;
@@ -199,7 +231,8 @@ std::vector<std::string> AppliedCorrections(const AnalysisState& state) {
     return applied;
 }
 
-std::string QualityJsonMember(const std::vector<QualityFinding>& findings) {
+std::string QualityJsonMember(const std::vector<QualityFinding>& findings,
+                              const RemedyWords& words) {
     std::string out = "\"quality\": [";
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const QualityFinding& f = findings[i];
@@ -209,7 +242,7 @@ std::string QualityJsonMember(const std::vector<QualityFinding>& findings) {
         out += ", \"count\": " + std::to_string(f.count);
         out += ", \"first_line\": " + std::to_string(f.firstLine);
         out += ", \"message\": ";
-        AppendJsonString(out, f.message);
+        AppendJsonString(out, f.message(words));
         out += "}";
     }
     out += findings.empty() ? "]" : "\n]";
@@ -217,7 +250,8 @@ std::string QualityJsonMember(const std::vector<QualityFinding>& findings) {
 }
 
 std::string QualityReportText(const std::vector<QualityFinding>& findings,
-                              const std::vector<std::string>& corrections) {
+                              const std::vector<std::string>& corrections,
+                              const RemedyWords& words) {
     std::string out;
     if (findings.empty()) {
         out = "Data quality: no findings\n";
@@ -227,7 +261,7 @@ std::string QualityReportText(const std::vector<QualityFinding>& findings,
         for (const QualityFinding& f : findings) {
             out += "  " + f.code + ": " + std::to_string(f.count) + ", first at line " +
                    std::to_string(f.firstLine) + "\n";
-            out += "    " + f.message + "\n";
+            out += "    " + f.message(words) + "\n";
         }
     }
     if (!corrections.empty()) {

@@ -17,12 +17,13 @@
 #include "batch/BatchRun.h"
 #include "batch/BatchSession.h"
 #include "batch/DataQuality.h"
-#include "batch/LimitText.h"
+#include "batch/OptionCheck.h"
 #include "batch/OptionScanner.h"
 #include "batch/PathCheck.h"
 #include "batch/StatisticsFigures.h"
 #include "batch/StatisticsReport.h"
 #include "batch/StopRequest.h"
+#include "cli/BatchWords.h"
 #include "engine/AnalysisState.h"
 #include "engine/JsonText.h"
 #include "engine/RecordReader.h"
@@ -130,8 +131,6 @@ constexpr OptionEntry<Option> kOptions[] = {
     {"version", 0, false, Option::Version},
 };
 
-constexpr std::int32_t kMaxBins = 100000;
-constexpr std::int32_t kMaxGateNs = 32767;  // the engine keeps the gate in 16 bits
 constexpr const char* kStandardInput = "-";
 
 struct CommandLine {
@@ -186,15 +185,9 @@ class Parser {
         return true;
     }
 
-    static std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
-
-    bool wholeNs(const std::string& shown, const std::string& value, std::int32_t& into) {
-        const auto number = ParseLimit(value);
-        if (!number)
-            return fail(shown + " needs a whole number of ns that fits 32 bits, not " +
-                        Quoted(value));
-        into = *number;
-        return true;
+    // The values are checked as every front end checks them.
+    bool accepted(const std::optional<OptionRefusal>& refusal) {
+        return refusal ? fail(refusal->clause) : true;
     }
 
     bool apply(Option option, const std::string& shown, const std::string& value) {
@@ -212,9 +205,11 @@ class Parser {
                 return true;
             }
             case Option::Min:
-                return wholeNs(shown, value, o.minLifetime);
+                return accepted(ReadLifetimeLimit(BatchOption::MinLifetime, value,
+                                                  BatchOptionWords(), o.minLifetime));
             case Option::Max:
-                return wholeNs(shown, value, o.maxLifetime);
+                return accepted(ReadLifetimeLimit(BatchOption::MaxLifetime, value,
+                                                  BatchOptionWords(), o.maxLifetime));
             case Option::Plots:
                 if (value.empty())
                     return fail(shown + " needs a folder name, not an empty one");
@@ -226,29 +221,13 @@ class Parser {
             case Option::Fit:
                 cmd_.fit = true;
                 return true;
-            case Option::FitFrom: {
-                const auto number = ParseLimit(value);
-                if (!number)
-                    return fail(shown + " needs a whole number of ns, not " + Quoted(value));
-                cmd_.fitOptions.fitFrom = *number;
-                return true;
-            }
-            case Option::Bins: {
-                const auto number = ParseLimit(value);
-                if (!number || *number < 1 || *number > kMaxBins)
-                    return fail(shown + " needs a whole number from 1 to 100000, not " +
-                                Quoted(value));
-                cmd_.fitOptions.bins = static_cast<std::size_t>(*number);
-                return true;
-            }
-            case Option::Gate: {
-                const auto number = ParseLimit(value);
-                if (!number || *number < 1 || *number > kMaxGateNs)
-                    return fail(shown + " needs a whole number of ns from 1 to 32767, not " +
-                                Quoted(value));
-                o.corrections.DefaultGateNs = *number;
-                return true;
-            }
+            case Option::FitFrom:
+                return accepted(ReadFitFrom(value, BatchOptionWords(), cmd_.fitOptions.fitFrom));
+            case Option::Bins:
+                return accepted(ReadBins(value, BatchOptionWords(), cmd_.fitOptions.bins));
+            case Option::Gate:
+                return accepted(
+                    ReadDefaultGate(value, BatchOptionWords(), o.corrections.DefaultGateNs));
             case Option::AcceptUnlockedGps:
                 o.corrections.AcceptUnlockedGps = true;
                 return true;
@@ -270,13 +249,7 @@ class Parser {
             return true;
         if (!cmd_.inputGiven)
             return fail("no input file given");
-        const BatchOptions& o = cmd_.options;
-        // The limits bound the plots and the fit as well as the lifetimes file, so
-        // they are refused whatever is written.
-        if (o.minLifetime > o.maxLifetime)
-            return fail("the lower lifetime limit (--min " + std::to_string(o.minLifetime) +
-                        ") is above the upper one (--max " + std::to_string(o.maxLifetime) + ")");
-        return true;
+        return accepted(CheckBatchOptions(cmd_.options, BatchOptionWords()));
     }
 
     const std::vector<std::string>& args_;
@@ -391,11 +364,13 @@ void PrintResults(const CommandLine& cmd, const AnalysisState& state, const RunS
     const std::vector<QualityFinding> findings = DataQualityFindings(state);
     const std::vector<std::string> corrections = AppliedCorrections(state);
     if (cmd.json) {
-        out << StatisticsJson(state, boxes, AnalysisJson(*summaries, fit, cmd.fitOptions),
-                              {QualityJsonMember(findings), CorrectionsJsonMember(corrections)});
+        out << StatisticsJson(
+            state, boxes, AnalysisJson(*summaries, fit, cmd.fitOptions),
+            {QualityJsonMember(findings, BatchRemedyWords()), CorrectionsJsonMember(corrections)});
         return;
     }
-    out << StatisticsReport(boxes) << "\n" << QualityReportText(findings, corrections);
+    out << StatisticsReport(boxes) << "\n"
+        << QualityReportText(findings, corrections, BatchRemedyWords());
     if (cmd.fit)
         out << "\nLifetime fit (first candidate of each event, " << summaries->minLifetime()
             << " to " << summaries->maxLifetime() << " ns): " << DescribeFit(fit) << "\n";

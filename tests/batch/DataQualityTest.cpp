@@ -3,14 +3,17 @@
 #include <functional>
 
 #include "batch/DataQuality.h"
-#include "support/TestSupport.h"
 #include "support/BoardLog.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {
 
 using test::BoardEvent;
 using test::BoardLog;
+
+// Each remedy named apart from anything a sentence says of its own.
+const RemedyWords kMarked{"<default-gate>", "<accept-unlocked-gps>", "<fix-time>"};
 
 const char* const kGate = " Gate Width     :   640 nS    Cmd DC  Reg C2=LowByte Reg C3=HighByte";
 
@@ -53,14 +56,15 @@ TEST_P(FindingOnFixture, FiresOnceWithCountAndFirstLine) {
     EXPECT_EQ(f.count, expected.count);
     EXPECT_EQ(f.firstLine, expected.firstLine);
     for (const std::string& words : expected.mentions)
-        EXPECT_NE(f.message.find(words), std::string::npos) << words << " not in: " << f.message;
+        EXPECT_NE(f.message(kMarked).find(words), std::string::npos)
+            << words << " not in: " << f.message(kMarked);
 }
 
 std::string NoGate(Expected& e) {
     BoardLog log;
     log.line("V1");
     log.events(0, 4);
-    e = {"no-gate", 4, 3, {"--gate NS"}};
+    e = {"no-gate", 4, 3, {"<default-gate>"}};
     return log.text();
 }
 
@@ -71,7 +75,7 @@ std::string GpsLostForAWhile(Expected& e) {
     const std::int64_t first = log.event({.second = 3, .ms = 300, .gps = 'V'});
     log.event({.second = 4, .ms = 300, .gps = 'V'});
     log.events(5, 7);
-    e = {"gps-unlocked", 4, first, {"--accept-unlocked-gps"}};
+    e = {"gps-unlocked", 4, first, {"<accept-unlocked-gps>"}};
     return log.text();
 }
 
@@ -80,7 +84,7 @@ std::string GpsNeverLocked(Expected& e) {
     log.line(kGate);
     for (int s = 0; s < 5; ++s)
         log.event({.second = s, .ms = 300, .gps = 'V'});
-    e = {"gps-unlocked", 10, 2, {"never locked", "--accept-unlocked-gps"}};
+    e = {"gps-unlocked", 10, 2, {"never locked", "<accept-unlocked-gps>"}};
     return log.text();
 }
 
@@ -103,7 +107,7 @@ std::string TimeBackwards(Expected& e) {
     log.event({.second = 1, .ms = 800});
     log.event({.second = 2, .ms = 50, .timeLag = 1});
     log.events(3, 5);
-    e = {"time-backwards", 2, first, {"--fix-time"}};
+    e = {"time-backwards", 2, first, {"<fix-time>"}};
     return log.text();
 }
 
@@ -114,7 +118,7 @@ std::string DateRollover(Expected& e) {
     log.events(0, 2);
     const std::int64_t first = log.event({.second = 2, .ms = 300, .dateShift = 1});
     log.events(3, 6);
-    e = {"date-rollover", 1, first, {"--fix-time"}};
+    e = {"date-rollover", 1, first, {"<fix-time>"}};
     return log.text();
 }
 
@@ -211,10 +215,11 @@ TEST(DataQuality, SentencesFollowTheCorrectionsChosen) {
     const std::string backwards = TimeBackwards(e);
     const auto fixed = FindingsOf(backwards, {.FixTime = true});
     ASSERT_EQ(fixed.size(), 1u);
-    EXPECT_NE(fixed[0].message.find("--fix-time set them right"), std::string::npos);
+    EXPECT_NE(fixed[0].message(kMarked).find("<fix-time> set them right"), std::string::npos);
     const auto accepted = FindingsOf(GpsNeverLocked(e), {.AcceptUnlockedGps = true});
     ASSERT_EQ(accepted.size(), 1u);
-    EXPECT_NE(accepted[0].message.find("--accept-unlocked-gps counted"), std::string::npos);
+    EXPECT_NE(accepted[0].message(kMarked).find("<accept-unlocked-gps> counted"),
+              std::string::npos);
     // With a gate given, no continuation line is dropped.
     EXPECT_TRUE(FindingsOf(NoGate(e), {.DefaultGateNs = 640}).empty());
 }
@@ -251,27 +256,28 @@ TEST(DataQuality, AppliedCorrectionsNameWhatChanged) {
 
 TEST(DataQuality, JsonMemberEscapesEveryByteBeyondAscii) {
     const std::vector<QualityFinding> findings = {
-        {"no-gate", 3, 17, "Say \"gate\"\\now"},
-        {"data-gap", 1, 2, "caf\xc3\xa9\t\x7f"},
+        {"no-gate", 3, 17, "Say \"", Remedy::DefaultGate, "\"\\now"},
+        {"data-gap", 1, 2, "caf\xc3\xa9\t\x7f", Remedy::None, ""},
     };
-    EXPECT_EQ(QualityJsonMember(findings),
+    EXPECT_EQ(QualityJsonMember(findings, kMarked),
               "\"quality\": [\n"
               "  {\"code\": \"no-gate\", \"count\": 3, \"first_line\": 17, \"message\": "
-              "\"Say \\\"gate\\\"\\\\now\"},\n"
+              "\"Say \\\"<default-gate>\\\"\\\\now\"},\n"
               "  {\"code\": \"data-gap\", \"count\": 1, \"first_line\": 2, \"message\": "
               "\"caf\\u00c3\\u00a9\\u0009\x7f\"}\n"
               "]");
-    EXPECT_EQ(QualityJsonMember({}), "\"quality\": []");
+    EXPECT_EQ(QualityJsonMember({}, kMarked), "\"quality\": []");
 }
 
 TEST(DataQuality, ReportTextListsFindingsAndCorrections) {
-    EXPECT_EQ(QualityReportText({}, {}), "Data quality: no findings\n");
-    const std::string text = QualityReportText({{"no-gate", 3, 17, "Three lines were dropped."}},
-                                               {"event times set right (2 events)"});
+    EXPECT_EQ(QualityReportText({}, {}, kMarked), "Data quality: no findings\n");
+    const std::string text = QualityReportText(
+        {{"no-gate", 3, 17, "Three lines were dropped; give ", Remedy::DefaultGate, "."}},
+        {"event times set right (2 events)"}, kMarked);
     EXPECT_EQ(text,
               "Data quality: 1 finding\n"
               "  no-gate: 3, first at line 17\n"
-              "    Three lines were dropped.\n"
+              "    Three lines were dropped; give <default-gate>.\n"
               "Corrections applied:\n"
               "  event times set right (2 events)\n");
 }

@@ -16,16 +16,15 @@
 #include <QVBoxLayout>
 
 #include "PlotCharts.h"
-#include "batch/LimitText.h"
+#include "batch/OptionCheck.h"
 #include "batch/PathCheck.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
+#include "gui/common/WindowWords.h"
 
 namespace velk {
 
 namespace {
-
-constexpr int kMaxWindowBins = 1000;
 
 int TabIndex(PlotKind kind) {
     return static_cast<int>(kind);
@@ -135,12 +134,12 @@ QWidget* PlotsWindow::buildLifetimeTab() {
     lblFitResult_->setWordWrap(true);
     chkLogScale_ = new QCheckBox(QStringLiteral("Log scale"), tab);
     SetControlName(chkLogScale_, QStringLiteral("chkLogScale"));
-    auto* fromLabel = new QLabel(QStringLiteral("Fit from (ns)"), tab);
+    auto* fromLabel = new QLabel(kFitFromCaption, tab);
     txtFitFrom_ = new QLineEdit(tab);
     SetControlName(txtFitFrom_, QStringLiteral("txtFitFrom"));
     // Empty: the fit chooses its start after the prompt peak.
     txtFitFrom_->setMaximumWidth(90);
-    auto* binsLabel = new QLabel(QStringLiteral("Bins"), tab);
+    auto* binsLabel = new QLabel(kBinsCaption, tab);
     txtBins_ = new QLineEdit(QString::number(fitOptions_.bins), tab);
     SetControlName(txtBins_, QStringLiteral("txtBins"));
     txtBins_->setMaximumWidth(60);
@@ -206,31 +205,21 @@ PlotKind PlotsWindow::currentPlot() const {
     return kPlotKinds[tabPlots_->currentIndex()];
 }
 
+// The boxes are read as velk-batch reads --fit-from and --bins.
 void PlotsWindow::refit() {
     FitOptions options = fitOptions_;
-    const QString from = txtFitFrom_->text().trimmed();
-    const auto fromValue = ParseLimit(from.toStdString());
-    const auto bins = ParseLimit(txtBins_->text().trimmed().toStdString());
-    if (!from.isEmpty() && !fromValue) {
-        showMessage(QStringLiteral("\"Fit from\" must be a whole number of ns, or empty for the "
-                                   "start after the prompt peak, not \"%1\". The fit was not "
-                                   "changed.")
-                        .arg(txtFitFrom_->text()),
+    const OptionWords& words = WindowOptionWords();
+    std::optional<OptionRefusal> refusal =
+        ReadFitFrom(txtFitFrom_->text().toStdString(), words, options.fitFrom);
+    if (!refusal)
+        refusal = ReadBins(txtBins_->text().toStdString(), words, options.bins);
+    if (refusal) {
+        showMessage(QString::fromStdString(refusal->sentence()) +
+                        QStringLiteral(" The fit was not changed."),
                     true);
-        txtFitFrom_->setFocus();
+        (refusal->option == BatchOption::Bins ? txtBins_ : txtFitFrom_)->setFocus();
         return;
     }
-    if (!bins || *bins < 1 || *bins > kMaxWindowBins) {
-        showMessage(QStringLiteral("\"Bins\" must be a whole number from 1 to %1, not \"%2\". The "
-                                   "fit was not changed.")
-                        .arg(kMaxWindowBins)
-                        .arg(txtBins_->text()),
-                    true);
-        txtBins_->setFocus();
-        return;
-    }
-    options.fitFrom = fromValue ? std::optional<double>(*fromValue) : std::nullopt;
-    options.bins = static_cast<std::size_t>(*bins);
     fitOptions_ = options;
     fit_ = FitRunLifetimes(*summaries_, fitOptions_);
     lblMessage_->clear();

@@ -13,11 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "batch/LimitText.h"
+#include "batch/OptionCheck.h"
 #include "batch/PathCheck.h"
 #include "gui/common/Controls.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
+#include "gui/common/WindowWords.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
@@ -127,8 +128,7 @@ QLayout* ProcessingWindow::buildCorrectionRows() {
                     QStringLiteral("Corrections for real board logs (off unless chosen)"), this));
     auto* gateRow = new QHBoxLayout;
     auto* gateCaption =
-        MakeCaption(kProcessingForm, QStringLiteral("lblDefaultGate"),
-                    QStringLiteral("Gate window (ns) when the log sets none"), this);
+        MakeCaption(kProcessingForm, QStringLiteral("lblDefaultGate"), kDefaultGateCaption, this);
     txtDefaultGate_ = MakeInputBox(kProcessingForm, QStringLiteral("txtDefaultGate"), {}, this);
     txtDefaultGate_->setMaximumWidth(90);
     txtDefaultGate_->setPlaceholderText(QStringLiteral("none"));
@@ -137,32 +137,13 @@ QLayout* ProcessingWindow::buildCorrectionRows() {
     gateRow->addWidget(txtDefaultGate_);
     gateRow->addStretch(1);
     rows->addLayout(gateRow);
-    chkAcceptUnlockedGps_ =
-        MakeCheckBox(kProcessingForm, QStringLiteral("chkAcceptUnlockedGps"),
-                     QStringLiteral("Count data lines without a GPS fix as good"), this);
-    chkFixTime_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkFixTime"),
-                               QStringLiteral("Correct GPS time glitches"), this);
+    chkAcceptUnlockedGps_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkAcceptUnlockedGps"),
+                                         kAcceptUnlockedGpsCaption, this);
+    chkFixTime_ =
+        MakeCheckBox(kProcessingForm, QStringLiteral("chkFixTime"), kFixTimeCaption, this);
     rows->addWidget(chkAcceptUnlockedGps_);
     rows->addWidget(chkFixTime_);
     return rows;
-}
-
-bool ProcessingWindow::readCorrections(BatchOptions& options) {
-    options.corrections.AcceptUnlockedGps = chkAcceptUnlockedGps_->isChecked();
-    options.corrections.FixTime = chkFixTime_->isChecked();
-    const QString gate = txtDefaultGate_->text().trimmed();
-    if (gate.isEmpty())
-        return true;
-    const auto ns = ParseLimit(gate.toStdString());
-    if (!ns || *ns < 0) {
-        showLimitProblem(txtDefaultGate_,
-                         QStringLiteral("The gate window \"%1\" must be a whole number of ns, 0 "
-                                        "or more. The run was not started.")
-                             .arg(gate));
-        return false;
-    }
-    options.corrections.DefaultGateNs = *ns;
-    return true;
 }
 
 QLayout* ProcessingWindow::buildLimitRow() {
@@ -172,12 +153,12 @@ QLayout* ProcessingWindow::buildLimitRow() {
     connect(chkLifetime_, &QCheckBox::toggled, this, &ProcessingWindow::lifetimeToggled);
     lblLifetime1_ = MakeCaption(kProcessingForm, QStringLiteral("lblLifetime1"),
                                 QStringLiteral("Lifetime Limits (ns)"), this);
-    lblLifetime2_ = MakeCaption(kProcessingForm, QStringLiteral("lblLifetime2"),
-                                QStringLiteral("Minimum"), this);
+    lblLifetime2_ =
+        MakeCaption(kProcessingForm, QStringLiteral("lblLifetime2"), kMinimumLifetimeCaption, this);
     txtMinimumLifetime_ = MakeInputBox(kProcessingForm, QStringLiteral("txtMinimumLifetime"),
                                        QStringLiteral("200"), this);
-    lblLifetime3_ = MakeCaption(kProcessingForm, QStringLiteral("lblLifetime3"),
-                                QStringLiteral("Maximum"), this);
+    lblLifetime3_ =
+        MakeCaption(kProcessingForm, QStringLiteral("lblLifetime3"), kMaximumLifetimeCaption, this);
     txtMaximumLifetime_ = MakeInputBox(kProcessingForm, QStringLiteral("txtMaximumLifetime"),
                                        QStringLiteral("10000"), this);
     lblLifetime2_->setBuddy(txtMinimumLifetime_);
@@ -296,9 +277,13 @@ bool ProcessingWindow::load() {
 
 void ProcessingWindow::lifetimeToggled(bool checked) {
     state_.WriteLifetimes = checked;
+    showLimitControls(checked);
+}
+
+void ProcessingWindow::showLimitControls(bool shown) {
     for (QWidget* widget : std::initializer_list<QWidget*>{
              lblLifetime1_, lblLifetime2_, lblLifetime3_, txtMinimumLifetime_, txtMaximumLifetime_})
-        widget->setVisible(checked);
+        widget->setVisible(shown);
 }
 
 void ProcessingWindow::processClicked() {
@@ -308,12 +293,8 @@ void ProcessingWindow::processClicked() {
     BatchOptions options;
     options.writeEvents = chkEvent_->isChecked();
     options.writeLifetimes = chkLifetime_->isChecked();
-    // The limits are checked first, so a typing error costs no trip through the choosers.
-    if (options.writeLifetimes && !readLimits(options))
-        return;
-    if (!options.writeLifetimes)
-        readLimitsQuietly(options);
-    if (!readCorrections(options))
+    // The options are checked first, so a typing error costs no trip through the choosers.
+    if (!readOptions(options))
         return;
     switch (chooseOutputs(options)) {
         case Choice::Exit:
@@ -329,47 +310,39 @@ void ProcessingWindow::processClicked() {
     startRun(options);
 }
 
-bool ProcessingWindow::readLimits(BatchOptions& options) {
-    if (!readLimit(txtMinimumLifetime_, QStringLiteral("Minimum"), options.minLifetime) ||
-        !readLimit(txtMaximumLifetime_, QStringLiteral("Maximum"), options.maxLifetime))
-        return false;
-    if (options.minLifetime <= options.maxLifetime)
-        return true;
-    showLimitProblem(txtMinimumLifetime_,
-                     QStringLiteral("The Minimum lifetime limit (%1 ns) is above the Maximum "
-                                    "(%2 ns): no pair could be written. The run was not started.")
-                         .arg(options.minLifetime)
-                         .arg(options.maxLifetime));
-    return false;
+// The boxes are read as velk-batch reads its options. The limits are read even
+// without a lifetimes file, since they bound the plots and the fit as well.
+bool ProcessingWindow::readOptions(BatchOptions& options) {
+    options.corrections.AcceptUnlockedGps = chkAcceptUnlockedGps_->isChecked();
+    options.corrections.FixTime = chkFixTime_->isChecked();
+    const OptionWords& words = WindowOptionWords();
+    std::optional<OptionRefusal> refusal =
+        ReadLifetimeLimit(BatchOption::MinLifetime, txtMinimumLifetime_->text().toStdString(),
+                          words, options.minLifetime);
+    if (!refusal)
+        refusal =
+            ReadLifetimeLimit(BatchOption::MaxLifetime, txtMaximumLifetime_->text().toStdString(),
+                              words, options.maxLifetime);
+    if (!refusal)
+        refusal = ReadDefaultGate(txtDefaultGate_->text().toStdString(), words,
+                                  options.corrections.DefaultGateNs);
+    if (!refusal)
+        refusal = CheckBatchOptions(options, words);
+    if (refusal)
+        showOptionRefusal(*refusal);
+    return !refusal;
 }
 
-// Without a lifetimes file the limits only bound the plotted candidates: limits
-// that do not read as numbers leave the defaults, and the run goes on.
-void ProcessingWindow::readLimitsQuietly(BatchOptions& options) const {
-    const auto min = ParseLimit(txtMinimumLifetime_->text().toStdString());
-    const auto max = ParseLimit(txtMaximumLifetime_->text().toStdString());
-    if (min && max) {
-        options.minLifetime = *min;
-        options.maxLifetime = *max;
-    }
-}
-
-bool ProcessingWindow::readLimit(QLineEdit* box, const QString& caption, std::int32_t& value) {
-    const auto limit = ParseLimit(box->text().toStdString());
-    if (limit) {
-        value = *limit;
-        return true;
-    }
-    showLimitProblem(box, QStringLiteral("The lifetime limit \"%1\" must be a number of ns from "
-                                         "-2147483648 to 2147483647, not \"%2\". The run was not "
-                                         "started.")
-                              .arg(caption, box->text()));
-    return false;
-}
-
-// A typing error is told once, beside the form, with the box ready to correct.
-void ProcessingWindow::showLimitProblem(QLineEdit* box, const QString& text) {
-    lblMessage_->setText(text);
+// A typing error is told once, beside the form, with the box shown and ready to
+// correct.
+void ProcessingWindow::showOptionRefusal(const OptionRefusal& refusal) {
+    lblMessage_->setText(QString::fromStdString(refusal.sentence()) +
+                         QStringLiteral(" The run was not started."));
+    QLineEdit* box = refusal.option == BatchOption::DefaultGate   ? txtDefaultGate_
+                     : refusal.option == BatchOption::MaxLifetime ? txtMaximumLifetime_
+                                                                  : txtMinimumLifetime_;
+    if (box != txtDefaultGate_)
+        showLimitControls(true);
     box->setFocus();
     box->selectAll();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "batch/BatchSession.h"
+#include "batch/OptionCheck.h"
 #include "engine/AnalysisState.h"
 #include "engine/RecordReader.h"
 
@@ -85,10 +86,9 @@ class ProcessingWindow : public QWidget {
     void endProgram();
 
     // The batch run.
-    bool readLimits(BatchOptions& options);
-    bool readCorrections(BatchOptions& options);
-    void readLimitsQuietly(BatchOptions& options) const;
-    bool readLimit(QLineEdit* box, const QString& caption, std::int32_t& value);
+    bool readOptions(BatchOptions& options);
+    void showOptionRefusal(const OptionRefusal& refusal);
+    void showLimitControls(bool shown);
     Choice chooseOutputs(BatchOptions& options);
     Choice chooseOutput(const QString& prompt, const QString& createCaption, int leftTwips,
                         std::string& path);
@@ -100,7 +100,6 @@ class ProcessingWindow : public QWidget {
     void showStatistics();
     void closeFiles();
     void showProblem(const QString& text);
-    void showLimitProblem(QLineEdit* box, const QString& text);
 
     AnalysisState& state_;
     FileSelectionWindow& selectFile_;

@@ -10,6 +10,7 @@
 #include "gui/common/Controls.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
+#include "gui/common/WindowWords.h"
 
 namespace velk {
 
@@ -23,17 +24,6 @@ QTableWidgetItem* Cell(const QString& text, bool number = false) {
     if (number)
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
-}
-
-// The findings name velk-batch's options; the window names its own controls.
-QString InWindowWords(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    text.replace(QStringLiteral("--gate NS"),
-                 QStringLiteral("\"Gate window (ns) when the log sets none\""));
-    text.replace(QStringLiteral("--accept-unlocked-gps"),
-                 QStringLiteral("\"Count data lines without a GPS fix as good\""));
-    text.replace(QStringLiteral("--fix-time"), QStringLiteral("\"Correct GPS time glitches\""));
-    return text;
 }
 
 QString CorrectionsText(const std::vector<std::string>& corrections) {
@@ -98,7 +88,8 @@ void QualityWindow::fillFindings(const std::vector<QualityFinding>& findings) {
         tblFindings_->setItem(row, kCode, Cell(QString::fromStdString(f.code)));
         tblFindings_->setItem(row, kCount, Cell(QString::number(f.count), true));
         tblFindings_->setItem(row, kFirstLine, Cell(QString::number(f.firstLine), true));
-        tblFindings_->setItem(row, kMessage, Cell(InWindowWords(f.message)));
+        tblFindings_->setItem(row, kMessage,
+                              Cell(QString::fromStdString(f.message(WindowRemedyWords()))));
     }
     tblFindings_->resizeColumnsToContents();
     tblFindings_->horizontalHeader()->setSectionResizeMode(kMessage, QHeaderView::Stretch);

@@ -529,10 +529,10 @@ void AnalysisPlotsWidgetTest::badFitSettingsLeaveTheFit_data() {
     QTest::addColumn<QString>("names");
     QTest::newRow("words for the start") << "abc"
                                          << "30"
-                                         << "Fit from";
+                                         << "Fit from (ns)";
     QTest::newRow("start beyond 32 bits") << "3000000000"
                                           << "30"
-                                          << "Fit from";
+                                          << "Fit from (ns)";
     QTest::newRow("no bins") << "2000"
                              << "0"
                              << "Bins";
@@ -540,7 +540,7 @@ void AnalysisPlotsWidgetTest::badFitSettingsLeaveTheFit_data() {
                                    << "-3"
                                    << "Bins";
     QTest::newRow("too many bins") << "2000"
-                                   << "5000"
+                                   << "100001"
                                    << "Bins";
     QTest::newRow("words for bins") << "2000"
                                     << "many"

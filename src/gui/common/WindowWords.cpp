@@ -1,0 +1,26 @@
+#include "WindowWords.h"
+
+namespace velk {
+
+namespace {
+
+std::string InQuotes(const QString& caption) {
+    return QStringLiteral("\"%1\"").arg(caption).toStdString();
+}
+
+}  // namespace
+
+const OptionWords& WindowOptionWords() {
+    static const OptionWords words{InQuotes(kDefaultGateCaption), InQuotes(kMinimumLifetimeCaption),
+                                   InQuotes(kMaximumLifetimeCaption), InQuotes(kBinsCaption),
+                                   InQuotes(kFitFromCaption)};
+    return words;
+}
+
+const RemedyWords& WindowRemedyWords() {
+    static const RemedyWords words{InQuotes(kDefaultGateCaption),
+                                   InQuotes(kAcceptUnlockedGpsCaption), InQuotes(kFixTimeCaption)};
+    return words;
+}
+
+}  // namespace velk
