@@ -5,6 +5,8 @@
 
 #include "batch/LimitText.h"
 #include "cli/BatchCommand.h"
+#include "cli/BatchWords.h"
+#include "support/OptionCases.h"
 #include "support/PassRules.h"
 #include "support/TestSupport.h"
 
@@ -73,6 +75,37 @@ TEST_P(UsageError, ExitsTwoWithOneLineAndNoOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BatchCommand, UsageError, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A value of the shared table as velk-batch takes it, "--name=VALUE", so that an
+// empty value stays one; with --fit, so that the fit options are used too.
+std::vector<std::string> WithOption(const std::string& input, const test::OptionCase& c) {
+    return {input, BatchOptionWords().of(c.option) + "=" + c.text, "--fit"};
+}
+
+class RefusedOption : public ::testing::TestWithParam<test::OptionCase> {};
+class TakenOption : public ::testing::TestWithParam<test::OptionCase> {};
+
+TEST_P(RefusedOption, ExitsTwoInTheWordsTheWindowsUse) {
+    const test::OptionCase& c = GetParam();
+    const Result r = Batch(WithOption("a", c));
+    EXPECT_EQ(r.status, 2);
+    const std::string line = "velk-batch: " + test::RefusalIn(c, BatchOptionWords()) + " (";
+    EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST_P(TakenOption, RunsAsInTheWindows) {
+    const Result r = Batch(WithOption(VELK_EXAMPLES "/example.txt", GetParam()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Lifetime fit"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCommand, RefusedOption,
+                         ::testing::ValuesIn(test::RefusedOptionCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BatchCommand, TakenOption, ::testing::ValuesIn(test::TakenOptionCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchCommand, HelpListsTheExitStatusesAndEveryDefault) {
