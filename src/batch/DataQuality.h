@@ -44,11 +44,13 @@ std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state);
 std::vector<std::string> AppliedCorrections(const AnalysisState& state);
 
 // The member "quality": [{"code", "count", "first_line", "message"}, ...] of a
-// JSON object, without a separating comma. Bytes above 0x7F are written \u00XX.
+// JSON object, without a separating comma, the remedies named in `words`. Bytes
+// above 0x7F are written \u00XX.
 std::string QualityJsonMember(const std::vector<QualityFinding>& findings,
                               const RemedyWords& words);
 
-// The findings and the applied corrections as a text block for the report.
+// The findings, their remedies named in `words`, and the applied corrections as a
+// text block for the report.
 std::string QualityReportText(const std::vector<QualityFinding>& findings,
                               const std::vector<std::string>& corrections,
                               const RemedyWords& words);

@@ -15,6 +15,8 @@ enum class BatchOption { DefaultGate, MinLifetime, MaxLifetime, Bins, FitFrom };
 
 // The engine keeps the gate window in 16 bits.
 inline constexpr std::int32_t kMaxDefaultGateNs = 32767;
+// More bins than the fine histogram has are its own bins; the bound only keeps a
+// mistyped number from asking for a vast table.
 inline constexpr std::int32_t kMaxBins = 100000;
 
 // What one front end calls each option in its refusals: "--min", "\"Minimum\"".
