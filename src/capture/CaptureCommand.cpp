@@ -50,8 +50,8 @@ const char* const kUsage =
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "\n"
-    "Options take their value as the next argument or after '=' (--baud=9600), and each\n"
-    "but --send is given at most once; '--' ends the options.\n"
+    "Options take their value as the next argument or after '=' (--baud=9600); each\n"
+    "option but --send is given at most once; '--' ends the options.\n"
     "\n"
     "Exit status: 0 success, 1 a file or port error, 2 a usage error.\n";
 
