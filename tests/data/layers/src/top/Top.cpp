@@ -1,0 +1,8 @@
+#include <QString>
+
+#include "low/Low.h"
+#include "mid/Mid.h"
+
+QString Top() {
+    return QString::fromStdString(Mid() + Low());
+}
