@@ -5,12 +5,16 @@
 #                  SOURCES <files>...
 #                  [DEPENDS <layer targets>...]
 #                  [QT <Qt 6 components>...]
-#                  [LIBS <other libraries>...])
+#                  [LIBS <other libraries>...]
+#                  [PORTABLE])
 #
 # STATIC (the default) makes a static library, which links its DEPENDS, Qt and LIBS
 # publicly; a program (EXECUTABLE) or a loadable module (MODULE) links them
 # privately. DEPENDS name only targets made with velk_add_layer, declared before or
 # after; QT links Qt6::<component> and is what allows the folder to include Qt.
+# PORTABLE holds the folder to the rule that system headers (<unistd.h>, <dlfcn.h>,
+# <windows.h>, ...) and the system's paths ("/proc/", "/dev/") appear only in files
+# named for their platform: <name>_posix.cpp, <name>_windows.cpp.
 # More files are added with target_sources(<target> PRIVATE ...) as usual.
 #
 # A folder may include the headers of every layer it reaches through DEPENDS,
@@ -52,7 +56,8 @@ function(_velk_layer_folder out)
 endfunction()
 
 function(velk_add_layer target)
-  cmake_parse_arguments(ARG "STATIC;EXECUTABLE;MODULE" "" "SOURCES;DEPENDS;QT;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "STATIC;EXECUTABLE;MODULE;PORTABLE" "" "SOURCES;DEPENDS;QT;LIBS"
+                        ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "velk_add_layer(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -84,6 +89,9 @@ function(velk_add_layer target)
   if(ARG_QT)
     set_property(GLOBAL APPEND PROPERTY VELK_LAYER_QT_FOLDERS ${folder})
   endif()
+  if(ARG_PORTABLE)
+    set_property(GLOBAL APPEND PROPERTY VELK_LAYER_PORTABLE_FOLDERS ${folder})
+  endif()
   velk_layer_depends(${target} ${ARG_DEPENDS})
 endfunction()
 
@@ -104,7 +112,8 @@ endfunction()
 
 # Writes each folder's layers it may use, as the check reads them:
 #   set(VELK_LAYERS <folder>...)  set(VELK_LAYER_<folder>_DEPENDS <folder>...)
-#   set(VELK_LAYERS_WITH_QT <folder>...)  set(VELK_LAYERS_NOT_BUILT <folder>...)
+#   set(VELK_LAYERS_WITH_QT <folder>...)  set(VELK_PORTABLE_LAYERS <folder>...)
+#   set(VELK_LAYERS_NOT_BUILT <folder>...)
 function(_velk_write_layer_table)
   get_property(targets GLOBAL PROPERTY VELK_LAYER_TARGETS)
   set(folders)
@@ -133,11 +142,15 @@ function(_velk_write_layer_table)
     string(APPEND text "set(VELK_LAYER_${folder}_DEPENDS ${uses_${folder}})\n")
   endforeach()
   get_property(qt GLOBAL PROPERTY VELK_LAYER_QT_FOLDERS)
+  get_property(portable GLOBAL PROPERTY VELK_LAYER_PORTABLE_FOLDERS)
   get_property(not_built GLOBAL PROPERTY VELK_LAYERS_NOT_BUILT)
-  if(qt)
-    list(REMOVE_DUPLICATES qt)
-  endif()
+  foreach(list_name qt portable)
+    if(${list_name})
+      list(REMOVE_DUPLICATES ${list_name})
+    endif()
+  endforeach()
   string(APPEND text "set(VELK_LAYERS_WITH_QT ${qt})\n")
+  string(APPEND text "set(VELK_PORTABLE_LAYERS ${portable})\n")
   string(APPEND text "set(VELK_LAYERS_NOT_BUILT ${not_built})\n")
   file(WRITE ${VELK_LAYER_TABLE} "${text}")
 endfunction()

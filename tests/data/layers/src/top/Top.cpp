@@ -1,4 +1,5 @@
 #include <QString>
+#include <sys/types.h>
 
 #include "low/Low.h"
 #include "mid/Mid.h"
