@@ -1,5 +1,5 @@
-#include <QString>
 #include <sys/types.h>
+#include <QString>
 
 #include "low/Low.h"
 #include "mid/Mid.h"
