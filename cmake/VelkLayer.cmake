@@ -1,5 +1,6 @@
 # Every folder under src/ is one layer: its targets declare the layers they may use,
-# and a test (tests/CheckLayers.cmake) holds the folder's includes to that list.
+# and a test (tests/CheckLayers.cmake, run by ctest as layers_include_only_what_they_depend_on)
+# holds the folder's files to that list.
 #
 #   velk_add_layer(<target> [STATIC | EXECUTABLE | MODULE]
 #                  SOURCES <files>...
