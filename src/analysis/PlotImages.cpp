@@ -1,10 +1,10 @@
 #include "PlotImages.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "ModuleLoader.h"
 
 namespace velk {
 
@@ -14,15 +14,15 @@ namespace fs = std::filesystem;
 
 // Beside the program in a build tree; in the library folder once installed.
 std::vector<fs::path> ModuleCandidates() {
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
+    const fs::path program = RunningProgramFile();
+    if (program.empty())
         return {};
     const fs::path dir = program.parent_path();
-    return {dir / kPlotModuleName, dir / VELK_PLOT_MODULE_RELDIR / kPlotModuleName};
+    const fs::path name = fs::u8path(ModuleFileName(kPlotModuleStem));
+    return {dir / name, dir / VELK_PLOT_MODULE_RELDIR / name};
 }
 
-WritePlotImagesFunction LoadModule(std::string& error) {
+WritePlotImagesFunction LoadPlotModule(std::string& error) {
     std::string tried;
     for (const fs::path& candidate : ModuleCandidates()) {
         std::error_code ec;
@@ -30,21 +30,20 @@ WritePlotImagesFunction LoadModule(std::string& error) {
             continue;
         // Kept loaded to the end of the program: the toolkit it brings in does not
         // expect to be unloaded.
-        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        void* module = LoadModule(candidate, why);
         if (module == nullptr) {
-            const char* why = dlerror();
-            error = "Cannot load the plot module \"" + candidate.string() +
-                    "\": " + (why ? why : "unknown error") + ".";
+            error = "Cannot load the plot module \"" + candidate.string() + "\": " + why + ".";
             return nullptr;
         }
-        void* symbol = dlsym(module, kPlotModuleSymbol);
+        void* symbol = ModuleSymbol(module, kPlotModuleSymbol);
         if (symbol == nullptr) {
             error = "The plot module \"" + candidate.string() + "\" does not draw plots.";
             return nullptr;
         }
         return reinterpret_cast<WritePlotImagesFunction>(symbol);
     }
-    error = std::string("Cannot draw the plot images: the plot module ") + kPlotModuleName +
+    error = "Cannot draw the plot images: the plot module " + ModuleFileName(kPlotModuleStem) +
             " is not installed beside velk-batch (it is built with the windows).";
     return nullptr;
 }
@@ -53,7 +52,7 @@ WritePlotImagesFunction LoadModule(std::string& error) {
 
 bool WritePlotImages(const PlotImageRequest& request, std::string& error) {
     static std::string loadError;
-    static const WritePlotImagesFunction write = LoadModule(loadError);
+    static const WritePlotImagesFunction write = LoadPlotModule(loadError);
     if (write == nullptr) {
         error = loadError;
         return false;

@@ -20,7 +20,8 @@ struct PlotImageRequest {
 // program and loaded only when images are asked for; the module exports this.
 using WritePlotImagesFunction = bool (*)(const PlotImageRequest& request, std::string& error);
 inline constexpr const char* kPlotModuleSymbol = "velk_write_plot_images";
-inline constexpr const char* kPlotModuleName = "velk-plots.so";
+// The module's file name without the system's suffix for modules.
+inline constexpr const char* kPlotModuleStem = "velk-plots";
 
 // Loads the module and draws the images. False, with a sentence in error, when
 // the module is missing or an image cannot be written.

@@ -36,9 +36,7 @@ bool BatchSession::openStandardInput(const std::string& shownName) {
     }
     state_.Input = ownInput_.get();
     state_.InputPath = shownName;
-    // Where the system shows the standard input as a file, so that an output
-    // named as the file it was redirected from is refused.
-    inputFile_ = "/dev/stdin";
+    inputFile_ = RecordReader::StandardInputPath();
     return true;
 }
 

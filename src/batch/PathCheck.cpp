@@ -63,4 +63,14 @@ std::string OutputPathConflict(const std::string& input, const std::string& even
     return {};
 }
 
+RunFileRole RunFileOf(const std::string& path, const RunFiles& run) {
+    if (!run.input.empty() && SameFile(run.input, path))
+        return RunFileRole::Input;
+    if (!run.events.empty() && SameFile(run.events, path))
+        return RunFileRole::Events;
+    if (!run.lifetimes.empty() && SameFile(run.lifetimes, path))
+        return RunFileRole::Lifetimes;
+    return RunFileRole::None;
+}
+
 }  // namespace velk

@@ -13,4 +13,19 @@ bool SameFile(const std::string& a, const std::string& b);
 std::string OutputPathConflict(const std::string& input, const std::string& events,
                                const std::string& lifetimes);
 
+// The files of a run, which nothing saved afterwards may replace. Empty paths are
+// unused (an output not written).
+struct RunFiles {
+    std::string input;
+    std::string events;
+    std::string lifetimes;
+};
+
+// Which file of the run a path names.
+enum class RunFileRole { None, Input, Events, Lifetimes };
+
+// The file of `run` that `path` names, however either is spelled (see SameFile);
+// the input first, so that an output named as the input reads as the input.
+RunFileRole RunFileOf(const std::string& path, const RunFiles& run);
+
 }  // namespace velk

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Decoders.h"
+#include "engine/DataLineColumns.h"
 #include "engine/RecordStepper.h"
 
 namespace velk {
@@ -26,11 +26,11 @@ double SecondsBetween(LiveFigures::Clock::time_point from, LiveFigures::Clock::t
 GpsReading ReadGps(std::string_view line) {
     GpsReading gps;
     gps.seen = true;
-    gps.status = ColumnChar(line, 61);
-    gps.satellites = SaturateInt32(HexLiteralValue(Columns(line, 63, 2)));
-    gps.timingStatus = SaturateInt32(HexLiteralValue(Columns(line, 66, 1)));
-    gps.utcTime = Columns(line, 43, 10);
-    gps.utcDate = Columns(line, 54, 6);
+    gps.status = FieldChar(line, dataline::kGpsStatus);
+    gps.satellites = GpsSatellites(line);
+    gps.timingStatus = GpsTimingStatus(line);
+    gps.utcTime = FieldText(line, dataline::kGpsTime);
+    gps.utcDate = FieldText(line, dataline::kGpsDate);
     return gps;
 }
 

@@ -276,11 +276,13 @@ std::vector<std::string> PlotFiles(const std::string& dir) {
 
 std::string PlotPathConflict(const CommandLine& cmd, const std::string& inputFile) {
     const BatchOptions& o = cmd.options;
+    const RunFiles run{inputFile, o.writeEvents ? o.eventsPath : std::string(),
+                       o.writeLifetimes ? o.lifetimesPath : std::string()};
     for (const std::string& file : PlotFiles(cmd.plotsDir)) {
-        if (SameFile(inputFile, file))
+        const RunFileRole role = RunFileOf(file, run);
+        if (role == RunFileRole::Input)
             return "The plot file \"" + file + "\" is the input file; choose another folder.";
-        if ((o.writeEvents && SameFile(o.eventsPath, file)) ||
-            (o.writeLifetimes && SameFile(o.lifetimesPath, file)))
+        if (role != RunFileRole::None)
             return "The plot file \"" + file + "\" is an output file; choose another folder.";
     }
     return {};

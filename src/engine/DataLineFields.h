@@ -11,11 +11,12 @@
 #include <string_view>
 
 #include "AnalysisState.h"
+#include "DataLineColumns.h"
 #include "Decoders.h"
 
 namespace velk::detail {
 
-constexpr std::size_t kDataLayoutLength = 42;
+constexpr std::size_t kDataLayoutLength = dataline::kLayoutLength;
 
 // Eight bytes of text as one word, in memory order.
 inline std::uint64_t Word8(const char* p) {
@@ -91,20 +92,21 @@ struct OpeningFields {
     std::int64_t seconds = 0;  // the board's date and time in whole seconds
 };
 
-// Reads the 1PPS count (columns 34-41), the time (43-52) and the date (54-59) when
-// all their digits are digits, as the board writes them; false otherwise. The
-// seconds equal Floor(DateTimeToSeconds(date, time)): all its steps are exact
-// whole numbers, and the milliseconds can never round up to a whole second.
+// Reads the 1PPS count, the time and the date when all their digits are digits,
+// as the board writes them; false otherwise. The seconds equal
+// Floor(DateTimeToSeconds(date, time)): all its steps are exact whole numbers, and
+// the milliseconds can never round up to a whole second.
 inline bool ReadOpeningFields(std::string_view line, OpeningFields& fields) {
-    if (line.size() < 59)
+    if (line.size() < dataline::kGpsDate.end())
         return false;
-    const char* time = line.data() + 42;
-    const char* date = line.data() + 53;
+    const char* time = line.data() + dataline::kGpsTime.offset();
+    const char* date = line.data() + dataline::kGpsDate.offset();
+    // The second word runs on from the time over the blank into the date.
     constexpr std::uint64_t kTimeDigits = BytePattern("xxxxxx.x", '\xff');    // HHMMSS.s
     constexpr std::uint64_t kMsDateDigits = BytePattern("xx.xxxxx", '\xff');  // ss DDMMY
     const bool digits = DigitsWhere(Word8(time), kTimeDigits) &&
                         DigitsWhere(Word8(time + 8), kMsDateDigits) && AllDigitsAt(date + 5, 1);
-    if (!digits || !ReadHex8(line.data() + 33, fields.ppsCount))
+    if (!digits || !ReadHex8(line.data() + dataline::kPpsCount.offset(), fields.ppsCount))
         return false;
     const std::int64_t days = BoardDays(TwoDigits(date + 4), TwoDigits(date + 2), TwoDigits(date));
     fields.seconds = SecondsOfDay(days, TwoDigits(time), TwoDigits(time + 2), TwoDigits(time + 4));
@@ -134,9 +136,10 @@ inline bool ClassifyDataLine(AnalysisState& state, std::string_view line, Openin
         MarkNotData(state);
         return false;
     }
-    const char gpsStatus = ColumnChar(line, 61);
-    const int timingStatus = kAnyHexTable[static_cast<unsigned char>(ColumnChar(line, 66))];
-    const bool opens = HexCharBit(line[9], 3) && lineClock != 0 &&
+    const char gpsStatus = FieldChar(line, dataline::kGpsStatus);
+    const int timingStatus =
+        kAnyHexTable[static_cast<unsigned char>(FieldChar(line, dataline::kGpsTimingStatus))];
+    const bool opens = HexCharBit(line[dataline::kNewEventTag.offset()], 3) && lineClock != 0 &&
                        GpsStatusGood(state, gpsStatus) && timingStatus == 0;
     if (opens && !ReadOpeningFields(line, opening)) {
         MarkNotData(state);

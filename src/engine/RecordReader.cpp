@@ -7,15 +7,6 @@
 #include <optional>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <poll.h>
-#include <unistd.h>
-#endif
-
 #if defined(__SSE2__) || defined(_M_X64)
 #include <immintrin.h>
 #endif
@@ -25,67 +16,6 @@ namespace velk {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
-
-// ---- The few system calls of the input, kept together -----------------------
-
-#ifdef _WIN32
-std::FILE* OpenForReading(const std::string& path) {
-    return _wfopen(std::filesystem::u8path(path).c_str(), L"rb");
-}
-
-std::FILE* OpenStandardInput() {
-    _setmode(_fileno(stdin), _O_BINARY);
-    const int fd = _dup(_fileno(stdin));
-    return fd < 0 ? nullptr : _fdopen(fd, "rb");
-}
-
-bool SeekTo(std::FILE* file, std::uint64_t offset) {
-    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
-}
-
-std::uint64_t Offset(std::FILE* file) {
-    const __int64 at = _ftelli64(file);
-    return at < 0 ? 0 : static_cast<std::uint64_t>(at);
-}
-#else
-std::FILE* Adopted(int fd) {
-    if (fd < 0)
-        return nullptr;
-    std::FILE* file = fdopen(fd, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
-}
-
-// Opened without waiting: opening a FIFO for reading would otherwise wait, silent and
-// past any Ctrl-C, until a program opens it for writing. Its reads wait instead.
-std::FILE* OpenForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    }
-    return Adopted(fd);
-}
-
-// A copy of the descriptor, so that closing the input leaves the program's own open.
-std::FILE* OpenStandardInput() {
-    return Adopted(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-}
-
-bool SeekTo(std::FILE* file, std::uint64_t offset) {
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
-
-std::uint64_t Offset(std::FILE* file) {
-    const off_t at = ftello(file);
-    return at < 0 ? 0 : static_cast<std::uint64_t>(at);
-}
-#endif
 
 #if defined(__SSE2__) || defined(_M_X64)
 // The first CR or LF in [begin, end), or end. Sixteen bytes are tested at a time:
@@ -161,20 +91,6 @@ void PrefetchAhead(const char* p, const char* end) {
 #endif
 }
 
-// The size of an open regular file now; nothing for a pipe, a FIFO or a device.
-std::optional<std::uint64_t> RegularFileSize(std::FILE* file) {
-#ifdef _WIN32
-    struct _stat64 info;
-    if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFREG) == 0)
-        return std::nullopt;
-#else
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-#endif
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
 }  // namespace
 
 RecordReader::RecordReader() : buffer_(kBufferSize) {}
@@ -190,7 +106,7 @@ bool RecordReader::open(const std::string& path) {
         error_ = "\"" + path + "\" is a folder, not a file.";
         return false;
     }
-    std::FILE* file = OpenForReading(path);
+    std::FILE* file = OpenFile(path);
     if (file == nullptr) {
         error_ = "Cannot open \"" + path + "\": " + std::strerror(errno) + ".";
         return false;
@@ -201,7 +117,7 @@ bool RecordReader::open(const std::string& path) {
 
 bool RecordReader::openStandardInput() {
     close();
-    std::FILE* file = OpenStandardInput();
+    std::FILE* file = OpenStandardInputFile();
     if (file == nullptr) {
         error_ = std::string("Cannot read the standard input: ") + std::strerror(errno) + ".";
         return false;
@@ -215,7 +131,7 @@ bool RecordReader::openStandardInput() {
 void RecordReader::adopt(std::FILE* file) {
     file_ = file;
     stream_ = !RegularFileSize(file).has_value();
-    startOffset_ = stream_ ? 0 : Offset(file);
+    startOffset_ = stream_ ? 0 : FileOffset(file);
     measureLength();
     error_.clear();
 }
@@ -293,7 +209,7 @@ bool RecordReader::rewind() {
     fill_ = 0;
     eof_ = stopped_ = false;
     std::clearerr(file_);
-    if (!SeekTo(file_, startOffset_)) {
+    if (!SeekFile(file_, startOffset_)) {
         failed_ = true;
         error_ = std::string("Cannot go back to the start of the input: ") + std::strerror(errno);
         return false;
@@ -312,61 +228,6 @@ RecordReader::Chunk RecordReader::ReadChunk(std::FILE* file, char* into, std::si
     }
     return chunk;
 }
-
-#ifdef _WIN32
-RecordReader::Chunk RecordReader::readStream(char* into, std::size_t size) {
-    Chunk chunk = ReadChunk(file_, into, size);
-    if (chunk.size > 0)
-        anyByte_ = true;
-    return chunk;
-}
-#else
-// What has come, up to `size` bytes, once some has: a live source is analysed as
-// it writes, not a megabyte later. While nothing comes, keepWaiting is asked each
-// period; a signal cuts the wait short, so that Ctrl-C is seen at once.
-RecordReader::Chunk RecordReader::readStream(char* into, std::size_t size) {
-    using std::chrono::milliseconds;
-    Chunk chunk;
-    const int fd = fileno(file_);
-    const auto began = std::chrono::steady_clock::now();
-    const bool watched = static_cast<bool>(wait_.keepWaiting);
-    const int timeout = watched ? static_cast<int>(wait_.period.count()) : -1;
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, timeout);
-        if (polled < 0 && errno != EINTR) {
-            chunk.failed = true;
-            chunk.errorNumber = errno;
-            return chunk;
-        }
-        if (polled > 0) {
-            const ssize_t n = ::read(fd, into, size);
-            if (n > 0) {
-                anyByte_ = true;
-                chunk.size = static_cast<std::size_t>(n);
-                return chunk;
-            }
-            if (n == 0) {
-                // The writer has gone; a stop asked for meanwhile still counts, since
-                // the same Ctrl-C may well have ended the writer.
-                chunk.stopped = watched && !wait_.keepWaiting(milliseconds(0), anyByte_);
-                return chunk;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                chunk.failed = true;
-                chunk.errorNumber = errno;
-                return chunk;
-            }
-        }
-        const auto waited =
-            std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - began);
-        if (watched && !wait_.keepWaiting(waited, anyByte_)) {
-            chunk.stopped = true;
-            return chunk;
-        }
-    }
-}
-#endif
 
 void RecordReader::readAhead() {
     if (ahead_.size() != buffer_.size())

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,9 @@ class RecordReader {
     bool open(const std::string& path);
     // Reads the program's standard input from where it stands.
     bool openStandardInput();
+    // The path the system shows the standard input at, so that an output named as
+    // the file it was redirected from can be refused; empty where there is none.
+    static std::string StandardInputPath();
     // Sets how a stream waits for its bytes; kept across open() and close().
     void setStreamWait(StreamWait wait) { wait_ = std::move(wait); }
     // Reads from bytes held in memory, as if they were a file.
@@ -97,6 +101,16 @@ class RecordReader {
         int errorNumber = 0;
     };
     static Chunk ReadChunk(std::FILE* file, char* into, std::size_t size);
+
+    // The system's calls, in one source file per platform (RecordReader_posix.cpp,
+    // RecordReader_windows.cpp).
+    static std::FILE* OpenFile(const std::string& path);
+    // A copy of the standard input, so that closing the input leaves the program's own open.
+    static std::FILE* OpenStandardInputFile();
+    static bool SeekFile(std::FILE* file, std::uint64_t offset);
+    static std::uint64_t FileOffset(std::FILE* file);
+    // The size of an open regular file now; nothing for a pipe, a FIFO or a device.
+    static std::optional<std::uint64_t> RegularFileSize(std::FILE* file);
     Chunk readStream(char* into, std::size_t size);
     void adopt(std::FILE* file);
     void measureLength();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "DataLineColumns.h"
 #include "DataLineFields.h"
 #include "Decoders.h"
 #include "EventCompletion.h"
@@ -17,13 +18,6 @@ namespace {
 
 constexpr std::int64_t kCounterWrap = std::int64_t{1} << 32;
 constexpr std::int64_t kNsPerTick = 40;
-
-std::size_t RisingColumn(int n) {
-    return static_cast<std::size_t>(6 * n + 4);
-}
-std::size_t FallingColumn(int n) {
-    return static_cast<std::size_t>(6 * n + 7);
-}
 
 // The clock and the eight edge words of a line (its first 32 columns), read as
 // ColumnChar reads them: a short line reads as if padded with spaces. Data lines
@@ -39,11 +33,11 @@ class EdgeColumns {
             text_ = padded_.data();
         }
     }
-    // The two-digit edge word at a 1-based column.
-    const char* word(std::size_t col) const { return text_ + col - 1; }
+    // The two-digit edge word of a field.
+    const char* word(LineField field) const { return text_ + field.offset(); }
 
   private:
-    static constexpr std::size_t kWidth = 32;
+    static constexpr std::size_t kWidth = dataline::FallingEdge(kChannels).end();
     const char* text_;
     std::array<char, kWidth> padded_;
 };
@@ -103,8 +97,8 @@ bool WithinGate(const AnalysisState& state) {
 }
 
 void DecodeFirstLineChannel(EventRecord& event, const EdgeColumns& columns, int n) {
-    const char* rising = columns.word(RisingColumn(n));
-    const char* falling = columns.word(FallingColumn(n));
+    const char* rising = columns.word(dataline::RisingEdge(n));
+    const char* falling = columns.word(dataline::FallingEdge(n));
     event.ChRisingSeen[n] = detail::EdgeSeen(rising);
     event.ChFallingSeen[n] = detail::EdgeSeen(falling);
     event.ChTrig[n] = event.ChRisingSeen[n] || event.ChFallingSeen[n];
@@ -121,8 +115,8 @@ std::int32_t EdgeTime(const char* word, std::int64_t lineClockOffset) {
 
 void ExtendChannel(AnalysisState& state, const EdgeColumns& columns, int n) {
     EventRecord& event = state.CurrentEvent;
-    const char* rising = columns.word(RisingColumn(n));
-    const char* falling = columns.word(FallingColumn(n));
+    const char* rising = columns.word(dataline::RisingEdge(n));
+    const char* falling = columns.word(dataline::FallingEdge(n));
     if (detail::EdgeSeen(rising)) {
         if (event.ChRisingSeen[n]) {
             state.Counters.TriggersTotal += 1;
@@ -161,40 +155,24 @@ void ExtendChannel(AnalysisState& state, const EdgeColumns& columns, int n) {
 detail::OpeningFields DecodeOpeningFields(std::string_view line) {
     FixedText<10> time;
     FixedText<6> date;
-    time.assign(Columns(line, 43, 10));
-    date.assign(Columns(line, 54, 6));
-    return {HexCount(Columns(line, 34, 8)), Floor(DateTimeToSeconds(date.view(), time.view()))};
+    time.assign(FieldText(line, dataline::kGpsTime));
+    date.assign(FieldText(line, dataline::kGpsDate));
+    return {HexCount(FieldText(line, dataline::kPpsCount)),
+            Floor(DateTimeToSeconds(date.view(), time.view()))};
 }
 
-// The GPS fields read as HexLiteralValue and LeadingValue read them; the board's
-// usual plain digits are read directly.
-std::int32_t SatellitesField(std::string_view line) {
-    if (line.size() >= 64) {
-        const int high = detail::kHexValueTable[static_cast<unsigned char>(line[62])];
-        const int low = detail::kHexValueTable[static_cast<unsigned char>(line[63])];
-        if ((high | low) >= 0)
-            return high * 16 + low;
+// The delay as LeadingValue reads it; the board's usual sign and four digits are
+// read directly.
+std::int32_t GpsDelay(std::string_view line) {
+    constexpr LineField f = dataline::kGpsDelay;
+    if (line.size() >= f.end()) {
+        const char* text = line.data() + f.offset();
+        if ((text[0] == '+' || text[0] == '-') && detail::AllDigitsAt(text + 1, 4)) {
+            const int ms = detail::TwoDigits(text + 1) * 100 + detail::TwoDigits(text + 3);
+            return text[0] == '-' ? -ms : ms;
+        }
     }
-    return SaturateInt32(HexLiteralValue(Columns(line, 63, 2)));
-}
-
-std::int32_t TimingStatusField(std::string_view line) {
-    if (line.size() >= 66) {
-        const int digit = detail::kHexValueTable[static_cast<unsigned char>(line[65])];
-        if (digit >= 0)
-            return digit;
-    }
-    return SaturateInt32(HexLiteralValue(Columns(line, 66, 1)));
-}
-
-std::int32_t DelayField(std::string_view line) {
-    if (line.size() >= 72 && (line[67] == '+' || line[67] == '-') &&
-        detail::AllDigitsAt(line.data() + 68, 4)) {
-        const int ms =
-            detail::TwoDigits(line.data() + 68) * 100 + detail::TwoDigits(line.data() + 70);
-        return line[67] == '-' ? -ms : ms;
-    }
-    return SaturateInt32(Nearest(LeadingValue(Columns(line, 68, 5))));
+    return SaturateInt32(Nearest(LeadingValue(FieldText(line, f))));
 }
 
 // OpenEvent with the opening fields already read from `line`, the text of CurrentLine.
@@ -207,8 +185,8 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
     state.DisplayCount = 0;
     state.LineClockOffset = 0;
     event.PPSCount = fields.ppsCount;
-    event.UTCTime.assign(Columns(line, 43, 10));
-    event.UTCDate.assign(Columns(line, 54, 6));
+    event.UTCTime.assign(FieldText(line, dataline::kGpsTime));
+    event.UTCDate.assign(FieldText(line, dataline::kGpsDate));
     event.Seconds = fields.seconds;
     if (event.PPSCount > event.EventClock)
         event.EventClock += kCounterWrap;
@@ -226,10 +204,10 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
         state.BeginSeconds = event.Seconds;
     }
     event.Seconds -= state.BeginSeconds;
-    event.GPSStatus.assign(Columns(line, 61, 1));
-    event.GPSSats = SatellitesField(line);
-    event.GPSTimingStatus = TimingStatusField(line);
-    event.GPSDelay = DelayField(line);
+    event.GPSStatus.assign(FieldText(line, dataline::kGpsStatus));
+    event.GPSSats = GpsSatellites(line);
+    event.GPSTimingStatus = GpsTimingStatus(line);
+    event.GPSDelay = GpsDelay(line);
     const EdgeColumns columns(line);
     for (int n = 1; n <= kChannels; ++n)
         DecodeFirstLineChannel(event, columns, n);
@@ -238,7 +216,7 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
 // ValidateDataLine for `line`, the text of CurrentLine.
 inline void ValidateLine(AnalysisState& state, std::string_view line) {
     state.IsGoodData = false;
-    state.IsNewEvent = HexCharBit(ColumnChar(line, 10), 3);
+    state.IsNewEvent = HexCharBit(FieldChar(line, dataline::kNewEventTag), 3);
     CountGoodDataTests(state);
     state.BelongsToEvent = false;
     if (state.IsNewEvent) {

@@ -60,7 +60,7 @@ bool PrintOnDefaultPrinter(QWidget* window, const QPrinterInfo& info) {
     return false;
 }
 
-void OfferPdfInstead(QWidget* window, const RunPaths& runFiles) {
+void OfferPdfInstead(QWidget* window, const RunFiles& runFiles) {
     const auto answer = QMessageBox::question(
         window, kPrintCaption,
         QStringLiteral("No printer is set up. Save the window's image as a PDF file instead?"));
@@ -115,7 +115,7 @@ QFont FixedPitchFont(qreal pointSize) {
     return FontOf(family, pointSize);
 }
 
-void PrintWindow(QWidget* window, const RunPaths& runFiles) {
+void PrintWindow(QWidget* window, const RunFiles& runFiles) {
     const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
     if (printer.isNull())
         OfferPdfInstead(window, runFiles);
@@ -123,21 +123,19 @@ void PrintWindow(QWidget* window, const RunPaths& runFiles) {
         PrintOnDefaultPrinter(window, printer);
 }
 
-QString RunFileConflict(const QString& path, const RunPaths& runFiles) {
-    const std::string target = path.toStdString();
-    for (std::size_t i = 0; i < runFiles.size(); ++i) {
-        if (!runFiles[i].empty() && SameFile(runFiles[i], target))
-            return QStringLiteral(
-                       "\"%1\" is a file of this run (%2); choose another name. "
-                       "Nothing was saved.")
-                .arg(path,
-                     i == 0 ? QStringLiteral("the input log") : QStringLiteral("an output file"));
-    }
-    return {};
+QString RunFileConflict(const QString& path, const RunFiles& runFiles) {
+    const RunFileRole role = RunFileOf(path.toStdString(), runFiles);
+    if (role == RunFileRole::None)
+        return {};
+    return QStringLiteral(
+               "\"%1\" is a file of this run (%2); choose another name. "
+               "Nothing was saved.")
+        .arg(path, role == RunFileRole::Input ? QStringLiteral("the input log")
+                                              : QStringLiteral("an output file"));
 }
 
 bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error,
-                     const RunPaths& runFiles) {
+                     const RunFiles& runFiles) {
     const QString conflict = RunFileConflict(path, runFiles);
     if (!conflict.isEmpty()) {
         if (error != nullptr)

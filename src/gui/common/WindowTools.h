@@ -3,7 +3,8 @@
 #include <QFont>
 #include <QString>
 #include <string>
-#include <vector>
+
+#include "batch/PathCheck.h"
 
 class QWidget;
 
@@ -19,23 +20,19 @@ bool HasEqualAsciiAdvances(const QFont& font);
 // installed family that is; the system's fixed-pitch font when none is.
 QFont FixedPitchFont(qreal pointSize);
 
-// The files of a run that no save may replace: the input log first, then the
-// outputs. Empty paths are unused.
-using RunPaths = std::vector<std::string>;
-
 // Prints the window's image on the default printer; where no printer is set up
 // it offers to save the image as a PDF file instead, never over `runFiles`.
-void PrintWindow(QWidget* window, const RunPaths& runFiles = {});
+void PrintWindow(QWidget* window, const RunFiles& runFiles = {});
 
 // Writes the window's image, scaled to an A4 page, to a PDF file. False, with a
 // message in `error` when one is given, when the file cannot be written or is
 // one of `runFiles`, which is then left as it was.
 bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error = nullptr,
-                     const RunPaths& runFiles = {});
+                     const RunFiles& runFiles = {});
 
 // The message refusing a save to `path` when it is one of `runFiles`; empty when
 // the path is free.
-QString RunFileConflict(const QString& path, const RunPaths& runFiles);
+QString RunFileConflict(const QString& path, const RunFiles& runFiles);
 
 // Places a new window on the screen of `keepInView` so that it does not cover that
 // control, which the user needs next: beside the control's window where there is

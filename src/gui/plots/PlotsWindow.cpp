@@ -245,18 +245,11 @@ void PlotsWindow::showFitResult() {
 }
 
 bool PlotsWindow::refusedPath(const QString& path) {
-    const std::string target = path.toStdString();
-    for (const std::string* own : {&files_.input, &files_.events, &files_.lifetimes}) {
-        if (!own->empty() && SameFile(*own, target)) {
-            showMessage(QStringLiteral("\"%1\" is a file of this run (%2); choose another name. "
-                                       "Nothing was saved.")
-                            .arg(path, own == &files_.input ? QStringLiteral("the input log")
-                                                            : QStringLiteral("an output file")),
-                        true);
-            return true;
-        }
-    }
-    return false;
+    const QString conflict = RunFileConflict(path, files_);
+    if (conflict.isEmpty())
+        return false;
+    showMessage(conflict, true);
+    return true;
 }
 
 bool PlotsWindow::savePlot(PlotKind kind, const QString& path) {

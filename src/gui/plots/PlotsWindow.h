@@ -9,6 +9,7 @@
 #include "analysis/LifetimeFit.h"
 #include "analysis/PlotData.h"
 #include "analysis/RunSummaries.h"
+#include "batch/PathCheck.h"
 
 class QChartView;
 class QCheckBox;
@@ -18,13 +19,6 @@ class QPushButton;
 class QTabWidget;
 
 namespace velk {
-
-// The files of the run the plots come from, which a save must never replace.
-struct RunFiles {
-    std::string input;
-    std::string events;
-    std::string lifetimes;
-};
 
 // "<caption> — <input file name> (lifetimes <min> to <max> ns)", the limits those of
 // the summaries when there are any: the title of a window that shows one run's
@@ -45,6 +39,7 @@ class PlotsWindow : public QWidget {
     // be written; true replaces it. A message box unless replaced.
     using ReplaceQuestion = std::function<bool(const QString& caption, const QString& path)>;
 
+    // `files`: the files of the run the plots come from, which a save must never replace.
     PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles files,
                 QWidget* parent = nullptr);
 

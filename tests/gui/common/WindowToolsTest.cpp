@@ -227,7 +227,7 @@ void WindowToolsTest::pdfNeverReplacesAFileOfTheRun() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(log);
     }
-    const RunPaths run{dir.filePath(QStringLiteral("log.txt")).toStdString(),
+    const RunFiles run{dir.filePath(QStringLiteral("log.txt")).toStdString(),
                        dir.filePath(QStringLiteral("events.txt")).toStdString(), ""};
     Sample window;
     window.show();

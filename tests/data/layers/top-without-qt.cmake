@@ -1,0 +1,6 @@
+set(VELK_LAYERS low mid top)
+set(VELK_LAYER_low_DEPENDS)
+set(VELK_LAYER_mid_DEPENDS low)
+set(VELK_LAYER_top_DEPENDS mid)
+set(VELK_LAYERS_WITH_QT)
+set(VELK_LAYERS_NOT_BUILT)
