@@ -43,7 +43,7 @@ std::string NoGateMessage(const QualityCount& c) {
            "board's gate width with --gate NS.";
 }
 
-std::string GpsUnlockedMessage(const AnalysisState& state) {
+std::string GpsUnlockedMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.GpsUnlocked;
     const bool accepted = state.Corrections.AcceptUnlockedGps;
     const bool neverLocked = c.Count == state.Counters.DataLines;
@@ -71,7 +71,7 @@ std::string TimingStatusMessage(const QualityCount& c) {
            Was(c.Count) + " not counted as valid; check the GPS receiver and its antenna.";
 }
 
-std::string TimeBackwardsMessage(const AnalysisState& state) {
+std::string TimeBackwardsMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.TimeBackwards;
     std::string text = CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
                        " more than 0.5 s earlier than the event before, mostly where the "
@@ -85,7 +85,7 @@ std::string TimeBackwardsMessage(const AnalysisState& state) {
            ", which the log gives no means to correct.";
 }
 
-std::string DateRolloverMessage(const AnalysisState& state) {
+std::string DateRolloverMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.DateRollover;
     std::string text = CountOf(c.Count, "event", "events") + " " + Has(c.Count) +
                        " a date and time that disagree across midnight (the date rolled over "
@@ -161,7 +161,7 @@ void AppendJsonString(std::string& out, const std::string& text) {
 
 }  // namespace
 
-std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state) {
+std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     const QualityCounters& q = state.Quality;
     Findings findings;
     findings.add("no-gate", q.NoGate, NoGateMessage(q.NoGate));
@@ -179,7 +179,7 @@ std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state) {
     return findings.take();
 }
 
-std::vector<std::string> AppliedCorrections(const AnalysisState& state) {
+std::vector<std::string> AppliedCorrections(const PassTotals& state) {
     const CorrectionOptions& options = state.Corrections;
     const QualityCounters& q = state.Quality;
     std::vector<std::string> applied;

@@ -9,6 +9,7 @@
 #include "analysis/LifetimeFit.h"
 #include "analysis/PlotData.h"
 #include "analysis/RunSummaries.h"
+#include "batch/RunResult.h"
 
 class QChartView;
 class QCheckBox;
@@ -47,6 +48,9 @@ class PlotsWindow : public QWidget {
 
     PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles files,
                 QWidget* parent = nullptr);
+    // The plots of a finished run, which must have gathered summaries; the window
+    // keeps the result.
+    explicit PlotsWindow(std::shared_ptr<const RunResult> result, QWidget* parent = nullptr);
 
     void setPathChooser(PathChooser chooser) { chooser_ = std::move(chooser); }
     void setReplaceQuestion(ReplaceQuestion question) { replaceQuestion_ = std::move(question); }
@@ -75,6 +79,7 @@ class PlotsWindow : public QWidget {
     bool refusedPath(const QString& path);
     void showMessage(const QString& text, bool problem);
 
+    std::shared_ptr<const RunResult> result_;
     std::shared_ptr<const RunSummaries> summaries_;
     RunFiles files_;
     FitOptions fitOptions_;

@@ -21,6 +21,7 @@
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
+#include "review/ReviewSession.h"
 
 namespace velk {
 
@@ -42,9 +43,8 @@ QString NumberText(std::int64_t value) {
 
 }  // namespace
 
-ProcessingWindow::ProcessingWindow(AnalysisState& state, FileSelectionWindow& selectFile,
-                                   QWidget* parent)
-    : QWidget(parent), state_(state), selectFile_(selectFile), session_(state) {
+ProcessingWindow::ProcessingWindow(FileSelectionWindow& selectFile, QWidget* parent)
+    : QWidget(parent), selectFile_(selectFile) {
     setObjectName(QStringLiteral("Processing"));
     setWindowTitle(QStringLiteral("Processing"));
     auto* rows = new QVBoxLayout(this);
@@ -279,23 +279,19 @@ void ProcessingWindow::hideRunControls() {
     }
 }
 
-bool ProcessingWindow::load() {
-    const std::string path = state_.SelectedPath;
+bool ProcessingWindow::load(const std::string& path) {
     if (!input_.open(path)) {
         loadError_ = QString::fromStdString(input_.error());
         return false;
     }
     loadError_.clear();
-    state_.Input = &input_;
+    inputPath_ = path;
     txtInputFile_->setText(QString::fromStdString(path));
-    state_.InputPath = path;
-    state_.AwaitingFirstEvent = true;
     hideRunControls();
     return true;
 }
 
 void ProcessingWindow::lifetimeToggled(bool checked) {
-    state_.WriteLifetimes = checked;
     for (QWidget* widget : std::initializer_list<QWidget*>{
              lblLifetime1_, lblLifetime2_, lblLifetime3_, txtMinimumLifetime_, txtMaximumLifetime_})
         widget->setVisible(checked);
@@ -402,18 +398,22 @@ ProcessingWindow::Choice ProcessingWindow::chooseOutput(const QString& prompt,
         case FileSelectionWindow::ChooseResult::Chosen:
             break;
     }
-    path = state_.SelectedPath;
+    path = selectFile_.selectedPath();
     return Choice::Chosen;
 }
 
 bool ProcessingWindow::startRun(const BatchOptions& options) {
     if (isRunning() || ended_)
         return false;
-    state_.ShowStatistics = chkStatistics_->isChecked();
-    if (!session_.begin(options)) {
-        showProblem(QString::fromStdString(session_.message()));
+    // A pass of its own, over its own reader, so that nothing of an earlier run
+    // (shown in its windows) is touched.
+    auto session = std::make_unique<BatchSession>();
+    if (!session->openInput(inputPath_) || !session->begin(options)) {
+        showProblem(QString::fromStdString(session->message()));
         return false;
     }
+    session_ = std::move(session);
+    showStatistics_ = chkStatistics_->isChecked();
     delete statistics_;  // its figures, and its plots, are of the run before
     showOutputControls(options);
     lblRecordsRead_->show();
@@ -439,18 +439,18 @@ void ProcessingWindow::showOutputControls(const BatchOptions& options) {
         for (QWidget* widget : std::initializer_list<QWidget*>{lblEventsFile_, lblEventsWritten_,
                                                                txtEventsWritten_, txtEventsFile_})
             widget->show();
-        txtEventsFile_->setText(QString::fromStdString(state_.EventsPath));
+        txtEventsFile_->setText(QString::fromStdString(options.eventsPath));
     }
     if (options.writeLifetimes) {
         for (QWidget* widget : std::initializer_list<QWidget*>{
                  lblLifetimesFile_, lblLifetimesWritten_, txtLifetimesWritten_, txtLifetimesFile_})
             widget->show();
-        txtLifetimesFile_->setText(QString::fromStdString(state_.LifetimesPath));
+        txtLifetimesFile_->setText(QString::fromStdString(options.lifetimesPath));
     }
 }
 
 void ProcessingWindow::runNextSlice() {
-    const BatchStatus status = session_.runSlice(sliceTime_);
+    const BatchStatus status = session_->runSlice(sliceTime_);
     showCounters();
     if (status == BatchStatus::Running)
         emit progressShown();
@@ -459,7 +459,7 @@ void ProcessingWindow::runNextSlice() {
 }
 
 void ProcessingWindow::showCounters() {
-    const BatchProgress progress = session_.progress();
+    const BatchProgress progress = session_->progress();
     txtRecordsRead_->setText(NumberText(progress.recordsRead));
     txtEventsWritten_->setText(NumberText(progress.eventsWritten));
     txtLifetimesWritten_->setText(NumberText(progress.lifetimesWritten));
@@ -473,12 +473,13 @@ void ProcessingWindow::finishRun(bool ok) {
     sliceTimer_->stop();
     progressBar_->hide();
     setRunControlsEnabled(true);
+    lastResult_ = session_->result();
     if (!ok) {
-        showProblem(QString::fromStdString(session_.message()));
+        showProblem(QString::fromStdString(session_->message()));
         emit runFinished(false);
         return;
     }
-    if (state_.ShowStatistics)
+    if (showStatistics_)
         showStatistics();
     emit runFinished(true);
 }
@@ -494,7 +495,7 @@ void ProcessingWindow::showStatistics() {
     // A window still open keeps the figures it was filled with; it is only
     // brought to the front.
     if (statistics_.isNull()) {
-        statistics_ = new StatisticsWindow(state_, session_.summaries());
+        statistics_ = new StatisticsWindow(lastResult_);
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
         connect(statistics_, &StatisticsWindow::closeClicked, this, &ProcessingWindow::showAgain);
         PlaceClearOf(statistics_, cmdProcess_);
@@ -508,7 +509,14 @@ void ProcessingWindow::reviewClicked() {
     if (isRunning())
         return;
     delete review_;
-    review_ = new ReviewWindow(state_);
+    // The review reads the log through a pass of its own; the last run's outputs
+    // are only kept from being printed over.
+    auto session = std::make_unique<ReviewSession>();
+    session->open(inputPath_);
+    RunPaths runOutputs;
+    if (lastResult_)
+        runOutputs = {lastResult_->eventsPath(), lastResult_->lifetimesPath()};
+    review_ = new ReviewWindow(std::move(session), runOutputs);
     review_->setAttribute(Qt::WA_DeleteOnClose);
     connect(review_, &ReviewWindow::closed, this, &ProcessingWindow::showAgain);
     review_->show();
@@ -531,7 +539,7 @@ void ProcessingWindow::endProgram() {
     closeFiles();
     // Files cut short must not pass for whole ones.
     if (interrupted)
-        QMessageBox::information(this, windowTitle(), QString::fromStdString(session_.message()));
+        QMessageBox::information(this, windowTitle(), QString::fromStdString(session_->message()));
     emit exitRequested();
 }
 
@@ -542,10 +550,9 @@ void ProcessingWindow::closeEvent(QCloseEvent* event) {
 
 void ProcessingWindow::closeFiles() {
     sliceTimer_->stop();
-    session_.interrupt();
+    if (session_)
+        session_->interrupt();
     input_.close();
-    state_.Output = nullptr;
-    state_.Input = nullptr;
 }
 
 void ProcessingWindow::showProblem(const QString& text) {
