@@ -430,6 +430,11 @@ StatisticsWindow* ProcessingWindow::statisticsWindow() const {
     return statistics_.data();
 }
 
+bool ProcessingWindow::inputOpen() const {
+    const bool sessionHoldsInput = session_ && session_->ownInput() != nullptr;
+    return input_.isOpen() || (sessionHoldsInput && session_->ownInput()->isOpen());
+}
+
 bool ProcessingWindow::isRunning() const {
     return sliceTimer_->isActive();
 }
@@ -539,7 +544,7 @@ void ProcessingWindow::endProgram() {
     closeFiles();
     // Files cut short must not pass for whole ones.
     if (interrupted)
-        QMessageBox::information(this, windowTitle(), QString::fromStdString(session_->message()));
+        QMessageBox::information(this, windowTitle(), QString::fromStdString(lastResult_->message));
     emit exitRequested();
 }
 
@@ -548,10 +553,16 @@ void ProcessingWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// A run cut short leaves its result too: what it read, and why it is incomplete.
 void ProcessingWindow::closeFiles() {
     sliceTimer_->stop();
-    if (session_)
+    if (session_) {
+        const bool wasRunning = session_->running();
         session_->interrupt();
+        if (wasRunning)
+            lastResult_ = session_->result();
+        session_.reset();
+    }
     input_.close();
 }
 

@@ -52,8 +52,11 @@ class ProcessingWindow : public QWidget {
     StatisticsWindow* statisticsWindow() const;
     // What the last run gave, once it has ended; null before.
     std::shared_ptr<const RunResult> lastResult() const { return lastResult_; }
-    // The pass of the run going on or last run; null before the first.
+    // The pass of the run going on or last run; null before the first and once
+    // the files are closed.
     const BatchSession* session() const { return session_.get(); }
+    // Whether any file of the input is still held open.
+    bool inputOpen() const;
 
   signals:
     // The counters and the progress bar were refreshed in the middle of a run.

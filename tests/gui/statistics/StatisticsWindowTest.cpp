@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "batch/BatchRun.h"
+#include "batch/RunResult.h"
 #include "engine/RecordReader.h"
 #include "gui/common/HelpText.h"
 #include "gui/statistics/StatisticsWindow.h"
@@ -38,6 +39,13 @@ AnalysisState PassOver(const QString& name) {
     state.Output = nullptr;
     state.InputPath = name.toStdString();
     return state;
+}
+
+// The result a finished run leaves with those totals.
+std::shared_ptr<const RunResult> ResultOf(const PassTotals& totals,
+                                          std::shared_ptr<const RunSummaries> summaries = nullptr) {
+    return std::make_shared<const RunResult>(
+        MakeRunResult(totals, BatchOptions{}, BatchStatus::Finished, {}, std::move(summaries)));
 }
 
 QJsonObject GoldenBoxes(const QString& name) {
@@ -83,7 +91,7 @@ class FileStatsWidgetTest : public QObject {
 
   private:
     StatisticsWindow* open(const AnalysisState& state) {
-        window_ = new StatisticsWindow(state);
+        window_ = new StatisticsWindow(ResultOf(state));
         window_->show();
         if (!QTest::qWaitForWindowExposed(window_))
             qFatal("the window did not show");
@@ -321,7 +329,7 @@ void FileStatsWidgetTest::captions() {
 // The title names the run the figures are of: its input file, and the lifetime
 // limits of the summaries the plots come from.
 void FileStatsWidgetTest::titleNamesTheRun() {
-    window_ = new StatisticsWindow(run_, std::make_shared<RunSummaries>(300, 5000));
+    window_ = new StatisticsWindow(ResultOf(run_, std::make_shared<RunSummaries>(300, 5000)));
     QCOMPARE(window_->windowTitle(),
              QStringLiteral("File Statistics — sample-crlf.txt (lifetimes 300 to 5000 ns)"));
 }
