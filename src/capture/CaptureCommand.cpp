@@ -10,30 +10,17 @@
 #include <iostream>
 #include <optional>
 
-#ifdef _WIN32
-#include <io.h>
-#define VELK_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define VELK_ISATTY(fd) isatty(fd)
-#endif
-
 #include "CaptureSession.h"
 #include "PortList.h"
-#include "batch/OptionScanner.h"
-#include "batch/StopRequest.h"
-
-#ifndef VELK_VERSION
-#define VELK_VERSION "unknown"
-#endif
+#include "cmdline/ExitStatus.h"
+#include "cmdline/OptionScanner.h"
+#include "cmdline/StopRequest.h"
+#include "cmdline/Terminal.h"
+#include "cmdline/VersionText.h"
 
 namespace velk {
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
 
 const char* const kUsage =
     "Usage: velk-capture PORT -o FILE [--baud N] [--send CMD]... [--append] [--seconds S]\n"
@@ -63,8 +50,8 @@ const char* const kUsage =
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "\n"
-    "Options take their value as the next argument or after '=' (--baud=9600); '--'\n"
-    "ends the options.\n"
+    "Options take their value as the next argument or after '=' (--baud=9600); each\n"
+    "option but --send is given at most once; '--' ends the options.\n"
     "\n"
     "Exit status: 0 success, 1 a file or port error, 2 a usage error.\n";
 
@@ -85,13 +72,19 @@ enum class Option {
 };
 
 constexpr OptionEntry<Option> kOptions[] = {
-    {"output", 'o', true, Option::Output},  {"append", 0, false, Option::Append},
-    {"baud", 0, true, Option::Baud},        {"data-bits", 0, true, Option::DataBits},
-    {"parity", 0, true, Option::Parity},    {"stop-bits", 0, true, Option::StopBits},
-    {"flow", 0, true, Option::Flow},        {"send", 0, true, Option::Send},
-    {"seconds", 0, true, Option::Seconds},  {"split-daily", 0, false, Option::SplitDaily},
-    {"list", 0, false, Option::List},       {"help", 'h', false, Option::Help},
-    {"version", 0, false, Option::Version},
+    {"output", 'o', OptionForm::Value, Option::Output},
+    {"append", 0, OptionForm::Flag, Option::Append},
+    {"baud", 0, OptionForm::Value, Option::Baud},
+    {"data-bits", 0, OptionForm::Value, Option::DataBits},
+    {"parity", 0, OptionForm::Value, Option::Parity},
+    {"stop-bits", 0, OptionForm::Value, Option::StopBits},
+    {"flow", 0, OptionForm::Value, Option::Flow},
+    {"send", 0, OptionForm::RepeatableValue, Option::Send},
+    {"seconds", 0, OptionForm::Value, Option::Seconds},
+    {"split-daily", 0, OptionForm::Flag, Option::SplitDaily},
+    {"list", 0, OptionForm::Flag, Option::List},
+    {"help", 'h', OptionForm::Flag, Option::Help},
+    {"version", 0, OptionForm::Flag, Option::Version},
 };
 
 struct CommandLine {
@@ -463,7 +456,7 @@ int RunCaptureCommand(const std::vector<std::string>& args, std::ostream& out, s
         return kExitOk;
     }
     if (cmd.version) {
-        out << "velk-capture " << VELK_VERSION << "\n";
+        out << VersionText("velk-capture");
         return kExitOk;
     }
     if (cmd.list)
@@ -476,7 +469,7 @@ int RunCaptureProgram(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
-    return RunCaptureCommand(args, std::cout, std::cerr, VELK_ISATTY(2) != 0);
+    return RunCaptureCommand(args, std::cout, std::cerr, StandardErrorIsTerminal());
 }
 
 }  // namespace velk

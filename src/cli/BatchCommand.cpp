@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <set>
 
 #include "analysis/LifetimeFit.h"
 #include "analysis/PlotData.h"
@@ -18,28 +17,21 @@
 #include "batch/BatchSession.h"
 #include "batch/DataQuality.h"
 #include "batch/LimitText.h"
-#include "batch/OptionScanner.h"
 #include "batch/PathCheck.h"
 #include "batch/StatisticsFigures.h"
 #include "batch/StatisticsReport.h"
-#include "batch/StopRequest.h"
+#include "cmdline/ExitStatus.h"
+#include "cmdline/OptionScanner.h"
+#include "cmdline/StopRequest.h"
+#include "cmdline/VersionText.h"
 #include "engine/JsonText.h"
 #include "engine/RecordReader.h"
-
-#ifndef VELK_VERSION
-#define VELK_VERSION "unknown"
-#endif
 
 namespace velk {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kExitOk = 0;
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitStopped = 130;  // 128 + SIGINT, as shells report a Ctrl-C
 
 const char* const kUsage =
     "Usage: velk-batch [OPTION]... INPUT\n"
@@ -113,20 +105,20 @@ enum class Option {
 };
 
 constexpr OptionEntry<Option> kOptions[] = {
-    {"events", 0, true, Option::Events},
-    {"lifetimes", 0, true, Option::Lifetimes},
-    {"min", 0, true, Option::Min},
-    {"max", 0, true, Option::Max},
-    {"plots", 0, true, Option::Plots},
-    {"json", 0, false, Option::Json},
-    {"fit", 0, false, Option::Fit},
-    {"fit-from", 0, true, Option::FitFrom},
-    {"bins", 0, true, Option::Bins},
-    {"gate", 0, true, Option::Gate},
-    {"accept-unlocked-gps", 0, false, Option::AcceptUnlockedGps},
-    {"fix-time", 0, false, Option::FixTime},
-    {"help", 'h', false, Option::Help},
-    {"version", 0, false, Option::Version},
+    {"events", 0, OptionForm::Value, Option::Events},
+    {"lifetimes", 0, OptionForm::Value, Option::Lifetimes},
+    {"min", 0, OptionForm::Value, Option::Min},
+    {"max", 0, OptionForm::Value, Option::Max},
+    {"plots", 0, OptionForm::Value, Option::Plots},
+    {"json", 0, OptionForm::Flag, Option::Json},
+    {"fit", 0, OptionForm::Flag, Option::Fit},
+    {"fit-from", 0, OptionForm::Value, Option::FitFrom},
+    {"bins", 0, OptionForm::Value, Option::Bins},
+    {"gate", 0, OptionForm::Value, Option::Gate},
+    {"accept-unlocked-gps", 0, OptionForm::Flag, Option::AcceptUnlockedGps},
+    {"fix-time", 0, OptionForm::Flag, Option::FixTime},
+    {"help", 'h', OptionForm::Flag, Option::Help},
+    {"version", 0, OptionForm::Flag, Option::Version},
 };
 
 constexpr std::int32_t kMaxBins = 100000;
@@ -149,8 +141,7 @@ struct CommandLine {
 };
 
 // GNU-style arguments: --name VALUE or --name=VALUE, "--" ends the options, "-" is
-// the standard input. An option given twice is refused rather than one of them
-// silently winning.
+// the standard input.
 class Parser {
   public:
     Parser(const std::vector<std::string>& args, CommandLine& cmd) : args_(args), cmd_(cmd) {}
@@ -197,8 +188,6 @@ class Parser {
     }
 
     bool apply(Option option, const std::string& shown, const std::string& value) {
-        if (!seen_.insert(option).second)
-            return fail(shown + " is given more than once");
         BatchOptions& o = cmd_.options;
         switch (option) {
             case Option::Events:
@@ -280,7 +269,6 @@ class Parser {
 
     const std::vector<std::string>& args_;
     CommandLine& cmd_;
-    std::set<Option> seen_;
     std::string problem_;
 };
 
@@ -470,7 +458,7 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         return kExitOk;
     }
     if (cmd.version) {
-        out << "velk-batch " << VELK_VERSION << "\n";
+        out << VersionText("velk-batch");
         return kExitOk;
     }
 

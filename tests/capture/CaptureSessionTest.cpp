@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
-#include "support/TestSupport.h"
-#include "capture/CaptureSession.h"
-#include "engine/RecordReader.h"
 #include "batch/BatchRun.h"
 #include "batch/OutputWriters.h"
+#include "capture/CaptureSession.h"
+#include "engine/RecordReader.h"
 #include "support/PtyBoard.h"
 #include "support/QtWait.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {
@@ -81,6 +81,19 @@ class CaptureTest : public ::testing::Test {
                    session_.bytesRecorded() >= target;
         }));
         playing.get();
+    }
+
+    // What the session sent the board, read while the event loop runs: the port
+    // writes what it was given from that loop, so a read that blocks it waits in vain.
+    std::string sentToBoard(std::size_t count) {
+        std::string got;
+        WaitFor(
+            [&] {
+                got += board_.read(count - got.size(), 5ms);
+                return got.size() >= count;
+            },
+            10s);
+        return got;
     }
 
     test::TempDir dir_;
@@ -170,7 +183,7 @@ TEST_F(CaptureTest, CommandsReachTheBoardEachEndingWithCr) {
     ASSERT_TRUE(session_.start(o));
     EXPECT_TRUE(session_.sendCommand(QStringLiteral("ST\r\n")));  // a line end typed along
     ASSERT_TRUE(WaitFor([&] { return sent == QStringLiteral("V1;DG;ST;"); }, 10s));
-    EXPECT_EQ(board_.read(9, 5s), "V1\rDG\rST\r");
+    EXPECT_EQ(sentToBoard(9), "V1\rDG\rST\r");
     session_.stop();
     EXPECT_FALSE(session_.sendCommand(QStringLiteral("CE")));
     // Nothing the board did not send is in the log.

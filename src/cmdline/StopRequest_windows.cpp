@@ -1,6 +1,6 @@
-#include "StopRequest.h"
-
 #include <csignal>
+
+#include "StopRequest.h"
 
 namespace velk {
 

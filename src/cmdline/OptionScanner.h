@@ -1,24 +1,35 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk {
+
+// How an option is given: alone, with a value, or with a value as often as wanted.
+enum class OptionForm {
+    Flag,             // --json
+    Value,            // --min 300
+    RepeatableValue,  // --send V1 --send DG: each one counts
+};
 
 // One option of a command-line tool.
 template <typename Id>
 struct OptionEntry {
     const char* longName;  // "events" for --events
     char shortName;        // 'o' for -o, or 0
-    bool takesValue;
+    OptionForm form;
     Id option;
 };
 
 // Walks a command line as GNU tools read it: "--name value", "--name=value", "-x value",
 // "-xVALUE", "--" ends the options and "-" alone is an argument. Calls
 // positional(argument) and apply(option, shownName, value), either of which may refuse
-// by returning false; the scanner's own refusals go to `problem`.
+// by returning false; the scanner's own refusals go to `problem`. An option given
+// twice, under either of its names, is refused rather than one of them silently
+// winning, unless it is repeatable.
 template <typename Id, std::size_t N, typename Positional, typename Apply>
 class OptionScanner {
   public:
@@ -54,43 +65,53 @@ class OptionScanner {
     bool longOption(const std::string& body) {
         const std::size_t equals = body.find('=');
         const std::string name = body.substr(0, equals);
-        for (const OptionEntry<Id>& entry : table_) {
-            if (name != entry.longName)
+        for (std::size_t index = 0; index < N; ++index) {
+            if (name != table_[index].longName)
                 continue;
             const std::string shown = "--" + name;
-            if (!entry.takesValue) {
+            if (table_[index].form == OptionForm::Flag) {
                 if (equals != std::string::npos)
                     return fail(shown + " takes no value");
-                return apply_(entry.option, shown, std::string());
+                return applyOnce(index, shown, std::string());
             }
             if (equals != std::string::npos)
-                return apply_(entry.option, shown, body.substr(equals + 1));
-            return nextValue(entry.option, shown);
+                return applyOnce(index, shown, body.substr(equals + 1));
+            return nextValue(index, shown);
         }
         return fail("unknown option --" + name);
     }
 
     bool shortOption(const std::string& a) {
-        for (const OptionEntry<Id>& entry : table_) {
-            if (entry.shortName == 0 || a[1] != entry.shortName)
+        for (std::size_t index = 0; index < N; ++index) {
+            const char shortName = table_[index].shortName;
+            if (shortName == 0 || a[1] != shortName)
                 continue;
-            const std::string shown = std::string("-") + entry.shortName;
-            if (!entry.takesValue) {
+            const std::string shown = std::string("-") + shortName;
+            if (table_[index].form == OptionForm::Flag) {
                 if (a.size() > 2)
                     return fail("unknown option " + a);
-                return apply_(entry.option, shown, std::string());
+                return applyOnce(index, shown, std::string());
             }
             if (a.size() > 2)
-                return apply_(entry.option, shown, a.substr(2));
-            return nextValue(entry.option, shown);
+                return applyOnce(index, shown, a.substr(2));
+            return nextValue(index, shown);
         }
         return fail("unknown option " + a);
     }
 
-    bool nextValue(Id option, const std::string& shown) {
+    bool nextValue(std::size_t index, const std::string& shown) {
         if (i_ + 1 >= args_.size())
             return fail(shown + " needs a value");
-        return apply_(option, shown, args_[++i_]);
+        return applyOnce(index, shown, args_[++i_]);
+    }
+
+    // Checked once the value is in hand, so that a missing value is named first.
+    bool applyOnce(std::size_t index, const std::string& shown, const std::string& value) {
+        const OptionEntry<Id>& entry = table_[index];
+        if (seen_[index] && entry.form != OptionForm::RepeatableValue)
+            return fail(shown + " is given more than once");
+        seen_[index] = true;
+        return apply_(entry.option, shown, value);
     }
 
     const std::vector<std::string>& args_;
@@ -99,6 +120,7 @@ class OptionScanner {
     Apply apply_;
     std::string& problem_;
     std::size_t i_ = 0;
+    std::array<bool, N> seen_{};
 };
 
 // Scans `args` against `table`; false, with the reason in `problem` (or wherever the
