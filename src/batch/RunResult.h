@@ -38,9 +38,7 @@ struct RunResult {
     // The outputs the pass wrote; empty for one not asked for.
     std::string eventsPath() const;
     std::string lifetimesPath() const;
-    const DaqSetup& setup() const { return totals.Setup; }
     const RunCounters& counters() const { return totals.Counters; }
-    bool finished() const { return status == BatchStatus::Finished; }
 };
 
 // The result of a pass from the totals it left behind.
