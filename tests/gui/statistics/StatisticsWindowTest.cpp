@@ -14,6 +14,7 @@
 #include "batch/RunResult.h"
 #include "engine/RecordReader.h"
 #include "gui/common/HelpText.h"
+#include "gui/quality/QualityWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/WidgetTestSupport.h"
 
@@ -247,16 +248,24 @@ void FileStatsWidgetTest::placeholdersWithoutEvents() {
     QCOMPARE(box(name)->text(), text);
 }
 
+// The figures are read once from a result the window keeps: with nothing else
+// holding it, the boxes stay, and the quality window opened later is of that run.
 void FileStatsWidgetTest::figuresAreReadOnce() {
-    AnalysisState state = run_;
-    open(state);
+    std::shared_ptr<const RunResult> result = ResultOf(run_);
+    const std::weak_ptr<const RunResult> watched = result;
+    window_ = new StatisticsWindow(std::move(result));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
     const QString records = box(QStringLiteral("txtLine_0"))->text();
-    state.RecordsRead += 1000;
-    state.Counters.ValidEvents = 0;
+    QVERIFY(!watched.expired());
     QCoreApplication::processEvents();
     window_->repaint();
     QCOMPARE(box(QStringLiteral("txtLine_0"))->text(), records);
     QVERIFY(box(QStringLiteral("txtAvgTrig"))->text() != QStringLiteral("-"));
+    Click(window_, QStringLiteral("cmdQuality"));
+    QVERIFY(window_->qualityWindow() != nullptr);
+    QCOMPARE(window_->qualityWindow()->windowTitle(),
+             QStringLiteral("Data Quality — sample-crlf.txt"));
 }
 
 // The row captions form one array without element 7, each with a border.
