@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/AnalysisState.h"
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 
@@ -92,12 +91,10 @@ double TimeBatch(const QString& log, const QString& events, const QString& lifet
 // The window's run with every option ticked, from Process to the end of the run,
 // while a zero-time timer records the longest wait between two turns of the loop.
 WindowRun TimeWindow(const QString& log, const QString& events, const QString& lifetimes) {
-    velk::AnalysisState state;
-    velk::FileSelectionWindow chooser(state);
-    velk::ProcessingWindow window(state, chooser);
-    state.SelectedPath = QFileInfo(log).absoluteFilePath().toStdString();
+    velk::FileSelectionWindow chooser;
+    velk::ProcessingWindow window(chooser);
     WindowRun result;
-    if (!window.load())
+    if (!window.load(QFileInfo(log).absoluteFilePath().toStdString()))
         return result;
     window.show();
     for (const char* name : {"chkStatistics", "chkEvent", "chkLifetime"})

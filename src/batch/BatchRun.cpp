@@ -31,13 +31,11 @@ bool BatchRun::begin(const BatchOptions& options) {
     state_.WriteEvents = options.writeEvents;
     state_.WriteLifetimes = options.writeLifetimes;
     if (options.writeEvents) {
-        state_.EventsPath = options.eventsPath;
         if (!openOutput(writers_.eventsFile(), options.eventsPath))
             return false;
         writers_.WriteEventsHeading(state_);
     }
     if (options.writeLifetimes) {
-        state_.LifetimesPath = options.lifetimesPath;
         if (!openOutput(writers_.lifetimesFile(), options.lifetimesPath))
             return false;
         state_.MinLifetime = options.minLifetime;

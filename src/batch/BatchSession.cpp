@@ -12,7 +12,7 @@ constexpr const char* kIncomplete = " The run stopped; the output is incomplete.
 
 }  // namespace
 
-BatchSession::BatchSession(AnalysisState& state) : state_(state), run_(state, writers_) {}
+BatchSession::BatchSession() : run_(state_, writers_) {}
 
 bool BatchSession::openInput(const std::string& path) {
     ownInput_ = std::make_unique<RecordReader>();
@@ -44,6 +44,7 @@ bool BatchSession::refuse(const std::string& why, bool choices) {
     refusedChoices_ = choices;
     message_ = why + kNotStarted;
     status_ = BatchStatus::Failed;
+    freezeResult();
     return false;
 }
 
@@ -64,6 +65,7 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
     refusedChoices_ = false;
     if (begun_)
         return refuse("A run is already going on.");
+    options_ = options;
     if (state_.Input == nullptr || !state_.Input->isOpen())
         return refuse("No input file is open.");
     const std::string conflict = OutputPathConflict(
@@ -89,10 +91,12 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
         state_.Output = nullptr;
         status_ = BatchStatus::Failed;
         message_ = run_.error() + (outputTouched ? kIncomplete : kNotStarted);
+        freezeResult();
         return false;
     }
     begun_ = true;
     status_ = BatchStatus::Running;
+    result_.reset();
     return true;
 }
 
@@ -117,6 +121,7 @@ BatchStatus BatchSession::settle(BatchStatus status) {
         message_ = why + kIncomplete;
         status_ = BatchStatus::Failed;
     }
+    freezeResult();
     return status_;
 }
 
@@ -141,12 +146,19 @@ void BatchSession::interrupt() {
     state_.Output = nullptr;
     writers_.setSummaries(nullptr);
     markInterrupted();
+    freezeResult();
 }
 
 void BatchSession::markInterrupted() {
     status_ = BatchStatus::Failed;
     message_ = "The run was interrupted after " + std::to_string(state_.RecordsRead) +
                " lines; the output is incomplete.";
+}
+
+// Once the writers no longer feed the summaries, they are frozen with the rest.
+void BatchSession::freezeResult() {
+    result_ = std::make_shared<const RunResult>(
+        MakeRunResult(state_, options_, status_, message_, summaries_));
 }
 
 }  // namespace velk

@@ -7,6 +7,7 @@
 
 #include "BatchRun.h"
 #include "CollectingWriters.h"
+#include "RunResult.h"
 #include "analysis/RunSummaries.h"
 #include "engine/AnalysisState.h"
 #include "engine/RecordReader.h"
@@ -17,16 +18,15 @@ namespace velk {
 // the outputs opened (both proven openable before either is emptied), the run
 // summaries wired in, the run driven in slices, the files closed and every message
 // worded. The windows and the command-line tool only gather choices and show what
-// this says.
+// this says. The session owns its pass's state and its input, so that passes never
+// share anything and two of them can run at once.
 class BatchSession {
   public:
-    explicit BatchSession(AnalysisState& state);
+    BatchSession();
     BatchSession(const BatchSession&) = delete;
     BatchSession& operator=(const BatchSession&) = delete;
 
-    // Opens the input log for a session that owns it (the command-line tool); a
-    // window that holds its input open sets state.Input itself. False, with
-    // message(), when it cannot be read.
+    // Opens the input log. False, with message(), when it cannot be read.
     bool openInput(const std::string& path);
     // Opens the program's standard input, shown as `shownName`. Read once, as it
     // comes: a pipe gives no second pass.
@@ -36,6 +36,8 @@ class BatchSession {
     const std::string& inputFile() const { return inputFile_; }
     // The input this session opened, or null.
     RecordReader* ownInput() const { return ownInput_.get(); }
+    // The pass's own state; only the session changes it.
+    const AnalysisState& state() const { return state_; }
 
     // Checks the choices, opens the outputs and starts the pass. False, with
     // message(), when the run is refused or an output cannot be opened; every
@@ -63,8 +65,9 @@ class BatchSession {
     bool refusedChoices() const { return refusedChoices_; }
     // What went wrong, in words for the user; empty after a run that finished.
     const std::string& message() const { return message_; }
-    // The summaries of the last run that gathered them.
-    std::shared_ptr<RunSummaries> summaries() const { return summaries_; }
+    // What the pass gave, once it has settled (finished, failed, stopped or been
+    // refused); null before and while it runs.
+    std::shared_ptr<const RunResult> result() const { return result_; }
 
   private:
     bool refuse(const std::string& why, bool choices = false);
@@ -72,13 +75,16 @@ class BatchSession {
     BatchStatus settle(BatchStatus status);
     std::string writerError();
     void markInterrupted();
+    void freezeResult();
 
-    AnalysisState& state_;
+    AnalysisState state_;
     std::unique_ptr<RecordReader> ownInput_;
     std::string inputFile_;
     CollectingWriters writers_;
     BatchRun run_;
     std::shared_ptr<RunSummaries> summaries_;
+    BatchOptions options_;
+    std::shared_ptr<const RunResult> result_;
     BatchStatus status_ = BatchStatus::Finished;
     bool begun_ = false;
     bool refusedChoices_ = false;

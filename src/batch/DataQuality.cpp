@@ -55,7 +55,7 @@ Sentence NoGateMessage(const QualityCount& c) {
             Remedy::DefaultGate, "."};
 }
 
-Sentence GpsUnlockedMessage(const AnalysisState& state) {
+Sentence GpsUnlockedMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.GpsUnlocked;
     const bool accepted = state.Corrections.AcceptUnlockedGps;
     const bool neverLocked = c.Count == state.Counters.DataLines;
@@ -82,7 +82,7 @@ std::string TimingStatusMessage(const QualityCount& c) {
            Was(c.Count) + " not counted as valid; check the GPS receiver and its antenna.";
 }
 
-Sentence TimeBackwardsMessage(const AnalysisState& state) {
+Sentence TimeBackwardsMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.TimeBackwards;
     std::string text = CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
                        " more than 0.5 s earlier than the event before, mostly where the "
@@ -98,7 +98,7 @@ Sentence TimeBackwardsMessage(const AnalysisState& state) {
                 ", which the log gives no means to correct."};
 }
 
-Sentence DateRolloverMessage(const AnalysisState& state) {
+Sentence DateRolloverMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.DateRollover;
     std::string text = CountOf(c.Count, "event", "events") + " " + Has(c.Count) +
                        " a date and time that disagree across midnight (the date rolled over "
@@ -193,7 +193,7 @@ std::string QualityFinding::message(const RemedyWords& words) const {
     return lead + words.of(remedy) + tail;
 }
 
-std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state) {
+std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     const QualityCounters& q = state.Quality;
     Findings findings;
     findings.add("no-gate", q.NoGate, NoGateMessage(q.NoGate));
@@ -211,7 +211,7 @@ std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state) {
     return findings.take();
 }
 
-std::vector<std::string> AppliedCorrections(const AnalysisState& state) {
+std::vector<std::string> AppliedCorrections(const PassTotals& state) {
     const CorrectionOptions& options = state.Corrections;
     const QualityCounters& q = state.Quality;
     std::vector<std::string> applied;

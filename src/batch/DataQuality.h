@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnalysisState.h"
+#include "engine/PassTotals.h"
 
 namespace velk {
 
@@ -37,11 +37,11 @@ struct QualityFinding {
 };
 
 // The findings of the pass just made, in a fixed order; none for a clean log.
-std::vector<QualityFinding> DataQualityFindings(const AnalysisState& state);
+std::vector<QualityFinding> DataQualityFindings(const PassTotals& state);
 
 // The corrections that changed something in the pass just made, each named in a
 // few words with how much it changed; empty when none was chosen or none applied.
-std::vector<std::string> AppliedCorrections(const AnalysisState& state);
+std::vector<std::string> AppliedCorrections(const PassTotals& state);
 
 // The member "quality": [{"code", "count", "first_line", "message"}, ...] of a
 // JSON object, without a separating comma, the remedies named in `words`. Bytes

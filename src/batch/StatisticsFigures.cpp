@@ -34,7 +34,7 @@ class BoxList {
     std::vector<BoxText> boxes_;
 };
 
-void FillSetup(BoxList& boxes, const AnalysisState& state) {
+void FillSetup(BoxList& boxes, const PassTotals& state) {
     const DaqSetup& setup = state.Setup;
     boxes.text("txtFilPath", state.InputPath);
     boxes.text("txtSerialNumber", setup.SerialNumber);
@@ -48,7 +48,7 @@ void FillSetup(BoxList& boxes, const AnalysisState& state) {
     boxes.whole("txtPostTrigWindow", setup.PostTrigWindow);
 }
 
-void FillRunTimes(BoxList& boxes, const AnalysisState& state) {
+void FillRunTimes(BoxList& boxes, const PassTotals& state) {
     boxes.text("txtBeginDate", state.BeginDate);
     boxes.text("txtBeginTime", state.BeginTime);
     // Without a completed event LastEvent holds no date of this run.
@@ -65,7 +65,7 @@ void FillRunTimes(BoxList& boxes, const AnalysisState& state) {
     boxes.whole("txtElapsedSeconds", end - state.BeginSeconds);
 }
 
-void FillLinesAndEvents(BoxList& boxes, const AnalysisState& state) {
+void FillLinesAndEvents(BoxList& boxes, const PassTotals& state) {
     const RunCounters& c = state.Counters;
     boxes.whole("txtLine", state.RecordsRead, 0);
     boxes.whole("txtLine", c.HeaderLines, 1);
@@ -172,7 +172,7 @@ std::string NumberText(double value, char decimalSeparator) {
     return text;
 }
 
-std::vector<BoxText> StatisticsFigures(const AnalysisState& state, char decimalSeparator) {
+std::vector<BoxText> StatisticsFigures(const PassTotals& state, char decimalSeparator) {
     BoxList boxes(decimalSeparator);
     FillSetup(boxes, state);
     FillRunTimes(boxes, state);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnalysisState.h"
 #include "engine/BoxText.h"
+#include "engine/PassTotals.h"
 
 namespace velk {
 
@@ -13,7 +13,7 @@ inline constexpr const char* kNoFigure = "-";
 
 // Every value box of the statistics window, in the order the window fills them.
 // This is the only place these figures are computed.
-std::vector<BoxText> StatisticsFigures(const AnalysisState& state, char decimalSeparator = '.');
+std::vector<BoxText> StatisticsFigures(const PassTotals& state, char decimalSeparator = '.');
 
 // Plain number text: digits with a leading "-" when negative; a fraction with the
 // fewest digits (at most 15 significant) that give the value back.

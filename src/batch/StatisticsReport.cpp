@@ -140,7 +140,7 @@ std::string StatisticsReport(const std::vector<BoxText>& boxes) {
            "\n" + EfficiencyGroup(b);
 }
 
-std::string StatisticsJson(const AnalysisState& state, const std::vector<BoxText>& boxes,
+std::string StatisticsJson(const PassTotals& state, const std::vector<BoxText>& boxes,
                            const std::string& analysis, const std::vector<std::string>& members) {
     std::string out = "{\n \"boxes\": {";
     bool first = true;

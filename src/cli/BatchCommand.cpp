@@ -25,7 +25,6 @@
 #include "cmdline/OptionScanner.h"
 #include "cmdline/StopRequest.h"
 #include "cmdline/VersionText.h"
-#include "engine/AnalysisState.h"
 #include "engine/JsonText.h"
 #include "engine/RecordReader.h"
 
@@ -348,19 +347,18 @@ std::string CorrectionsJsonMember(const std::vector<std::string>& corrections) {
     return out + "]";
 }
 
-void PrintResults(const CommandLine& cmd, const AnalysisState& state, const RunSummaries* summaries,
-                  const LifetimeFitResult& fit, std::ostream& out) {
-    const std::vector<BoxText> boxes = StatisticsFigures(state);
-    const std::vector<QualityFinding> findings = DataQualityFindings(state);
-    const std::vector<std::string> corrections = AppliedCorrections(state);
+void PrintResults(const CommandLine& cmd, const RunResult& result, const LifetimeFitResult& fit,
+                  std::ostream& out) {
+    const RunSummaries* summaries = result.summaries.get();
     if (cmd.json) {
         out << StatisticsJson(
-            state, boxes, AnalysisJson(*summaries, fit, cmd.fitOptions),
-            {QualityJsonMember(findings, BatchRemedyWords()), CorrectionsJsonMember(corrections)});
+            result.totals, result.figures, AnalysisJson(*summaries, fit, cmd.fitOptions),
+            {QualityJsonMember(result.findings, BatchRemedyWords()),
+             CorrectionsJsonMember(result.corrections)});
         return;
     }
-    out << StatisticsReport(boxes) << "\n"
-        << QualityReportText(findings, corrections, BatchRemedyWords());
+    out << StatisticsReport(result.figures) << "\n"
+        << QualityReportText(result.findings, result.corrections, BatchRemedyWords());
     if (cmd.fit)
         out << "\nLifetime fit (first candidate of each event, " << summaries->minLifetime()
             << " to " << summaries->maxLifetime() << " ns): " << DescribeFit(fit) << "\n";
@@ -442,8 +440,7 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
 
     // Before the input is opened: a Ctrl-C while a FIFO is waited for is a stop.
     InstallStopHandlers();
-    AnalysisState state;
-    BatchSession session(state);
+    BatchSession session;
     if (!OpenInput(cmd, session)) {
         err << "velk-batch: " << session.message() << "\n";
         return kExitFile;
@@ -468,12 +465,13 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "velk-batch: " << session.message() << "\n";
         return StopRequested() ? kExitStopped : kExitFile;
     }
-    const std::shared_ptr<RunSummaries> summaries = session.summaries();
+    const std::shared_ptr<const RunResult> result = session.result();
+    const std::shared_ptr<const RunSummaries>& summaries = result->summaries;
     LifetimeFitResult fit;
     if (summaries)
         fit = FitRunLifetimes(*summaries, cmd.fitOptions);
-    PrintResults(cmd, state, summaries.get(), fit, out);
-    if (state.Counters.DataLines == 0)
+    PrintResults(cmd, *result, fit, out);
+    if (result->counters().DataLines == 0)
         err << "velk-batch: no data lines: is this a board log?\n";
     if (!cmd.plotsDir.empty() && !WritePlots(cmd, *summaries, fit, problem)) {
         err << "velk-batch: " << problem << "\n";

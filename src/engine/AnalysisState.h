@@ -4,87 +4,17 @@
 #include <cstdint>
 #include <string>
 
-#include "FixedText.h"
-#include "QualityCounters.h"
+#include "PassTotals.h"
 
 namespace velk {
 
 class RecordReader;
 class EventOutput;
 
-// Per-channel arrays are indexed 1 to 4 (channel n is the board's channel n - 1);
-// element 0 is never used, so that the code reads like the board's documentation.
-template <typename T>
-using ChannelArray = std::array<T, 5>;
-
-constexpr int kChannels = 4;
-
-// One event. Times that the board gives in 16 bits are held wider so that no
-// value ever wraps, even for a gate window set at the top of its range.
-struct EventRecord {
-    std::int64_t Seconds = 0;      // whole seconds since the first event of the pass
-    std::int64_t NanoSeconds = 0;  // ns from the last 1PPS signal to the event
-    std::int64_t EventClock = 0;   // FPGA ticks (40 ns) of the event's first line
-    ChannelArray<bool> ChTrig{};
-    ChannelArray<bool> ChRisingSeen{};
-    ChannelArray<bool> ChFallingSeen{};
-    ChannelArray<std::int64_t> ChRisingNs{};     // set in LastEvent only, on completion
-    ChannelArray<std::int32_t> ChRisingTime{};   // TMC counts (1.25 ns) from the event clock
-    ChannelArray<std::int32_t> ChFallingTime{};  // TMC counts from the event clock
-    ChannelArray<std::int32_t> ChTOT{};          // TMC counts, rising to falling edge
-    FixedText<10> UTCTime;                       // "HHMMSS.sss"
-    FixedText<6> UTCDate;                        // "DDMMYY"
-    std::int64_t PPSCount = 0;                   // FPGA ticks at the last 1PPS signal
-    FixedText<1> GPSStatus;
-    std::int32_t GPSSats = 0;
-    std::int32_t GPSTimingStatus = 0;
-    std::int32_t GPSDelay = 0;  // ms
-
-    bool operator==(const EventRecord&) const = default;
-};
-
-// Board settings read from header lines. The three windows are read as 16-bit
-// values (saturating), and the post-trigger window is their exact difference.
-struct DaqSetup {
-    std::string SerialNumber;
-    std::array<bool, 4> ChEnabled{};  // indexed by the board's own channel number 0..3
-    std::int32_t CoincidenceLevel = 0;
-    bool VetoEnabled = false;
-    std::int32_t PreTrigWindow = 0;   // ns
-    std::int32_t GateWindow = 0;      // ns
-    std::int32_t PostTrigWindow = 0;  // ns
-    bool GateFromLog = false;         // a gate line or a DC reply has set GateWindow
-};
-
-// Statistics of one pass. Every counter is 64-bit so that none can wrap.
-struct RunCounters {
-    std::int64_t HeaderLines = 0;
-    std::int64_t DataLines = 0;
-    std::int64_t InvalidGPSStatus = 0;
-    std::int64_t NoGPSUpdate = 0;
-    std::int64_t NoFPGAClock = 0;
-    std::int64_t ValidDataLines = 0;
-    std::int64_t EventsTotal = 0;
-    std::int64_t InvalidEvents = 0;
-    std::int64_t ValidEvents = 0;
-    ChannelArray<std::int64_t> MissingOnly{};
-    ChannelArray<std::int64_t> CoincidenceCount{};
-    std::int64_t TriggersTotal = 0;
-    ChannelArray<std::int64_t> ChTriggerCount{};
-    std::int64_t RisingOrphans = 0;
-    std::int64_t FallingOrphans = 0;
-    std::int64_t FallingBefore = 0;
-    std::int64_t NormalTriggers = 0;
-    std::int64_t MultipleTriggers = 0;
-    // Not shown in any box: tells the statistics whether LastEvent belongs to this pass.
-    std::int64_t EventsCompleted = 0;
-
-    bool operator==(const RunCounters&) const = default;
-};
-
-// Everything the engine knows during a pass. There is one instance for the
-// whole program; windows and the batch driver receive it by reference.
-struct AnalysisState {
+// Everything the engine knows during a pass. There is one instance per pass:
+// the pass that owns it (a batch session, a review session, a capture's live
+// figures) sets its wiring and nothing else shares it.
+struct AnalysisState : PassTotals {
     // Quick fields of the current data line.
     std::int64_t LineClock = 0;
     std::int64_t LineClockOffset = 0;
@@ -92,12 +22,6 @@ struct AnalysisState {
     std::int32_t LineGPSTimingStatus = 0;
 
     EventRecord CurrentEvent;
-    EventRecord LastEvent;
-    DaqSetup Setup;
-
-    std::string BeginDate;
-    std::string BeginTime;
-    std::int64_t BeginSeconds = 0;
 
     // Line and event flags.
     bool EndOfInput = false;
@@ -107,13 +31,7 @@ struct AnalysisState {
     bool IsNewEvent = false;
     bool BelongsToEvent = false;
 
-    // The review window's own stepping flags; the engine never touches them.
-    bool EventInProgress = false;
-    bool EventComplete = false;
-    bool LineHeld = false;
-
-    // Options of the next batch run.
-    bool ShowStatistics = false;
+    // What the writers are asked for in this pass.
     bool WriteEvents = false;
     bool WriteLifetimes = false;
 
@@ -121,24 +39,12 @@ struct AnalysisState {
     std::array<std::string, 5> DisplayLines;  // 1..4
     std::int32_t DisplayCount = 0;
 
-    std::string SelectedPath;
-    std::string InputPath;
-    std::string EventsPath;
-    std::string LifetimesPath;
-
-    std::int64_t EventsWritten = 0;
-    std::int64_t LifetimesWritten = 0;
     std::int32_t MinLifetime = 0;
     std::int32_t MaxLifetime = 0;
     std::int64_t LifetimeNs = 0;
-    std::int64_t RecordsRead = 0;
-
-    RunCounters Counters;
-    QualityCounters Quality;
-    CorrectionOptions Corrections;
 
     // The input file (file 1) and the receiver of completed events. Neither is
-    // owned here: the processing window or the batch driver sets them.
+    // owned here: the pass that owns the state sets them.
     RecordReader* Input = nullptr;
     EventOutput* Output = nullptr;
 };

@@ -16,14 +16,15 @@
 
 namespace velk {
 
-WindowFlow::WindowFlow(AnalysisState& state, QObject* parent)
-    : QObject(parent), state_(state), selectFile_(std::make_unique<FileSelectionWindow>(state)) {
+WindowFlow::WindowFlow(QObject* parent)
+    : QObject(parent), selectFile_(std::make_unique<FileSelectionWindow>()) {
     // The program ends by the flow's own rules: the selection window stays loaded
     // while hidden, and the processing window is hidden while the review is open.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this,
             [this] { QTimer::singleShot(0, this, &WindowFlow::endIfNoWindowShown); });
-    connect(selectFile_.get(), &FileSelectionWindow::inputChosen, this, &WindowFlow::openInput);
+    connect(selectFile_.get(), &FileSelectionWindow::inputChosen, this,
+            [this] { openInput(selectFile_->selectedPath()); });
     connect(selectFile_.get(), &FileSelectionWindow::exitRequested, this, &WindowFlow::endProgram);
     selectFile_->installEventFilter(this);
 #ifdef VELK_HAVE_CAPTURE
@@ -52,21 +53,20 @@ bool WindowFlow::start(const QString& argument) {
     }
     start();
     if (info.isFile()) {
-        state_.SelectedPath = QDir::toNativeSeparators(info.absoluteFilePath()).toStdString();
         selectFile_->hide();
-        openInput();
+        openInput(QDir::toNativeSeparators(info.absoluteFilePath()).toStdString());
     }
     return true;
 }
 
-bool WindowFlow::openInput() {
+bool WindowFlow::openInput(const std::string& path) {
     if (processing_) {
         processing_->show();
         processing_->raise();
         return true;
     }
-    auto window = std::make_unique<ProcessingWindow>(state_, *selectFile_);
-    if (!window->load()) {
+    auto window = std::make_unique<ProcessingWindow>(*selectFile_);
+    if (!window->load(path)) {
         // Back to the selection window, which is shown before the message so that the
         // program never stands without a window; queued, so that the selection
         // window's own handler has finished hiding it.
@@ -99,10 +99,9 @@ void WindowFlow::openCapture() {
 }
 
 void WindowFlow::processCapturedLog(const QString& path) {
-    state_.SelectedPath = path.toStdString();
     if (capture_)
         capture_->hide();
-    openInput();
+    openInput(path.toStdString());
 }
 
 bool WindowFlow::eventFilter(QObject* watched, QEvent* event) {

@@ -2,8 +2,7 @@
 
 #include <QObject>
 #include <memory>
-
-#include "engine/AnalysisState.h"
+#include <string>
 
 namespace velk {
 
@@ -16,7 +15,7 @@ class FileSelectionWindow;
 class WindowFlow : public QObject {
     Q_OBJECT
   public:
-    explicit WindowFlow(AnalysisState& state, QObject* parent = nullptr);
+    explicit WindowFlow(QObject* parent = nullptr);
     ~WindowFlow() override;
 
     // Shows the selection window in input mode.
@@ -25,9 +24,9 @@ class WindowFlow : public QObject {
     // starts; a file is selected too, as if it were clicked in that folder.
     // False, with a line on stderr, when the argument names nothing readable.
     bool start(const QString& argument);
-    // Opens SelectedPath in the processing window; on a file that cannot be read,
-    // says why and goes back to the selection window.
-    bool openInput();
+    // Opens `path` in the processing window; on a file that cannot be read, says
+    // why and goes back to the selection window.
+    bool openInput(const std::string& path);
     // Shows the capture window in place of the selection window; the selection
     // window comes back when it is closed, the processing window opens on the log
     // from its "Process this log". Does nothing where the capture is not built.
@@ -51,7 +50,6 @@ class WindowFlow : public QObject {
     void endIfNoWindowShown();
     void endProgram();
 
-    AnalysisState& state_;
     std::unique_ptr<FileSelectionWindow> selectFile_;
     std::unique_ptr<QWidget> capture_;
     // Declared after the selection window, which it uses to its end.

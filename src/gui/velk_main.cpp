@@ -1,14 +1,12 @@
 #include <QApplication>
 
 #include "WindowFlow.h"
-#include "engine/AnalysisState.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELK"));
     const QStringList args = QApplication::arguments().mid(1);
-    velk::AnalysisState state;
-    velk::WindowFlow flow(state);
+    velk::WindowFlow flow;
     QObject::connect(&flow, &velk::WindowFlow::programEnded, &app, &QCoreApplication::quit);
     if (args.isEmpty())
         flow.start();

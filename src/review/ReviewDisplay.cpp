@@ -216,12 +216,10 @@ const std::string& ReviewBoxes::text(std::string_view key) const {
     return found == byKey_.end() ? none : boxes_[found->second].text;
 }
 
-bool BeginReview(AnalysisState& state) {
+bool BeginReview(AnalysisState& state, ReviewFlags& flags) {
     const bool rewound = BeginPass(state);
     state.Output = nullptr;
-    state.LineHeld = false;
-    state.EventComplete = false;
-    state.EventInProgress = false;
+    flags = ReviewFlags{};
     return rewound;
 }
 
@@ -235,7 +233,7 @@ void ReviewCommandRun::start(ReviewCommand command) {
     else if (command == ReviewCommand::NextHeaderLine)
         state_.IsDataLine = true;
     else if (command == ReviewCommand::NextEvent)
-        state_.EventComplete = false;
+        flags_.EventComplete = false;
 }
 
 bool ReviewCommandRun::runSlice(std::chrono::nanoseconds budget) {
@@ -276,8 +274,8 @@ bool ReviewCommandRun::pass() {
 // Next Record is a single pass. A held line is released silently: it was read
 // and processed by the engine but is never shown.
 bool ReviewCommandRun::nextRecordPass() {
-    if (state_.LineHeld) {
-        state_.LineHeld = false;
+    if (flags_.LineHeld) {
+        flags_.LineHeld = false;
         return true;
     }
     if (!state_.EndOfInput)
@@ -293,8 +291,8 @@ bool ReviewCommandRun::stepUnless(bool reached) {
         showAll();
         return true;
     }
-    if (state_.LineHeld)
-        state_.LineHeld = false;
+    if (flags_.LineHeld)
+        flags_.LineHeld = false;
     else
         stepAndAppend();
     progressLine_ = state_.RecordsRead;
@@ -313,30 +311,31 @@ bool ReviewCommandRun::nextHeaderLinePass() {
 // Next Event shows it first, so that a new event starts at the top of the view.
 bool ReviewCommandRun::nextEventPass() {
     AnalysisState& s = state_;
-    if (s.EventComplete) {
+    ReviewFlags& f = flags_;
+    if (f.EventComplete) {
         if (!s.EndOfInput)
-            s.LineHeld = true;
+            f.LineHeld = true;
         return true;
     }
     if (s.EndOfInput)
         return true;
-    if (s.LineHeld) {
-        s.LineHeld = false;
+    if (f.LineHeld) {
+        f.LineHeld = false;
         AppendDisplayLine(s);
         showEventStep();
         return false;
     }
     StepRecord(s);
-    s.EventComplete =
-        (s.IsNewEvent && s.EventInProgress) || !(s.BelongsToEvent || s.AwaitingFirstEvent);
-    if (!s.EventComplete) {
+    f.EventComplete =
+        (s.IsNewEvent && f.EventInProgress) || !(s.BelongsToEvent || s.AwaitingFirstEvent);
+    if (!f.EventComplete) {
         AppendDisplayLine(s);
         showEventStep();
     }
     if (!s.BelongsToEvent)
-        s.EventInProgress = false;
+        f.EventInProgress = false;
     else if (s.IsNewEvent)
-        s.EventInProgress = true;
+        f.EventInProgress = true;
     return false;
 }
 
@@ -368,8 +367,9 @@ void ReviewCommandRun::showLastEventStep() {
     showPending_ = false;
 }
 
-void RunReviewCommand(AnalysisState& state, ReviewBoxes& boxes, ReviewCommand command) {
-    ReviewCommandRun run(state, boxes);
+void RunReviewCommand(AnalysisState& state, ReviewFlags& flags, ReviewBoxes& boxes,
+                      ReviewCommand command) {
+    ReviewCommandRun run(state, flags, boxes);
     run.start(command);
     run.runToEnd();
 }

@@ -9,6 +9,7 @@
 
 #include "engine/AnalysisState.h"
 #include "engine/BoxText.h"
+#include "review/ReviewFlags.h"
 
 namespace velk {
 
@@ -58,7 +59,7 @@ class ReviewBoxes {
 // The review window's load: starts a pass that writes no output file, whatever
 // the output options say, and forgets the flags of an earlier visit. False when
 // the input could not be rewound.
-bool BeginReview(AnalysisState& state);
+bool BeginReview(AnalysisState& state, ReviewFlags& flags);
 
 enum class ReviewCommand { NextRecord, NextDataLine, NextEvent, NextHeaderLine };
 
@@ -66,7 +67,8 @@ enum class ReviewCommand { NextRecord, NextDataLine, NextEvent, NextHeaderLine }
 // hand control back to its event loop between slices on a large log.
 class ReviewCommandRun {
   public:
-    ReviewCommandRun(AnalysisState& state, ReviewBoxes& boxes) : state_(state), boxes_(boxes) {}
+    ReviewCommandRun(AnalysisState& state, ReviewFlags& flags, ReviewBoxes& boxes)
+        : state_(state), flags_(flags), boxes_(boxes) {}
 
     // Starts a command; a command still running is abandoned.
     void start(ReviewCommand command);
@@ -94,6 +96,7 @@ class ReviewCommandRun {
     void showLastEventStep();
 
     AnalysisState& state_;
+    ReviewFlags& flags_;
     ReviewBoxes& boxes_;
     ReviewCommand command_ = ReviewCommand::NextRecord;
     bool running_ = false;
@@ -106,6 +109,7 @@ class ReviewCommandRun {
 };
 
 // Runs one whole command on the state; the boxes take what it shows.
-void RunReviewCommand(AnalysisState& state, ReviewBoxes& boxes, ReviewCommand command);
+void RunReviewCommand(AnalysisState& state, ReviewFlags& flags, ReviewBoxes& boxes,
+                      ReviewCommand command);
 
 }  // namespace velk

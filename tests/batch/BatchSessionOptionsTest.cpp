@@ -36,8 +36,7 @@ class SessionValues : public ::testing::TestWithParam<ValuesCase> {};
 TEST_P(SessionValues, RefusedBeforeAnyFileOrTaken) {
     const ValuesCase& c = GetParam();
     test::TempDir dir;
-    AnalysisState state;
-    BatchSession session(state);
+    BatchSession session;
     ASSERT_TRUE(session.openInput((test::GoldenDir() / "sample-crlf.txt").string()));
     BatchOptions options;
     options.writeEvents = true;
@@ -52,7 +51,7 @@ TEST_P(SessionValues, RefusedBeforeAnyFileOrTaken) {
         EXPECT_EQ(session.message(),
                   c.refusal + " The run was not started. No file was opened or changed.");
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "events.txt"));
-        EXPECT_EQ(state.RecordsRead, 0);
+        EXPECT_EQ(session.state().RecordsRead, 0);
         return;
     }
     ASSERT_TRUE(begun) << session.message();

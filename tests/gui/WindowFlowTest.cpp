@@ -37,7 +37,7 @@ QJsonObject BatchBoxes(const QString& input) {
 
 // The program started in the example's folder, with the example picked.
 struct Program {
-    Program() : flow(state), ended(&flow, &WindowFlow::programEnded) {
+    Program() : ended(&flow, &WindowFlow::programEnded) {
         const QFileInfo example(ExampleLog());
         input = example.absoluteFilePath();
         flow.selectFile().setDirectory(example.absolutePath());
@@ -59,7 +59,6 @@ struct Program {
         return Control<QCheckBox>(flow.processing(), name);
     }
 
-    AnalysisState state;
     WindowFlow flow;
     QSignalSpy ended;
     QString input;
@@ -211,8 +210,7 @@ void WindowFlowTest::reviewAfterARunLeavesTheOutputsAlone() {
 void WindowFlowTest::inputThatCannotBeReadLeadsBackToTheSelection() {
     QTemporaryDir dir;
     QVERIFY(WriteBytes(dir.filePath("vanishing.txt"), "a log\n"));
-    AnalysisState state;
-    WindowFlow flow(state);
+    WindowFlow flow;
     QSignalSpy ended(&flow, &WindowFlow::programEnded);
     flow.selectFile().setDirectory(dir.path());
     flow.start();
@@ -263,14 +261,13 @@ void WindowFlowTest::commandLineArgumentSelects() {
     QVERIFY(WriteBytes(dir.filePath(QStringLiteral("logs/run.txt")),
                        ReadBytes(QStringLiteral(VELK_EXAMPLES "/example.txt"))));
     const QString previous = QDir::currentPath();
-    AnalysisState state;
-    WindowFlow flow(state);
+    WindowFlow flow;
     QCOMPARE(flow.start(dir.filePath(argument)), known);
     QCOMPARE(flow.processing() != nullptr, opened);
     if (opened) {
         QVERIFY(flow.processing()->isVisible());
         QVERIFY(!flow.selectFile().isVisible());
-        QCOMPARE(QString::fromStdString(state.InputPath),
+        QCOMPARE(Control<QLineEdit>(flow.processing(), QStringLiteral("txtInputFile"))->text(),
                  QDir::toNativeSeparators(dir.filePath(QStringLiteral("logs/run.txt"))));
     } else {
         QVERIFY(flow.selectFile().isVisible());
@@ -310,7 +307,7 @@ void WindowFlowTest::programEnds() {
             Click(processing, QStringLiteral("cmdProcess"));
         }
         QTRY_COMPARE(program.ended.count(), 1);
-        QVERIFY(program.state.Input == nullptr);  // the input file is closed
+        QVERIFY(!program.flow.processing()->inputOpen());  // the input file is closed
     }
     QTRY_COMPARE(program.ended.count(), 1);
 }

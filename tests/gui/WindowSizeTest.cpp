@@ -31,15 +31,15 @@ class WindowSizeTest : public QObject {
     void statisticsLeaveProcessInView();
 
   private:
-    AnalysisState state_;
-    std::unique_ptr<BatchSession> session_;
+    std::shared_ptr<const RunResult> result_;
 };
 
 void WindowSizeTest::initTestCase() {
-    session_ = std::make_unique<BatchSession>(state_);
-    QVERIFY(session_->openInput(VELK_EXAMPLES "/example.txt"));
-    QVERIFY(session_->begin(BatchOptions{}));
-    QCOMPARE(session_->runToEnd(), BatchStatus::Finished);
+    BatchSession session;
+    QVERIFY(session.openInput(VELK_EXAMPLES "/example.txt"));
+    QVERIFY(session.begin(BatchOptions{}));
+    QCOMPARE(session.runToEnd(), BatchStatus::Finished);
+    result_ = session.result();
 }
 
 void WindowSizeTest::fitsASmallScreen_data() {
@@ -50,19 +50,21 @@ void WindowSizeTest::fitsASmallScreen_data() {
 
 void WindowSizeTest::fitsASmallScreen() {
     QFETCH(QString, window);
-    FileSelectionWindow chooser(state_);
+    FileSelectionWindow chooser;
     std::unique_ptr<QWidget> shown;
-    if (window == QLatin1String("selection"))
-        shown = std::make_unique<FileSelectionWindow>(state_);
-    else if (window == QLatin1String("processing"))
-        shown = std::make_unique<ProcessingWindow>(state_, chooser);
-    else if (window == QLatin1String("statistics"))
-        shown = std::make_unique<StatisticsWindow>(state_, session_->summaries());
-    else if (window == QLatin1String("review"))
-        shown = std::make_unique<ReviewWindow>(state_);
-    else
-        shown = std::make_unique<PlotsWindow>(session_->summaries(),
-                                              RunFiles{state_.InputPath, {}, {}});
+    if (window == QLatin1String("selection")) {
+        shown = std::make_unique<FileSelectionWindow>();
+    } else if (window == QLatin1String("processing")) {
+        shown = std::make_unique<ProcessingWindow>(chooser);
+    } else if (window == QLatin1String("statistics")) {
+        shown = std::make_unique<StatisticsWindow>(result_);
+    } else if (window == QLatin1String("review")) {
+        auto review = std::make_unique<ReviewSession>();
+        QVERIFY(review->open(VELK_EXAMPLES "/example.txt"));
+        shown = std::make_unique<ReviewWindow>(std::move(review));
+    } else {
+        shown = std::make_unique<PlotsWindow>(result_);
+    }
     shown->setAttribute(Qt::WA_DeleteOnClose, false);
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
@@ -76,11 +78,9 @@ void WindowSizeTest::fitsASmallScreen() {
 
 // The statistics window opens after a run; the user may want Process next.
 void WindowSizeTest::statisticsLeaveProcessInView() {
-    AnalysisState state;
-    FileSelectionWindow chooser(state);
-    ProcessingWindow processing(state, chooser);
-    state.SelectedPath = VELK_EXAMPLES "/example.txt";
-    QVERIFY(processing.load());
+    FileSelectionWindow chooser;
+    ProcessingWindow processing(chooser);
+    QVERIFY(processing.load(VELK_EXAMPLES "/example.txt"));
     processing.move(40, 40);
     processing.show();
     QVERIFY(QTest::qWaitForWindowExposed(&processing));

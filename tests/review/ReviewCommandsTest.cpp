@@ -45,12 +45,12 @@ TEST(NextRecord, FirstPressShowsLineOneAtTopOfEmptyView) {
 TEST(NextRecord, WhileLineIsHeldChangesNothingThenReadsTheLineAfterIt) {
     Review review(kBackToBack);
     review.run('E');
-    ASSERT_TRUE(review.state.LineHeld);
-    const auto before = review.boxes.all();
+    ASSERT_TRUE(review.flags().LineHeld);
+    const auto before = review.boxes().all();
     review.run('R');
-    EXPECT_FALSE(review.state.LineHeld);
+    EXPECT_FALSE(review.flags().LineHeld);
     for (std::size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(review.boxes.all()[i].text, before[i].text) << before[i].key();
+        EXPECT_EQ(review.boxes().all()[i].text, before[i].text) << before[i].key();
     review.run('R');
     // The held line opened an event, so the view restarted; the held line is never shown.
     EXPECT_EQ(review.view(), (Lines{Shown(5, " - ", DataLine("00002001", kCont)), "", "", ""}));
@@ -68,8 +68,8 @@ TEST(NextDataLine, PassesOverHeaderAndBadLinesToNextGoodOne) {
     EXPECT_EQ(review.box("txtGoodData"), "Yes");
     EXPECT_EQ(review.box("txtEventNew"), "No");
     // Valid counts: the bad line is a data line and an event trigger, but not a good one.
-    ASSERT_EQ(review.state.Counters.DataLines, 2);
-    ASSERT_EQ(review.state.Counters.EventsTotal, 1);
+    ASSERT_EQ(review.state().Counters.DataLines, 2);
+    ASSERT_EQ(review.state().Counters.EventsTotal, 1);
     EXPECT_EQ(review.box("txtDataNumber"), "1");
     EXPECT_EQ(review.box("txtEventNumber"), "0");
 }
@@ -79,7 +79,7 @@ TEST(NextDataLine, ReleasesHeldLineWithoutShowingIt) {
     review.run('E');
     review.run('D');
     EXPECT_EQ(review.view(), (Lines{Shown(5, " - ", DataLine("00002001", kCont)), "", "", ""}));
-    EXPECT_FALSE(review.state.LineHeld);
+    EXPECT_FALSE(review.flags().LineHeld);
 }
 
 TEST(NextEvent, FirstPressReadsHeadersAndWholeFirstEvent) {
@@ -91,8 +91,8 @@ TEST(NextEvent, FirstPressReadsHeadersAndWholeFirstEvent) {
     EXPECT_EQ(review.box("txtEventNumber"), "1");
     EXPECT_EQ(review.box("txtSerialNumber"), "6123");
     EXPECT_EQ(review.box("txtElapsedSeconds"), "0");
-    EXPECT_TRUE(review.state.LineHeld);  // line 6 ended the event
-    EXPECT_EQ(review.state.RecordsRead, 6);
+    EXPECT_TRUE(review.flags().LineHeld);  // line 6 ended the event
+    EXPECT_EQ(review.state().RecordsRead, 6);
 }
 
 TEST(NextEvent, HeaderLinesBetweenEventsCostOneClickEachBeyondTheFirst) {
@@ -118,18 +118,18 @@ TEST(NextEvent, HeaderLinesBetweenEventsCostOneClickEachBeyondTheFirst) {
 TEST(NextEvent, LastLineThatEndsTheEventIsNeverShownAndNotHeld) {
     Review review(kEventsAndHeaders);
     review.runAll("EEEE");
-    EXPECT_TRUE(review.state.EndOfInput);
-    EXPECT_FALSE(review.state.LineHeld);
+    EXPECT_TRUE(review.state().EndOfInput);
+    EXPECT_FALSE(review.flags().LineHeld);
     EXPECT_EQ(review.box("Record4"), "") << "no End of File";
     EXPECT_EQ(review.box("txtLineNumber"), "13");
     // At the end of the input a further press does nothing at all.
-    const auto before = review.boxes.all();
-    const AnalysisState stateBefore = review.state;
+    const auto before = review.boxes().all();
+    const AnalysisState stateBefore = review.state();
     review.run('E');
     for (std::size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(review.boxes.all()[i].text, before[i].text) << before[i].key();
-    EXPECT_EQ(review.state.EventComplete, false);
-    EXPECT_EQ(review.state.Counters, stateBefore.Counters);
+        EXPECT_EQ(review.boxes().all()[i].text, before[i].text) << before[i].key();
+    EXPECT_EQ(review.flags().EventComplete, false);
+    EXPECT_EQ(review.state().Counters, stateBefore.Counters);
 }
 
 TEST(NextEvent, EventOfMoreThanFourLinesShowsItsLastFour) {
@@ -149,7 +149,7 @@ TEST(NextEvent, ChannelWithOnlyAFallingEdgeReadsFalse) {
     // Channel 2: falling edge only; channel 1: rising edge.
     Review review(Log({DataLine("00001000", "A8 00 00 2C 00 00 00 00"), "tail"}));
     review.run('E');
-    ASSERT_TRUE(review.state.CurrentEvent.ChTrig[2]);
+    ASSERT_TRUE(review.state().CurrentEvent.ChTrig[2]);
     EXPECT_EQ(review.box("txtChTrig1"), "True");
     EXPECT_EQ(review.box("txtChTrig2"), "False");
     EXPECT_EQ(review.box("txtChTime2"), "0");
@@ -180,7 +180,7 @@ TEST_P(LastLine, ViewMovesUpAndShowsEndOfFile) {
     Review review(c.log);
     for (int i = 0; i < c.presses; ++i)
         review.run('R');
-    EXPECT_TRUE(review.state.EndOfInput);
+    EXPECT_TRUE(review.state().EndOfInput);
     EXPECT_EQ(review.view(), c.expected);
     // Further presses show again without reading.
     review.run('R');
@@ -220,11 +220,11 @@ TEST_P(CommandAtEnd, ShowsWithoutReading) {
     const AtEndCase& c = GetParam();
     Review review(Log({Gate(1000), c.lastLine}));
     review.runAll("RR");
-    ASSERT_TRUE(review.state.EndOfInput);
+    ASSERT_TRUE(review.state().EndOfInput);
     const Lines view = review.view();
     review.run(c.command);
     EXPECT_EQ(review.view(), view);
-    EXPECT_EQ(review.state.RecordsRead, 2);
+    EXPECT_EQ(review.state().RecordsRead, 2);
     EXPECT_EQ(review.box("txtLineNumber"), "2");
     EXPECT_EQ(review.box("txtDataRecord"), c.dataRecord);
     EXPECT_EQ(review.box("txtGoodData"), c.goodData);
@@ -260,26 +260,26 @@ class CountingOutput : public EventOutput {
 TEST(Load, ReviewWritesNoOutputAndKeepsTheBatchOptions) {
     CountingOutput output;
     Review review(kEventsAndHeaders);
-    review.state.WriteEvents = true;
-    review.state.WriteLifetimes = true;
-    review.state.Output = &output;
+    review.state().WriteEvents = true;
+    review.state().WriteLifetimes = true;
+    review.state().Output = &output;
     review.load();
     review.runAll("EEEEE");
-    ASSERT_GE(review.state.Counters.EventsCompleted, 2);
+    ASSERT_GE(review.state().Counters.EventsCompleted, 2);
     EXPECT_EQ(output.calls, 0);
-    EXPECT_TRUE(review.state.WriteEvents);
-    EXPECT_TRUE(review.state.WriteLifetimes);
+    EXPECT_TRUE(review.state().WriteEvents);
+    EXPECT_TRUE(review.state().WriteLifetimes);
 }
 
 TEST(Load, StartsCleanAfterAnEarlierVisit) {
     Review review(kBackToBack);
     review.runAll("EE");
-    review.state.EventInProgress = true;
-    review.state.LineHeld = true;
+    review.flags().EventInProgress = true;
+    review.flags().LineHeld = true;
     review.load();
-    EXPECT_FALSE(review.state.LineHeld);
-    EXPECT_FALSE(review.state.EventComplete);
-    EXPECT_FALSE(review.state.EventInProgress);
+    EXPECT_FALSE(review.flags().LineHeld);
+    EXPECT_FALSE(review.flags().EventComplete);
+    EXPECT_FALSE(review.flags().EventInProgress);
     review.run('E');  // shows the first event again, not a stale held line
     EXPECT_EQ(review.view(), (Lines{Shown(2, " > ", DataLine("00001000", kOpen)),
                                     Shown(3, " - ", DataLine("00001001", kCont)), "", ""}));
@@ -294,23 +294,23 @@ TEST(Slices, SmallestSlicesGiveTheSameResult) {
     Review sliced(log);
     for (char letter : std::string("RDEHERDHDEEH")) {
         whole.run(letter);
-        ReviewCommandRun run(sliced.state, sliced.boxes);
+        ReviewCommandRun& run = sliced.session.commands();
         run.start(letter == 'R'   ? ReviewCommand::NextRecord
                   : letter == 'D' ? ReviewCommand::NextDataLine
                   : letter == 'E' ? ReviewCommand::NextEvent
                                   : ReviewCommand::NextHeaderLine);
-        const std::int64_t readBefore = sliced.state.RecordsRead;
+        const std::int64_t readBefore = sliced.state().RecordsRead;
         std::int64_t slices = 1;
         while (!run.runSlice(std::chrono::nanoseconds(0)))
             ++slices;
-        for (std::size_t i = 0; i < whole.boxes.all().size(); ++i) {
-            ASSERT_EQ(sliced.boxes.all()[i].text, whole.boxes.all()[i].text)
-                << letter << " " << whole.boxes.all()[i].key();
+        for (std::size_t i = 0; i < whole.boxes().all().size(); ++i) {
+            ASSERT_EQ(sliced.boxes().all()[i].text, whole.boxes().all()[i].text)
+                << letter << " " << whole.boxes().all()[i].key();
         }
-        ASSERT_EQ(sliced.state.LineHeld, whole.state.LineHeld) << letter;
-        ASSERT_EQ(sliced.state.RecordsRead, whole.state.RecordsRead) << letter;
+        ASSERT_EQ(sliced.flags().LineHeld, whole.flags().LineHeld) << letter;
+        ASSERT_EQ(sliced.state().RecordsRead, whole.state().RecordsRead) << letter;
         // A zero budget lets each slice read at most one line.
-        EXPECT_GE(slices, sliced.state.RecordsRead - readBefore) << letter;
+        EXPECT_GE(slices, sliced.state().RecordsRead - readBefore) << letter;
     }
 }
 

@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewAtEnd,
 
 TEST(ShowOperations, BeforeAnyEventShowZeroValuesAndEmptyTexts) {
     test::Review review(test::Log({"H1"}));
-    StepRecord(review.state);
-    const auto texts = ByKey(ShowEventData(review.state));
+    StepRecord(review.state());
+    const auto texts = ByKey(ShowEventData(review.state()));
     EXPECT_EQ(texts.at("txtEventClock"), "0");
     EXPECT_EQ(texts.at("txtPPSOffset"), "0");
     EXPECT_EQ(texts.at("txtUTCDate"), "");
@@ -173,9 +173,9 @@ TEST(ShowOperations, NumbersAreDecimalAndSigned) {
                                    // ch 1: rising TMC 20, falling TMC 5 on the first line
                                    DataLine("0000ABCD", "B4 25 00 00 00 00 00 00", "00000010",
                                             "120000.000", "010120", 'A', '0', "0A", "-0012")}));
-    StepRecord(review.state);
-    StepRecord(review.state);
-    const auto texts = ByKey(ShowAll(review.state));
+    StepRecord(review.state());
+    StepRecord(review.state());
+    const auto texts = ByKey(ShowAll(review.state()));
     EXPECT_EQ(texts.at("txtFPGAClock"), "43981");
     EXPECT_EQ(texts.at("txtGPSSats"), "10");
     EXPECT_EQ(texts.at("txtGPSDelay"), "-12");

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RecordReader.h"
-#include "review/ReviewDisplay.h"
+#include "review/ReviewSession.h"
 #include "support/Logs.h"
 #include "support/TestSupport.h"
 
@@ -16,28 +15,24 @@ namespace velk::test {
 inline const std::string kOpen = "A8 00 28 00 00 00 00 00";  // ch 1 and 2 rising, TMC 8
 inline const std::string kCont = "00 00 00 2A 00 00 00 00";  // ch 2 falling, TMC 10
 
-// The review window's state without the window: the one analysis state, the
-// input over bytes in memory, and the texts of the boxes.
+// The review window's session without the window: its own pass state over bytes
+// in memory, its stepping flags and the texts of its boxes.
 struct Review {
-    AnalysisState state;
-    RecordReader reader;
-    ReviewBoxes boxes;
+    ReviewSession session;
 
     explicit Review(const std::string& bytes, const std::string& path = "fixture.txt") {
-        reader.openBytes(bytes);
-        state.Input = &reader;
-        state.InputPath = path;
+        session.openBytes(bytes, path);
         load();
     }
 
     // What the window's load does: a fresh pass and boxes that read "-".
-    void load() {
-        BeginReview(state);
-        boxes = ReviewBoxes();
-        boxes.setText("txtFilPath", state.InputPath);
-    }
+    void load() { session.load(); }
 
-    void run(ReviewCommand command) { RunReviewCommand(state, boxes, command); }
+    AnalysisState& state() { return session.state(); }
+    ReviewFlags& flags() { return session.flags(); }
+    const ReviewBoxes& boxes() const { return session.boxes(); }
+
+    void run(ReviewCommand command) { session.run(command); }
 
     void run(char letter) {
         switch (letter) {
@@ -60,7 +55,7 @@ struct Review {
             run(c);
     }
 
-    const std::string& box(const std::string& key) const { return boxes.text(key); }
+    const std::string& box(const std::string& key) const { return boxes().text(key); }
 
     std::vector<std::string> view() const {
         return {box("Record1"), box("Record2"), box("Record3"), box("Record4")};

@@ -12,10 +12,13 @@
 namespace velk {
 namespace {
 
-bool Flag(const AnalysisState& state, const QString& name) {
-    const std::pair<const char*, bool> flags[] = {{"LineHeld", state.LineHeld},
-                                                  {"EventComplete", state.EventComplete},
-                                                  {"EventInProgress", state.EventInProgress},
+// The engine's line flags from the pass state, the stepping flags from the review's own.
+bool Flag(const ReviewSession& review, const QString& name) {
+    const AnalysisState& state = review.state();
+    const ReviewFlags& stepping = review.flags();
+    const std::pair<const char*, bool> flags[] = {{"LineHeld", stepping.LineHeld},
+                                                  {"EventComplete", stepping.EventComplete},
+                                                  {"EventInProgress", stepping.EventInProgress},
                                                   {"EndOfInput", state.EndOfInput},
                                                   {"AwaitingFirstEvent", state.AwaitingFirstEvent},
                                                   {"IsDataLine", state.IsDataLine},
@@ -52,12 +55,13 @@ TEST(ReviewGolden, EveryStepMatchesTheReference) {
         for (auto it = boxes.begin(); it != boxes.end(); ++it)
             expected[it.key().toStdString()] = it.value().toString().toStdString();
         std::map<std::string, std::string> shown;
-        for (const BoxText& box : review.boxes.all())
+        for (const BoxText& box : review.boxes().all())
             shown[box.key()] = box.text;
         EXPECT_EQ(shown, expected);
         const QJsonObject flags = step["flags"].toObject();
         for (auto it = flags.begin(); it != flags.end(); ++it)
-            EXPECT_EQ(Flag(review.state, it.key()), it.value().toBool()) << it.key().toStdString();
+            EXPECT_EQ(Flag(review.session, it.key()), it.value().toBool())
+                << it.key().toStdString();
     }
 }
 

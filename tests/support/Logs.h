@@ -62,14 +62,19 @@ inline std::string DataOnlyLog(int count) {
     return Log(lines);
 }
 
+// A reference log repeated until it holds at least `bytes`.
+inline std::string RepeatedLog(const std::string& goldenName, std::size_t bytes) {
+    const std::string sample = ReadFile(GoldenFile(goldenName));
+    std::string log;
+    while (log.size() < bytes)
+        log += sample;
+    return log;
+}
+
 // The reference log with faults repeated to several read-ahead chunks (about 6 MB),
 // so that a file can be changed while most of it is still to be read.
 inline std::string LargeLog() {
-    const std::string sample = ReadFile(GoldenFile("sample-faults-lf.txt"));
-    std::string log;
-    while (log.size() < (std::size_t{6} << 20))
-        log += sample;
-    return log;
+    return RepeatedLog("sample-faults-lf.txt", std::size_t{6} << 20);
 }
 
 }  // namespace velk::test

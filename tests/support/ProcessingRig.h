@@ -22,17 +22,22 @@ struct ProcessingRig {
     // The log goes to `inputName`, a path under the temporary folder.
     explicit ProcessingRig(const QByteArray& log,
                            const QString& inputName = QStringLiteral("input.txt"))
-        : chooser(state), window(state, chooser), answers(chooser) {
+        : window(chooser), answers(chooser) {
         input = dir.filePath(inputName);
         QDir().mkpath(QFileInfo(input).path());
         WriteBytes(input, log);
         chooser.setDirectory(QFileInfo(input).path());
-        state.SelectedPath = input.toStdString();
-        loaded = window.load();
+        loaded = window.load(input.toStdString());
         window.show();
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
+    // What the last run gave; fails the test when no run has ended.
+    const RunResult& result() const {
+        if (!window.lastResult())
+            qFatal("no run has ended");
+        return *window.lastResult();
+    }
     template <typename T = QWidget>
     T* control(const QString& name) const {
         return Control<T>(&window, name);
@@ -54,7 +59,6 @@ struct ProcessingRig {
     }
 
     QTemporaryDir dir;
-    AnalysisState state;
     FileSelectionWindow chooser;
     ProcessingWindow window;
     UserAnswers answers;

@@ -21,16 +21,13 @@
 
 #include "analysis/PlotData.h"
 #include "analysis/RunSummaries.h"
-#include "batch/BatchRun.h"
-#include "batch/CollectingWriters.h"
-#include "engine/AnalysisState.h"
-#include "engine/RecordReader.h"
+#include "batch/BatchSession.h"
 #include "gui/WindowFlow.h"
 #include "gui/plots/PlotsWindow.h"
 #include "gui/processing/ProcessingWindow.h"
+#include "gui/quality/QualityWindow.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
-#include "gui/quality/QualityWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 
 #ifdef VELK_SCREENSHOT_CAPTURE
@@ -87,21 +84,18 @@ bool RunWithAllOutputs(velk::ProcessingWindow& processing, const QTemporaryDir& 
 
 // The statistics of a log with faults, and its data-quality window.
 bool Quality(const QFileInfo& log, const QDir& out) {
-    velk::AnalysisState state;
-    velk::FileSelectionWindow chooser(state);
-    velk::ProcessingWindow processing(state, chooser);
-    state.SelectedPath = log.absoluteFilePath().toStdString();
-    if (!processing.load())
+    velk::FileSelectionWindow chooser;
+    velk::ProcessingWindow processing(chooser);
+    if (!processing.load(log.absoluteFilePath().toStdString()))
         return false;
     processing.show();
     processing.findChild<QCheckBox*>(QStringLiteral("chkStatistics"))->setChecked(true);
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(&processing, &velk::ProcessingWindow::runFinished, &loop,
-                     [&](bool finished) {
-                         ok = finished;
-                         loop.quit();
-                     });
+    QObject::connect(&processing, &velk::ProcessingWindow::runFinished, &loop, [&](bool finished) {
+        ok = finished;
+        loop.quit();
+    });
     if (!processing.startRun(velk::BatchOptions{}))
         return false;
     loop.exec();
@@ -118,15 +112,14 @@ bool Quality(const QFileInfo& log, const QDir& out) {
 bool MainWindows(const QFileInfo& log, const QDir& out) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(log.absolutePath());
-    velk::AnalysisState state;
-    velk::WindowFlow flow(state);
+    velk::WindowFlow flow;
     flow.start();
     Settle();
     bool ok = SaveImage(flow.selectFile(), out, QStringLiteral("selectfile.png"));
-    state.SelectedPath = log.absoluteFilePath().toStdString();
     flow.selectFile().hide();
     QTemporaryDir outputs;
-    if (ok && (!flow.openInput() || !RunWithAllOutputs(*flow.processing(), outputs))) {
+    if (ok && (!flow.openInput(log.absoluteFilePath().toStdString()) ||
+               !RunWithAllOutputs(*flow.processing(), outputs))) {
         Err() << "velk-screenshots: the run for the screenshots failed\n";
         ok = false;
     }
@@ -141,15 +134,12 @@ bool MainWindows(const QFileInfo& log, const QDir& out) {
 }
 
 bool Review(const QFileInfo& log, const QDir& out) {
-    velk::RecordReader reader;
-    if (!reader.open(log.absoluteFilePath().toStdString())) {
-        Err() << QString::fromStdString(reader.error()) << "\n";
+    auto session = std::make_unique<velk::ReviewSession>();
+    if (!session->open(log.absoluteFilePath().toStdString())) {
+        Err() << QString::fromStdString(session->input().error()) << "\n";
         return false;
     }
-    velk::AnalysisState state;
-    state.Input = &reader;
-    state.InputPath = log.fileName().toStdString();
-    velk::ReviewWindow review(state);
+    velk::ReviewWindow review(std::move(session));
     review.show();
     review.findChild<QPushButton*>(QStringLiteral("cmdNextEvent"))->click();
     while (review.commandRunning())
@@ -158,24 +148,14 @@ bool Review(const QFileInfo& log, const QDir& out) {
 }
 
 bool Plots(const QFileInfo& log, const QDir& out) {
-    velk::BatchOptions options;  // lifetimes from 200 to 10000 ns
-    auto summaries = std::make_shared<velk::RunSummaries>(options.minLifetime, options.maxLifetime);
-    velk::AnalysisState state;
-    velk::RecordReader reader;
-    if (!reader.open(log.absoluteFilePath().toStdString())) {
-        Err() << QString::fromStdString(reader.error()) << "\n";
-        return false;
-    }
-    state.Input = &reader;
-    velk::CollectingWriters writers(summaries.get());
-    velk::BatchRun run(state, writers);
-    if (!run.begin(options) || run.runToEnd() != velk::BatchStatus::Finished) {
-        Err() << "velk-screenshots: the pass failed: " << QString::fromStdString(run.error())
+    velk::BatchSession session;  // lifetimes from 200 to 10000 ns
+    if (!session.openInput(log.absoluteFilePath().toStdString()) ||
+        !session.begin(velk::BatchOptions{}) || session.runToEnd() != velk::BatchStatus::Finished) {
+        Err() << "velk-screenshots: the pass failed: " << QString::fromStdString(session.message())
               << "\n";
         return false;
     }
-    velk::PlotsWindow window(summaries,
-                             velk::RunFiles{log.absoluteFilePath().toStdString(), {}, {}});
+    velk::PlotsWindow window(session.result());
     window.show();
     window.findChild<QLineEdit*>(QStringLiteral("txtFitFrom"))->setText(QStringLiteral("500"));
     window.findChild<QPushButton*>(QStringLiteral("cmdFit"))->click();

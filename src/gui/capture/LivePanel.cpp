@@ -148,8 +148,8 @@ void LivePanel::buildQuality(QGridLayout* grid) {
     grid->addWidget(findings_, 2, 0, 1, 4);
 }
 
-void LivePanel::showFigures(const LiveSnapshot& figures, const AnalysisState& state, qint64 bytes) {
-    const RunCounters& counters = state.Counters;
+void LivePanel::showFigures(const LiveSnapshot& figures, const PassTotals& totals, qint64 bytes) {
+    const RunCounters& counters = totals.Counters;
     elapsed_->setText(ElapsedText(figures.elapsedSeconds));
     bytes_->setText(QString::number(bytes));
     lines_->setText(Count(figures.lines));
@@ -167,14 +167,14 @@ void LivePanel::showFigures(const LiveSnapshot& figures, const AnalysisState& st
     noFpgaClock_->setText(Count(counters.NoFPGAClock));
     invalidEvents_->setText(Count(counters.InvalidEvents));
     orphanEdges_->setText(Count(counters.RisingOrphans + counters.FallingOrphans));
-    showFindings(state);
+    showFindings(totals);
 }
 
 // The findings' codes and counts so far; the full sentences come with the
 // statistics once the log is processed.
-void LivePanel::showFindings(const AnalysisState& state) {
+void LivePanel::showFindings(const PassTotals& totals) {
     QStringList found;
-    for (const QualityFinding& finding : DataQualityFindings(state))
+    for (const QualityFinding& finding : DataQualityFindings(totals))
         found << QStringLiteral("%1 (%2)")
                      .arg(QString::fromStdString(finding.code))
                      .arg(finding.count);

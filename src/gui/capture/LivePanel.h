@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "capture/LiveFigures.h"
-#include "engine/AnalysisState.h"
+#include "engine/PassTotals.h"
 
 class QGridLayout;
 class QLineEdit;
@@ -20,7 +20,7 @@ class LivePanel : public QWidget {
   public:
     explicit LivePanel(QWidget* parent = nullptr);
 
-    void showFigures(const LiveSnapshot& figures, const AnalysisState& state, qint64 bytes);
+    void showFigures(const LiveSnapshot& figures, const PassTotals& totals, qint64 bytes);
     // Empty boxes, before the first capture.
     void clearFigures();
 
@@ -28,7 +28,7 @@ class LivePanel : public QWidget {
     QLineEdit* addBox(QGridLayout* grid, int row, int column, const QString& caption,
                       const QString& name, int index = -1);
     void buildCounts(QGridLayout* grid);
-    void showFindings(const AnalysisState& state);
+    void showFindings(const PassTotals& totals);
     void buildRates(QGridLayout* grid);
     void buildGps(QGridLayout* grid);
     void buildQuality(QGridLayout* grid);

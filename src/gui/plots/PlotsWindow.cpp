@@ -125,6 +125,13 @@ PlotsWindow::PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles
     resize(980, 680);  // within a 1366×768 laptop screen with its panel
 }
 
+PlotsWindow::PlotsWindow(std::shared_ptr<const RunResult> result, QWidget* parent)
+    : PlotsWindow(result->summaries,
+                  RunFiles{result->inputPath(), result->eventsPath(), result->lifetimesPath()},
+                  parent) {
+    result_ = std::move(result);
+}
+
 QWidget* PlotsWindow::buildLifetimeTab() {
     auto* tab = buildChartTab(PlotKind::Lifetime);
     lblFitResult_ = new QLabel(tab);

@@ -10,6 +10,7 @@
 #include "analysis/PlotData.h"
 #include "analysis/RunSummaries.h"
 #include "batch/PathCheck.h"
+#include "batch/RunResult.h"
 
 class QChartView;
 class QCheckBox;
@@ -42,6 +43,9 @@ class PlotsWindow : public QWidget {
     // `files`: the files of the run the plots come from, which a save must never replace.
     PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles files,
                 QWidget* parent = nullptr);
+    // The plots of a finished run, which must have gathered summaries; the window
+    // keeps the result.
+    explicit PlotsWindow(std::shared_ptr<const RunResult> result, QWidget* parent = nullptr);
 
     void setPathChooser(PathChooser chooser) { chooser_ = std::move(chooser); }
     void setReplaceQuestion(ReplaceQuestion question) { replaceQuestion_ = std::move(question); }
@@ -70,6 +74,7 @@ class PlotsWindow : public QWidget {
     bool refusedPath(const QString& path);
     void showMessage(const QString& text, bool problem);
 
+    std::shared_ptr<const RunResult> result_;
     std::shared_ptr<const RunSummaries> summaries_;
     RunFiles files_;
     FitOptions fitOptions_;

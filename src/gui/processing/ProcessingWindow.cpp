@@ -22,6 +22,7 @@
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
+#include "review/ReviewSession.h"
 
 namespace velk {
 
@@ -43,9 +44,8 @@ QString NumberText(std::int64_t value) {
 
 }  // namespace
 
-ProcessingWindow::ProcessingWindow(AnalysisState& state, FileSelectionWindow& selectFile,
-                                   QWidget* parent)
-    : QWidget(parent), state_(state), selectFile_(selectFile), session_(state) {
+ProcessingWindow::ProcessingWindow(FileSelectionWindow& selectFile, QWidget* parent)
+    : QWidget(parent), selectFile_(selectFile) {
     setObjectName(QStringLiteral("Processing"));
     setWindowTitle(QStringLiteral("Processing"));
     auto* rows = new QVBoxLayout(this);
@@ -260,23 +260,19 @@ void ProcessingWindow::hideRunControls() {
     }
 }
 
-bool ProcessingWindow::load() {
-    const std::string path = state_.SelectedPath;
+bool ProcessingWindow::load(const std::string& path) {
     if (!input_.open(path)) {
         loadError_ = QString::fromStdString(input_.error());
         return false;
     }
     loadError_.clear();
-    state_.Input = &input_;
+    inputPath_ = path;
     txtInputFile_->setText(QString::fromStdString(path));
-    state_.InputPath = path;
-    state_.AwaitingFirstEvent = true;
     hideRunControls();
     return true;
 }
 
 void ProcessingWindow::lifetimeToggled(bool checked) {
-    state_.WriteLifetimes = checked;
     showLimitControls(checked);
 }
 
@@ -375,18 +371,22 @@ ProcessingWindow::Choice ProcessingWindow::chooseOutput(const QString& prompt,
         case FileSelectionWindow::ChooseResult::Chosen:
             break;
     }
-    path = state_.SelectedPath;
+    path = selectFile_.selectedPath();
     return Choice::Chosen;
 }
 
 bool ProcessingWindow::startRun(const BatchOptions& options) {
     if (isRunning() || ended_)
         return false;
-    state_.ShowStatistics = chkStatistics_->isChecked();
-    if (!session_.begin(options)) {
-        showProblem(QString::fromStdString(session_.message()));
+    // A pass of its own, over its own reader, so that nothing of an earlier run
+    // (shown in its windows) is touched.
+    auto session = std::make_unique<BatchSession>();
+    if (!session->openInput(inputPath_) || !session->begin(options)) {
+        showProblem(QString::fromStdString(session->message()));
         return false;
     }
+    session_ = std::move(session);
+    showStatistics_ = chkStatistics_->isChecked();
     delete statistics_;  // its figures, and its plots, are of the run before
     showOutputControls(options);
     lblRecordsRead_->show();
@@ -403,6 +403,11 @@ StatisticsWindow* ProcessingWindow::statisticsWindow() const {
     return statistics_.data();
 }
 
+bool ProcessingWindow::inputOpen() const {
+    const bool sessionHoldsInput = session_ && session_->ownInput() != nullptr;
+    return input_.isOpen() || (sessionHoldsInput && session_->ownInput()->isOpen());
+}
+
 bool ProcessingWindow::isRunning() const {
     return sliceTimer_->isActive();
 }
@@ -412,18 +417,18 @@ void ProcessingWindow::showOutputControls(const BatchOptions& options) {
         for (QWidget* widget : std::initializer_list<QWidget*>{lblEventsFile_, lblEventsWritten_,
                                                                txtEventsWritten_, txtEventsFile_})
             widget->show();
-        txtEventsFile_->setText(QString::fromStdString(state_.EventsPath));
+        txtEventsFile_->setText(QString::fromStdString(options.eventsPath));
     }
     if (options.writeLifetimes) {
         for (QWidget* widget : std::initializer_list<QWidget*>{
                  lblLifetimesFile_, lblLifetimesWritten_, txtLifetimesWritten_, txtLifetimesFile_})
             widget->show();
-        txtLifetimesFile_->setText(QString::fromStdString(state_.LifetimesPath));
+        txtLifetimesFile_->setText(QString::fromStdString(options.lifetimesPath));
     }
 }
 
 void ProcessingWindow::runNextSlice() {
-    const BatchStatus status = session_.runSlice(sliceTime_);
+    const BatchStatus status = session_->runSlice(sliceTime_);
     showCounters();
     if (status == BatchStatus::Running)
         emit progressShown();
@@ -432,7 +437,7 @@ void ProcessingWindow::runNextSlice() {
 }
 
 void ProcessingWindow::showCounters() {
-    const BatchProgress progress = session_.progress();
+    const BatchProgress progress = session_->progress();
     txtRecordsRead_->setText(NumberText(progress.recordsRead));
     txtEventsWritten_->setText(NumberText(progress.eventsWritten));
     txtLifetimesWritten_->setText(NumberText(progress.lifetimesWritten));
@@ -446,12 +451,13 @@ void ProcessingWindow::finishRun(bool ok) {
     sliceTimer_->stop();
     progressBar_->hide();
     setRunControlsEnabled(true);
+    lastResult_ = session_->result();
     if (!ok) {
-        showProblem(QString::fromStdString(session_.message()));
+        showProblem(QString::fromStdString(session_->message()));
         emit runFinished(false);
         return;
     }
-    if (state_.ShowStatistics)
+    if (showStatistics_)
         showStatistics();
     emit runFinished(true);
 }
@@ -467,7 +473,7 @@ void ProcessingWindow::showStatistics() {
     // A window still open keeps the figures it was filled with; it is only
     // brought to the front.
     if (statistics_.isNull()) {
-        statistics_ = new StatisticsWindow(state_, session_.summaries());
+        statistics_ = new StatisticsWindow(lastResult_);
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
         connect(statistics_, &StatisticsWindow::closeClicked, this, &ProcessingWindow::showAgain);
         PlaceClearOf(statistics_, cmdProcess_);
@@ -481,7 +487,14 @@ void ProcessingWindow::reviewClicked() {
     if (isRunning())
         return;
     delete review_;
-    review_ = new ReviewWindow(state_);
+    // The review reads the log through a pass of its own; the last run's outputs
+    // are only kept from being printed over.
+    auto session = std::make_unique<ReviewSession>();
+    session->open(inputPath_);
+    RunFiles runOutputs;
+    if (lastResult_)
+        runOutputs = {{}, lastResult_->eventsPath(), lastResult_->lifetimesPath()};
+    review_ = new ReviewWindow(std::move(session), runOutputs);
     review_->setAttribute(Qt::WA_DeleteOnClose);
     connect(review_, &ReviewWindow::closed, this, &ProcessingWindow::showAgain);
     review_->show();
@@ -504,7 +517,7 @@ void ProcessingWindow::endProgram() {
     closeFiles();
     // Files cut short must not pass for whole ones.
     if (interrupted)
-        QMessageBox::information(this, windowTitle(), QString::fromStdString(session_.message()));
+        QMessageBox::information(this, windowTitle(), QString::fromStdString(lastResult_->message));
     emit exitRequested();
 }
 
@@ -513,12 +526,17 @@ void ProcessingWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// A run cut short leaves its result too: what it read, and why it is incomplete.
 void ProcessingWindow::closeFiles() {
     sliceTimer_->stop();
-    session_.interrupt();
+    if (session_) {
+        const bool wasRunning = session_->running();
+        session_->interrupt();
+        if (wasRunning)
+            lastResult_ = session_->result();
+        session_.reset();
+    }
     input_.close();
-    state_.Output = nullptr;
-    state_.Input = nullptr;
 }
 
 void ProcessingWindow::showProblem(const QString& text) {

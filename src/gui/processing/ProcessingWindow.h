@@ -5,10 +5,11 @@
 #include <QWidget>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "batch/BatchSession.h"
 #include "batch/OptionCheck.h"
-#include "engine/AnalysisState.h"
+#include "batch/RunResult.h"
 #include "engine/RecordReader.h"
 
 class QCheckBox;
@@ -26,19 +27,18 @@ class StatisticsWindow;
 class FileSelectionWindow;
 
 // The hub window. It holds the input file open from its load to the end of the
-// program, runs the batch run over it a time slice at a time from the event loop
-// (so the window stays responsive on a log of millions of lines), and leads to
-// the review and statistics windows.
+// program, runs a batch pass of its own over it for each Process, a time slice at a
+// time from the event loop (so the window stays responsive on a log of millions of
+// lines), and leads to the review and statistics windows.
 class ProcessingWindow : public QWidget {
     Q_OBJECT
   public:
-    ProcessingWindow(AnalysisState& state, FileSelectionWindow& selectFile,
-                     QWidget* parent = nullptr);
+    explicit ProcessingWindow(FileSelectionWindow& selectFile, QWidget* parent = nullptr);
     ~ProcessingWindow() override;
 
-    // The window's load: opens SelectedPath as the input file. False, with
-    // loadError(), when the file cannot be read; the state is then unchanged.
-    bool load();
+    // The window's load: opens `path` as the input file. False, with loadError(),
+    // when the file cannot be read; the window is then unchanged.
+    bool load(const std::string& path);
     QString loadError() const { return loadError_; }
 
     // Starts a batch run whose output paths and limits are already chosen (Process
@@ -51,6 +51,13 @@ class ProcessingWindow : public QWidget {
     void setSliceTime(std::chrono::nanoseconds time) { sliceTime_ = time; }
     // The statistics window, while it is loaded.
     StatisticsWindow* statisticsWindow() const;
+    // What the last run gave, once it has ended; null before.
+    std::shared_ptr<const RunResult> lastResult() const { return lastResult_; }
+    // The pass of the run going on or last run; null before the first and once
+    // the files are closed.
+    const BatchSession* session() const { return session_.get(); }
+    // Whether any file of the input is still held open.
+    bool inputOpen() const;
 
   signals:
     // The counters and the progress bar were refreshed in the middle of a run.
@@ -101,10 +108,14 @@ class ProcessingWindow : public QWidget {
     void closeFiles();
     void showProblem(const QString& text);
 
-    AnalysisState& state_;
     FileSelectionWindow& selectFile_;
+    std::string inputPath_;
+    // Held open from the load, so that a file that cannot be read is told at once.
     RecordReader input_;
-    BatchSession session_;
+    std::unique_ptr<BatchSession> session_;
+    std::shared_ptr<const RunResult> lastResult_;
+    // The "Statistical Analysis" choice of the run going on.
+    bool showStatistics_ = false;
     QTimer* sliceTimer_ = nullptr;
     std::chrono::nanoseconds sliceTime_ = std::chrono::milliseconds(25);
     QPointer<StatisticsWindow> statistics_;

@@ -81,6 +81,12 @@ QualityWindow::QualityWindow(std::vector<QualityFinding> findings,
     resize(900, 420);
 }
 
+QualityWindow::QualityWindow(std::shared_ptr<const RunResult> result, const QString& title,
+                             QWidget* parent)
+    : QualityWindow(result->findings, result->corrections, title, parent) {
+    result_ = std::move(result);
+}
+
 void QualityWindow::fillFindings(const std::vector<QualityFinding>& findings) {
     tblFindings_->setRowCount(static_cast<int>(findings.size()));
     for (int row = 0; row < static_cast<int>(findings.size()); ++row) {

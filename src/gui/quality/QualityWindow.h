@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batch/DataQuality.h"
+#include "batch/RunResult.h"
 
 class QLabel;
 class QTableWidget;
@@ -18,6 +20,9 @@ class QualityWindow : public QWidget {
   public:
     QualityWindow(std::vector<QualityFinding> findings, std::vector<std::string> corrections,
                   const QString& title, QWidget* parent = nullptr);
+    // The findings and corrections of a run; the window keeps the result.
+    QualityWindow(std::shared_ptr<const RunResult> result, const QString& title,
+                  QWidget* parent = nullptr);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -25,6 +30,7 @@ class QualityWindow : public QWidget {
   private:
     void fillFindings(const std::vector<QualityFinding>& findings);
 
+    std::shared_ptr<const RunResult> result_;
     QTableWidget* tblFindings_ = nullptr;
     QLabel* lblCorrections_ = nullptr;
 };

@@ -47,8 +47,10 @@ QFont TitleFont(QFont font) {
 
 }  // namespace
 
-ReviewWindow::ReviewWindow(AnalysisState& state, QWidget* parent)
-    : QWidget(parent), state_(state), run_(state, boxes_) {
+ReviewWindow::ReviewWindow(std::unique_ptr<ReviewSession> session, const RunFiles& runOutputs,
+                           QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), runFiles_(runOutputs) {
+    runFiles_.input = session_->state().InputPath;
     setWindowTitle(QStringLiteral("Data Review"));
     leftColumnWidth_ = leftColumnWidth();
     auto* layout = new QVBoxLayout(this);
@@ -67,9 +69,8 @@ ReviewWindow::ReviewWindow(AnalysisState& state, QWidget* parent)
     connect(sliceTimer_, &QTimer::timeout, this, &ReviewWindow::runNextSlice);
 
     // The load: a fresh pass over the input, with nothing shown but its path.
-    if (!BeginReview(state_) && state_.Input != nullptr)
+    if (!session_->load())
         showReadProblem(QStringLiteral("The input file could not be read again from its start."));
-    boxes_.setText("txtFilPath", state_.InputPath);
     showBoxes();
 }
 
@@ -90,9 +91,7 @@ QLayout* ReviewWindow::buildCommandRow() {
             [this] { startCommand(ReviewCommand::NextEvent); });
     connect(nextHeader, &QPushButton::clicked, this,
             [this] { startCommand(ReviewCommand::NextHeaderLine); });
-    connect(print, &QPushButton::clicked, this, [this] {
-        PrintWindow(this, {state_.InputPath, state_.EventsPath, state_.LifetimesPath});
-    });
+    connect(print, &QPushButton::clicked, this, [this] { PrintWindow(this, runFiles_); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     for (QPushButton* button : commandButtons_)
         row->addWidget(button);
@@ -311,14 +310,14 @@ void ReviewWindow::buildHelpBox() {
 }
 
 void ReviewWindow::startCommand(ReviewCommand command) {
-    if (run_.running())
+    if (session_->commands().running())
         return;
-    run_.start(command);
+    session_->commands().start(command);
     runNextSlice();
 }
 
 void ReviewWindow::runNextSlice() {
-    if (run_.runSlice(sliceBudget_)) {
+    if (session_->commands().runSlice(sliceBudget_)) {
         sliceTimer_->stop();
         finishCommand();
         return;
@@ -352,7 +351,7 @@ void ReviewWindow::toggleHelp() {
 }
 
 void ReviewWindow::showBoxes() {
-    for (const BoxText& box : boxes_.all()) {
+    for (const BoxText& box : session_->boxes().all()) {
         QLineEdit* widget = boxWidgets_.at(box.key());
         const QString text = QString::fromStdString(box.text);
         if (widget->text() != text) {
@@ -364,25 +363,25 @@ void ReviewWindow::showBoxes() {
 
 // Shown once per slice, so a long command repaints this box at a bounded rate.
 void ReviewWindow::showLineNumberProgress() {
-    if (run_.progressLine() >= 0)
-        txtLineNumber_->setText(QString::number(run_.progressLine()));
+    if (session_->commands().progressLine() >= 0)
+        txtLineNumber_->setText(QString::number(session_->commands().progressLine()));
 }
 
 void ReviewWindow::reportReadFailure() {
-    const RecordReader* input = state_.Input;
-    if (input == nullptr || !input->failed() || readFailureShown_)
+    const RecordReader& input = session_->input();
+    if (!input.failed() || readFailureShown_)
         return;
     readFailureShown_ = true;
     showReadProblem(
         QStringLiteral("The input file could not be read to its end; the review stops at line %1.")
-            .arg(state_.RecordsRead));
+            .arg(session_->state().RecordsRead));
 }
 
 // Not modal, so that a running test or a long command is never held up by it.
 void ReviewWindow::showReadProblem(const QString& problem) {
     QString text = problem;
-    if (state_.Input != nullptr && !state_.Input->error().empty())
-        text += QStringLiteral("\n") + QString::fromStdString(state_.Input->error());
+    if (!session_->input().error().empty())
+        text += QStringLiteral("\n") + QString::fromStdString(session_->input().error());
     auto* message =
         new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     message->setAttribute(Qt::WA_DeleteOnClose);
@@ -408,8 +407,8 @@ void ReviewWindow::placeHelpBox() {
 }
 
 void ReviewWindow::closeEvent(QCloseEvent* event) {
-    if (run_.running()) {
-        run_.abandon();
+    if (session_->commands().running()) {
+        session_->commands().abandon();
         sliceTimer_->stop();
     }
     event->accept();

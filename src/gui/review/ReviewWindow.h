@@ -2,10 +2,11 @@
 
 #include <QWidget>
 #include <chrono>
+#include <memory>
 #include <unordered_map>
 
-#include "engine/AnalysisState.h"
-#include "review/ReviewDisplay.h"
+#include "gui/common/WindowTools.h"
+#include "review/ReviewSession.h"
 
 class QGridLayout;
 class QLabel;
@@ -18,14 +19,19 @@ class QTimer;
 namespace velk {
 
 // Steps through the input by record, data line, event or header line. Making it
-// is its load: it rewinds the input and starts a pass that writes no output.
+// is its load: it starts the session's pass, which writes no output, from the top
+// of its input. A print never replaces the input nor the outputs of the last run
+// (`runOutputs`, whose input is taken from the session).
 class ReviewWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit ReviewWindow(AnalysisState& state, QWidget* parent = nullptr);
+    explicit ReviewWindow(std::unique_ptr<ReviewSession> session, const RunFiles& runOutputs = {},
+                          QWidget* parent = nullptr);
 
     // True while a stepping command is still working through the input.
-    bool commandRunning() const { return run_.running(); }
+    bool commandRunning() const { return session_->commands().running(); }
+    // The review's own pass, flags and boxes.
+    const ReviewSession& session() const { return *session_; }
     // How long a command works between two turns of the event loop.
     void setSliceBudget(std::chrono::nanoseconds budget) { sliceBudget_ = budget; }
 
@@ -68,9 +74,8 @@ class ReviewWindow : public QWidget {
     int leftColumnWidth() const;
     void placeHelpBox();
 
-    AnalysisState& state_;
-    ReviewBoxes boxes_;
-    ReviewCommandRun run_;
+    std::unique_ptr<ReviewSession> session_;
+    RunFiles runFiles_;
     QTimer* sliceTimer_ = nullptr;
     // Short enough that a long command lets the window repaint and respond well
     // inside 100 ms.

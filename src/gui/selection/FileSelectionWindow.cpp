@@ -121,8 +121,8 @@ QString FolderName(const QString& path) {
 
 }  // namespace
 
-FileSelectionWindow::FileSelectionWindow(AnalysisState& state, QWidget* parent)
-    : QWidget(parent), state_(state), startDirectory_(QDir::currentPath()) {
+FileSelectionWindow::FileSelectionWindow(QWidget* parent)
+    : QWidget(parent), startDirectory_(QDir::currentPath()) {
     setObjectName(QStringLiteral("SelectFile"));
     setWindowTitle(QStringLiteral("Open Data File"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -413,7 +413,7 @@ void FileSelectionWindow::leaveDirectoryList(Qt::FocusReason reason) {
 }
 
 void FileSelectionWindow::chooseFile(const QString& name) {
-    state_.SelectedPath = pathInDirectory(name).toStdString();
+    selectedPath_ = pathInDirectory(name).toStdString();
     if (modalLoop_ != nullptr) {
         finishChoice(ChooseResult::Chosen);
         return;
@@ -430,7 +430,7 @@ void FileSelectionWindow::createNewFile() {
         name += kTextSuffix;
         newName_->setText(name);
     }
-    state_.SelectedPath = pathInDirectory(name).toStdString();
+    selectedPath_ = pathInDirectory(name).toStdString();
     finishChoice(ChooseResult::Chosen);
 }
 

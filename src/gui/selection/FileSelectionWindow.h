@@ -3,8 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QWidget>
-
-#include "engine/AnalysisState.h"
+#include <string>
 
 class QComboBox;
 class QEventLoop;
@@ -23,11 +22,11 @@ class FileSelectionWindow : public QWidget {
   public:
     enum class ChooseResult { Chosen, Closed, Exit };
 
-    explicit FileSelectionWindow(AnalysisState& state, QWidget* parent = nullptr);
+    explicit FileSelectionWindow(QWidget* parent = nullptr);
     ~FileSelectionWindow() override;
 
     // Output mode, modal: Chosen when a file was picked or created (its path is
-    // in SelectedPath), Closed when the window was closed through its frame,
+    // selectedPath()), Closed when the window was closed through its frame,
     // Exit when the user pressed Exit (the program is to end).
     ChooseResult ChooseOutputFile(const QString& prompt, const QString& createCaption,
                                   int leftTwips);
@@ -40,9 +39,12 @@ class FileSelectionWindow : public QWidget {
     QString directory() const { return directory_; }
     // Shows "Capture from Board…" in input mode (only where the capture is built).
     void offerCapture(bool offered);
+    // The path of the file last chosen or created; a choice that is abandoned
+    // leaves it as it was.
+    const std::string& selectedPath() const { return selectedPath_; }
 
   signals:
-    // Input mode: a file was clicked; SelectedPath holds its path.
+    // Input mode: a file was clicked; selectedPath() holds its path.
     void inputChosen();
     // Exit was pressed in input mode.
     void exitRequested();
@@ -79,7 +81,7 @@ class FileSelectionWindow : public QWidget {
     void finishChoice(ChooseResult result);
     QString pathInDirectory(const QString& name) const;
 
-    AnalysisState& state_;
+    std::string selectedPath_;
     QLabel* title_ = nullptr;
     QLabel* prompt_ = nullptr;
     QWidget* panel_ = nullptr;

@@ -32,12 +32,11 @@ char DecimalSeparator() {
 
 }  // namespace
 
-StatisticsWindow::StatisticsWindow(const AnalysisState& state,
-                                   std::shared_ptr<const RunSummaries> summaries, QWidget* parent)
-    : QWidget(parent), state_(state), summaries_(std::move(summaries)) {
+StatisticsWindow::StatisticsWindow(std::shared_ptr<const RunResult> result, QWidget* parent)
+    : QWidget(parent), result_(std::move(result)) {
     setObjectName(QStringLiteral("FileStats"));
-    setWindowTitle(
-        RunWindowTitle(QStringLiteral("File Statistics"), state.InputPath, summaries_.get()));
+    setWindowTitle(RunWindowTitle(QStringLiteral("File Statistics"), result_->inputPath(),
+                                  result_->summaries.get()));
     setAttribute(Qt::WA_DeleteOnClose);
     buildWindow();
     TightenRows(this);
@@ -45,8 +44,13 @@ StatisticsWindow::StatisticsWindow(const AnalysisState& state,
     FillStatistics();
 }
 
+// The figures in the user's decimal separator, worked out again from the frozen
+// totals where it is not the result's '.'.
 void StatisticsWindow::FillStatistics() {
-    for (const BoxText& box : StatisticsFigures(state_, DecimalSeparator())) {
+    const char separator = DecimalSeparator();
+    const std::vector<BoxText> figures =
+        separator == '.' ? result_->figures : StatisticsFigures(result_->totals, separator);
+    for (const BoxText& box : figures) {
         auto* edit = findChild<QLineEdit*>(QString::fromStdString(box.objectName()));
         Q_ASSERT_X(edit != nullptr, "FillStatistics", box.objectName().c_str());
         if (edit != nullptr)
@@ -217,11 +221,11 @@ QLayout* StatisticsWindow::buildButtonColumn() {
     for (QPushButton* button : {printButton_, closeButton_, helpButton_})
         column->addWidget(button);
     connect(printButton_, &QPushButton::clicked, this, [this] {
-        PrintWindow(this, {state_.InputPath, state_.EventsPath, state_.LifetimesPath});
+        PrintWindow(this, {result_->inputPath(), result_->eventsPath(), result_->lifetimesPath()});
     });
     connect(closeButton_, &QPushButton::clicked, this, &StatisticsWindow::closeWindow);
     connect(helpButton_, &QPushButton::clicked, this, &StatisticsWindow::toggleHelp);
-    if (summaries_) {
+    if (result_->summaries) {
         plotsButton_ =
             MakeButton(kStatisticsForm, QStringLiteral("cmdPlots"), QStringLiteral("Plots"), this);
         column->insertWidget(1, plotsButton_);
@@ -229,9 +233,9 @@ QLayout* StatisticsWindow::buildButtonColumn() {
     }
     qualityButton_ =
         MakeButton(kStatisticsForm, QStringLiteral("cmdQuality"), QStringLiteral("Quality"), this);
-    column->insertWidget(summaries_ ? 2 : 1, qualityButton_);
+    column->insertWidget(result_->summaries ? 2 : 1, qualityButton_);
     connect(qualityButton_, &QPushButton::clicked, this, &StatisticsWindow::showQuality);
-    const QString summary = QualitySummary(DataQualityFindings(state_).size());
+    const QString summary = QualitySummary(result_->findings.size());
     lblQualitySummary_ =
         MakeCaption(kStatisticsForm, QStringLiteral("lblQualitySummary"), summary, this);
     lblQualitySummary_->setStyleSheet(QStringLiteral("color: rgb(160, 0, 0);"));
@@ -246,8 +250,7 @@ PlotsWindow* StatisticsWindow::plotsWindow() const {
 void StatisticsWindow::showPlots() {
     if (plots_.isNull()) {
         // A window of its own that closes with this one, as the figures it shows do.
-        plots_ = new PlotsWindow(
-            summaries_, RunFiles{state_.InputPath, state_.EventsPath, state_.LifetimesPath}, this);
+        plots_ = new PlotsWindow(result_, this);
         plots_->setWindowFlag(Qt::Window);
         plots_->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -264,8 +267,8 @@ void StatisticsWindow::showQuality() {
     if (quality_.isNull()) {
         // Like the plots: of this run, and closed with its window.
         quality_ = new QualityWindow(
-            DataQualityFindings(state_), AppliedCorrections(state_),
-            RunWindowTitle(QStringLiteral("Data Quality"), state_.InputPath, nullptr), this);
+            result_, RunWindowTitle(QStringLiteral("Data Quality"), result_->inputPath(), nullptr),
+            this);
         quality_->setWindowFlag(Qt::Window);
         quality_->setAttribute(Qt::WA_DeleteOnClose);
     }

@@ -4,8 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "analysis/RunSummaries.h"
-#include "engine/AnalysisState.h"
+#include "batch/RunResult.h"
 
 class QGridLayout;
 class QLabel;
@@ -19,14 +18,16 @@ namespace velk {
 class PlotsWindow;
 class QualityWindow;
 
-// The report of a batch run. Filled once, when it is made (its load).
+// The report of a batch run. Filled once, when it is made (its load), from the
+// run's result, which it keeps for its plots and quality windows: nothing it shows
+// can change after the run.
 class StatisticsWindow : public QWidget {
     Q_OBJECT
   public:
-    // With a summaries, from the run the state holds, the window can show the plots.
-    explicit StatisticsWindow(const AnalysisState& state,
-                              std::shared_ptr<const RunSummaries> summaries = nullptr,
-                              QWidget* parent = nullptr);
+    // With summaries in the result, the window can show the plots.
+    explicit StatisticsWindow(std::shared_ptr<const RunResult> result, QWidget* parent = nullptr);
+
+    const RunResult& result() const { return *result_; }
 
     // The plots window, while it is open.
     PlotsWindow* plotsWindow() const;
@@ -42,7 +43,7 @@ class StatisticsWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    // Sets every value box from the state, once.
+    // Sets every value box from the result, once.
     void FillStatistics();
 
     void buildWindow();
@@ -64,8 +65,7 @@ class StatisticsWindow : public QWidget {
     void showPlots();
     void showQuality();
 
-    const AnalysisState& state_;
-    std::shared_ptr<const RunSummaries> summaries_;
+    std::shared_ptr<const RunResult> result_;
     QPointer<PlotsWindow> plots_;
     QPointer<QualityWindow> quality_;
     QPushButton* printButton_ = nullptr;

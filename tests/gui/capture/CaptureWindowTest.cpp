@@ -49,7 +49,7 @@ void Press(const QWidget* window, const QString& name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-QString BoxText(const QWidget* window, const QString& name) {
+QString ShownText(const QWidget* window, const QString& name) {
     const auto* box = Control<QLineEdit>(window, name);
     return box != nullptr ? box->text() : QStringLiteral("<no %1>").arg(name);
 }
@@ -194,7 +194,7 @@ class CaptureWindowTest : public QObject {
         const QDateTime before = QDateTime::currentDateTimeUtc();
         CaptureWindow window(QDir::tempPath());
         const QDateTime after = QDateTime::currentDateTimeUtc();
-        const QString name = BoxText(&window, QStringLiteral("txtLogName"));
+        const QString name = ShownText(&window, QStringLiteral("txtLogName"));
         const QRegularExpressionMatch match =
             QRegularExpression(QStringLiteral("^run-(\\d{8}-\\d{4})\\.txt$")).match(name);
         QVERIFY2(match.hasMatch(), qPrintable(name));
@@ -205,7 +205,7 @@ class CaptureWindowTest : public QObject {
             return t;
         };
         QVERIFY(named >= minuteOf(before) && named <= minuteOf(after));
-        QCOMPARE(BoxText(&window, QStringLiteral("txtFolder")),
+        QCOMPARE(ShownText(&window, QStringLiteral("txtFolder")),
                  QDir::toNativeSeparators(QDir::tempPath()));
         QCOMPARE(Control<QComboBox>(&window, QStringLiteral("cboBaud"))->currentText(),
                  QStringLiteral("115200"));
@@ -322,22 +322,22 @@ class CaptureWindowTest : public QObject {
         Press(&rig.window, QStringLiteral("cmdStop"));
 
         const QWidget* w = &rig.window;
-        QCOMPARE(BoxText(w, QStringLiteral("txtBytes")), QString::number(bytes.size()));
-        QCOMPARE(BoxText(w, QStringLiteral("txtLines")), counter("RecordsRead"));
-        QCOMPARE(BoxText(w, QStringLiteral("txtDataLines")), counter("DataLines"));
-        QCOMPARE(BoxText(w, QStringLiteral("txtEvents")), counter("EventsTotal"));
-        QCOMPARE(BoxText(w, QStringLiteral("txtInvalidGps")), counter("InvalidGPSStatus"));
-        QCOMPARE(BoxText(w, QStringLiteral("txtNoGpsUpdate")), counter("NoGPSUpdate"));
-        QCOMPARE(BoxText(w, QStringLiteral("txtNoFpgaClock")), counter("NoFPGAClock"));
-        QCOMPARE(BoxText(w, QStringLiteral("txtInvalidEvents")), counter("InvalidEvents"));
-        QCOMPARE(BoxText(w, QStringLiteral("txtOrphanEdges")),
+        QCOMPARE(ShownText(w, QStringLiteral("txtBytes")), QString::number(bytes.size()));
+        QCOMPARE(ShownText(w, QStringLiteral("txtLines")), counter("RecordsRead"));
+        QCOMPARE(ShownText(w, QStringLiteral("txtDataLines")), counter("DataLines"));
+        QCOMPARE(ShownText(w, QStringLiteral("txtEvents")), counter("EventsTotal"));
+        QCOMPARE(ShownText(w, QStringLiteral("txtInvalidGps")), counter("InvalidGPSStatus"));
+        QCOMPARE(ShownText(w, QStringLiteral("txtNoGpsUpdate")), counter("NoGPSUpdate"));
+        QCOMPARE(ShownText(w, QStringLiteral("txtNoFpgaClock")), counter("NoFPGAClock"));
+        QCOMPARE(ShownText(w, QStringLiteral("txtInvalidEvents")), counter("InvalidEvents"));
+        QCOMPARE(ShownText(w, QStringLiteral("txtOrphanEdges")),
                  QString::number(expected.value(QStringLiteral("RisingOrphans")).toInteger() +
                                  expected.value(QStringLiteral("FallingOrphans")).toInteger()));
         for (int n = 1; n <= 4; ++n) {
-            const QString rate = BoxText(w, QStringLiteral("txtTriggerRate_%1").arg(n));
+            const QString rate = ShownText(w, QStringLiteral("txtTriggerRate_%1").arg(n));
             QVERIFY2(rate.endsWith(QStringLiteral(" /s")), qPrintable(rate));
         }
-        QCOMPARE(BoxText(w, QStringLiteral("txtGpsStatus")), QStringLiteral("A (valid)"));
+        QCOMPARE(ShownText(w, QStringLiteral("txtGpsStatus")), QStringLiteral("A (valid)"));
         // The findings so far: the faulty log's GPS status V lines show by their code
         // and count; the clean log has none.
         const QString findings = Control<QLabel>(w, QStringLiteral("lblFindings"))->text();
@@ -496,15 +496,14 @@ class CaptureWindowTest : public QObject {
     void flowLeadsThroughTheCapture() {
         QTemporaryDir dir;
         PtyBoard board(QDir(dir.path()).filePath(QStringLiteral("ttyBOARD")).toStdString());
-        AnalysisState state;
-        WindowFlow flow(state);
+        WindowFlow flow;
         flow.selectFile().setDirectory(dir.path());
         flow.start();
         Press(&flow.selectFile(), QStringLiteral("cmdCapture"));
         auto* capture = qobject_cast<CaptureWindow*>(flow.capture());
         QVERIFY(capture != nullptr && capture->isVisible());
         QVERIFY(!flow.selectFile().isVisible());
-        QCOMPARE(BoxText(capture, QStringLiteral("txtFolder")),
+        QCOMPARE(ShownText(capture, QStringLiteral("txtFolder")),
                  QDir::toNativeSeparators(dir.path()));
 
         capture->close();
@@ -529,15 +528,12 @@ class CaptureWindowTest : public QObject {
 
         QVERIFY(flow.processing() != nullptr && flow.processing()->isVisible());
         QVERIFY(!capture->isVisible());
-        QCOMPARE(QString::fromStdString(state.SelectedPath),
-                 QDir(dir.path()).filePath(QStringLiteral("run.txt")));
-        QCOMPARE(BoxText(flow.processing(), QStringLiteral("txtInputFile")),
+        QCOMPARE(ShownText(flow.processing(), QStringLiteral("txtInputFile")),
                  QDir(dir.path()).filePath(QStringLiteral("run.txt")));
     }
 
     void captureIsOfferedInInputModeOnly() {
-        AnalysisState state;
-        WindowFlow flow(state);
+        WindowFlow flow;
         flow.start();
         auto* button = Control<QPushButton>(&flow.selectFile(), QStringLiteral("cmdCapture"));
         QVERIFY(button != nullptr && button->isVisible());

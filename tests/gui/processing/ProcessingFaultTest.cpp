@@ -91,7 +91,7 @@ void ProcessingFaultTest::inputChangedDuringARun() {
     MemoryPass whole(log.toStdString());
     whole.runToEnd();
     if (ok) {
-        QVERIFY(rig.state.Counters == whole.state.Counters);
+        QVERIFY(rig.result().counters() == whole.state.Counters);
         QCOMPARE(rig.text("txtRecordsRead"), QString::number(whole.state.RecordsRead));
         QCOMPARE(rig.answers.messages(), QStringList{});
         QTRY_VERIFY(rig.window.statisticsWindow() != nullptr);
@@ -103,7 +103,7 @@ void ProcessingFaultTest::inputChangedDuringARun() {
     QVERIFY2(says.contains(QStringLiteral("incomplete")), qPrintable(says));
     QCOMPARE(rig.message(), says);
     QVERIFY(rig.window.statisticsWindow() == nullptr);
-    QVERIFY(rig.state.RecordsRead < whole.state.RecordsRead);
+    QVERIFY(rig.result().totals.RecordsRead < whole.state.RecordsRead);
 }
 
 void ProcessingFaultTest::outputThatCannotBeWritten_data() {
@@ -174,7 +174,6 @@ void ProcessingFaultTest::pathsWithSpacesAndNonAsciiLetters() {
     ProcessingRig rig(ReadBytes(ExampleLog()), folder + QStringLiteral("/run 1.txt"));
     QVERIFY2(rig.loaded, qPrintable(rig.window.loadError()));
     QCOMPARE(rig.text("txtInputFile"), rig.input);
-    QCOMPARE(QByteArray::fromStdString(rig.state.InputPath), QFile::encodeName(rig.input));
     rig.tick(QStringLiteral("chkEvent"), true);
     rig.tick(QStringLiteral("chkLifetime"), true);
     const QString where = rig.path(folder);
@@ -183,6 +182,7 @@ void ProcessingFaultTest::pathsWithSpacesAndNonAsciiLetters() {
     rig.answers.answerChooser(kLifetimesPrompt,
                               TypeNewNameOfAnyLetters(where, QStringLiteral("Lebensdauer \u00e4")));
     QVERIFY(rig.processToEnd());
+    QCOMPARE(QByteArray::fromStdString(rig.result().inputPath()), QFile::encodeName(rig.input));
 
     QVERIFY(rig.lastRunSucceeded);
     QCOMPARE(rig.answers.messages(), QStringList{});

@@ -79,8 +79,9 @@ void ProcessingWidgetTest::loadShowsOnlyTheStartControls() {
     ProcessingRig rig(ExampleBytes());
     QVERIFY(rig.loaded);
     QCOMPARE(rig.text("txtInputFile"), rig.input);
-    QCOMPARE(QString::fromStdString(rig.state.InputPath), rig.input);
-    QVERIFY(rig.state.AwaitingFirstEvent);
+    // The load starts no pass.
+    QVERIFY(rig.window.session() == nullptr);
+    QVERIFY(rig.window.lastResult() == nullptr);
     QCOMPARE(ControlsNotAsExpected(&rig.window, kAlwaysShown, true), QStringList{});
     QCOMPARE(
         ControlsNotAsExpected(
@@ -98,23 +99,19 @@ void ProcessingWidgetTest::inputThatCannotBeReadFailsToLoad() {
     QFETCH(QString, name);
     QTemporaryDir dir;
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
-    AnalysisState state;
-    state.InputPath = "earlier.txt";
-    state.SelectedPath = dir.filePath(name).toStdString();
-    FileSelectionWindow chooser(state);
-    ProcessingWindow window(state, chooser);
+    FileSelectionWindow chooser;
+    ProcessingWindow window(chooser);
 
-    QVERIFY(!window.load());
+    QVERIFY(!window.load(dir.filePath(name).toStdString()));
     QVERIFY2(window.loadError().contains(name), qPrintable(window.loadError()));
-    QCOMPARE(state.InputPath, std::string("earlier.txt"));
-    QVERIFY(state.Input == nullptr);
+    QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("txtInputFile"))->text(), QString());
+    QVERIFY(!window.inputOpen());
 }
 
 void ProcessingWidgetTest::lifetimeLimitControlsFollowTheBox() {
     ProcessingRig rig(ExampleBytes());
     for (bool ticked : {true, false, true, false}) {
         rig.tick(QStringLiteral("chkLifetime"), ticked);
-        QCOMPARE(rig.state.WriteLifetimes, ticked);
         QCOMPARE(ControlsNotAsExpected(&rig.window, kLimitControls, ticked), QStringList{});
     }
     QCOMPARE(rig.text("txtMinimumLifetime"), QStringLiteral("200"));
@@ -193,12 +190,13 @@ void ProcessingWidgetTest::progressAndCountersFollowTheEngine() {
     QStringList wrong;
     int lastValue = 0;
     connect(&rig.window, &ProcessingWindow::progressShown, &rig.window, [&] {
-        const RecordReader* input = rig.state.Input;
+        const RecordReader* input = rig.window.session()->ownInput();
         const int expected = static_cast<int>(input->bytesRead() * 100 / input->length());
         if (bar->value() != expected || bar->value() < lastValue)
             wrong << QStringLiteral("bar %1, expected %2").arg(bar->value()).arg(expected);
         lastValue = bar->value();
-        if (rig.text("txtRecordsRead") != QString::number(rig.state.RecordsRead))
+        if (rig.text("txtRecordsRead") !=
+            QString::number(rig.window.session()->state().RecordsRead))
             wrong << QStringLiteral("records box %1").arg(rig.text("txtRecordsRead"));
     });
     rig.tick(QStringLiteral("chkStatistics"), true);
@@ -207,7 +205,7 @@ void ProcessingWidgetTest::progressAndCountersFollowTheEngine() {
     MemoryPass plain(log.toStdString());
     plain.runToEnd();
     QCOMPARE(wrong, QStringList{});
-    QVERIFY(rig.state.Counters == plain.state.Counters);
+    QVERIFY(rig.result().counters() == plain.state.Counters);
     QCOMPARE(rig.text("txtRecordsRead"), QString::number(plain.state.RecordsRead));
     QCOMPARE(rig.text("txtEventsWritten"), QStringLiteral("0"));
     QCOMPARE(rig.text("txtLifetimesWritten"), QStringLiteral("0"));
@@ -284,7 +282,7 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
     QFETCH(QString, caption);
     ProcessingRig rig(ExampleBytes());
     QVERIFY(rig.processToEnd());  // a first run, whose counts must survive
-    const RunCounters before = rig.state.Counters;
+    const std::shared_ptr<const RunResult> before = rig.window.lastResult();
     const QString recordsShown = rig.text("txtRecordsRead");
     const FolderListing files = ListFolder(rig.dir.path());
     rig.tick(QStringLiteral("chkEvent"), true);
@@ -305,7 +303,7 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);
-    QVERIFY(rig.state.Counters == before);
+    QVERIFY(rig.window.lastResult() == before);
     QCOMPARE(rig.text("txtRecordsRead"), recordsShown);
     QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
 }
@@ -334,7 +332,7 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     QFETCH(QString, because);
     ProcessingRig rig(ExampleBytes());
     QVERIFY(rig.processToEnd());  // a first run, whose counts must survive
-    const RunCounters before = rig.state.Counters;
+    const std::shared_ptr<const RunResult> before = rig.window.lastResult();
     const QString recordsShown = rig.text("txtRecordsRead");
     QVERIFY(WriteBytes(rig.path("existing.txt"), "an earlier file, to be kept\n"));
     const FolderListing files = ListFolder(rig.dir.path());
@@ -370,7 +368,7 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
-    QVERIFY(rig.state.Counters == before);
+    QVERIFY(rig.window.lastResult() == before);
     QCOMPARE(rig.text("txtRecordsRead"), recordsShown);
 }
 
@@ -430,7 +428,7 @@ void ProcessingWidgetTest::secondRunRewritesItsFile() {
     rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
     QVERIFY(rig.processToEnd());
     const QByteArray first = ReadBytes(rig.path("events.txt"));
-    QCOMPARE(LastRecordNumber(first), rig.state.EventsWritten);
+    QCOMPARE(LastRecordNumber(first), rig.result().totals.EventsWritten);
 
     rig.answers.answerChooser(kEventsPrompt, PickFile(rig.dir.path(), "events.txt"));
     QVERIFY(rig.processToEnd());
@@ -487,7 +485,7 @@ void ProcessingWidgetTest::clicksDuringARunStartNothing() {
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QVERIFY(rig.control<QCheckBox>(QStringLiteral("chkLifetime"))->isChecked());
     QVERIFY(!rig.control<QCheckBox>(QStringLiteral("chkEvent"))->isChecked());
-    QVERIFY(rig.state.WriteLifetimes);
+    QVERIFY(rig.result().options.writeLifetimes);
     QVERIFY(RunBatch({rig.input, "--lifetimes", rig.path("batch.txt")}));
     QCOMPARE(ReadBytes(rig.path("lifetimes.txt")), ReadBytes(rig.path("batch.txt")));
 }
@@ -502,7 +500,7 @@ void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
     std::int64_t recordsAtExit = -1;
     connect(&rig.window, &ProcessingWindow::progressShown, &rig.window, [&] {
         if (recordsAtExit < 0) {
-            recordsAtExit = rig.state.RecordsRead;
+            recordsAtExit = rig.window.session()->state().RecordsRead;
             rig.press(QStringLiteral("cmdExit"));
         }
     });
@@ -512,8 +510,8 @@ void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
 
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);
-    QCOMPARE(rig.state.RecordsRead, recordsAtExit);
-    QVERIFY(rig.state.Input == nullptr);
+    QCOMPARE(rig.result().totals.RecordsRead, recordsAtExit);
+    QVERIFY(!rig.window.inputOpen());
     // The user is told the files are cut short, and where.
     QTRY_COMPARE(rig.answers.messages().size(), 1);
     QVERIFY2(rig.answers.messages().first().contains(QStringLiteral("incomplete")) &&
@@ -522,8 +520,8 @@ void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
     // Every record line written before Exit reached the file.
     const QByteArray events = ReadBytes(rig.path("events.txt"));
     QVERIFY(events.startsWith(" \"Events/Triggers File\""));
-    QVERIFY(rig.state.EventsWritten > 0);
-    QCOMPARE(LastRecordNumber(events), rig.state.EventsWritten);
+    QVERIFY(rig.result().totals.EventsWritten > 0);
+    QCOMPARE(LastRecordNumber(events), rig.result().totals.EventsWritten);
 }
 
 void ProcessingWidgetTest::exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened() {
@@ -536,7 +534,7 @@ void ProcessingWidgetTest::exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened()
     QTRY_COMPARE(exit.count(), 1);
 
     QVERIFY(!rig.window.isRunning());
-    QVERIFY(rig.state.Input == nullptr);
+    QVERIFY(!rig.window.inputOpen());
     QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
 }
 
@@ -545,7 +543,7 @@ void ProcessingWidgetTest::closingTheWindowEndsTheProgram() {
     QSignalSpy exit(&rig.window, &ProcessingWindow::exitRequested);
     QVERIFY(rig.window.close());
     QCOMPARE(exit.count(), 1);
-    QVERIFY(rig.state.Input == nullptr);
+    QVERIFY(!rig.window.inputOpen());
 }
 
 void ProcessingWidgetTest::reviewHidesTheWindowUntilItCloses() {

@@ -121,7 +121,7 @@ void QualityWindowTest::defaultGateActsAsTheLogsGateLine() {
         QVERIFY(rig.processToEnd());
         QVERIFY(rig.lastRunSucceeded);
         events[withLine] = ReadBytes(rig.path(QStringLiteral("events.txt")));
-        QCOMPARE(rig.state.Quality.NoGate.Count, 0);
+        QCOMPARE(rig.result().totals.Quality.NoGate.Count, 0);
     }
     // The headings name the input; the events are the same.
     const int body0 = events[0].indexOf("\n", events[0].indexOf("\n") + 1);
@@ -140,7 +140,7 @@ void QualityWindowTest::acceptUnlockedGpsKeepsTheEvents() {
         QVERIFY(rig.loaded);
         rig.tick(QStringLiteral("chkAcceptUnlockedGps"), accept == 1);
         QVERIFY(rig.processToEnd());
-        valid[accept] = rig.state.Counters.ValidEvents;
+        valid[accept] = rig.result().counters().ValidEvents;
     }
     QCOMPARE(valid[0], std::int64_t{0});
     QVERIFY(valid[1] > 200);

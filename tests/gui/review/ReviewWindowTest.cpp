@@ -40,16 +40,19 @@ class DataReviewTest : public QObject {
     Q_OBJECT
 
   private:
-    AnalysisState state_;
-    RecordReader reader_;
     std::unique_ptr<ReviewWindow> review_;
 
     void open(const std::string& log) {
-        reader_.openBytes(log);
-        state_ = AnalysisState{};
-        state_.Input = &reader_;
-        state_.InputPath = "fixture.txt";
-        review_ = std::make_unique<ReviewWindow>(state_);
+        auto session = std::make_unique<ReviewSession>();
+        session->openBytes(log, "fixture.txt");
+        review_ = std::make_unique<ReviewWindow>(std::move(session));
+        review_->show();
+    }
+    // The reference log, shown under its name as the reference run shows it.
+    void openGoldenLog() {
+        auto session = std::make_unique<ReviewSession>();
+        session->openBytes(ReadBytes(GoldenLog()).toStdString(), "review-small.txt");
+        review_ = std::make_unique<ReviewWindow>(std::move(session));
         review_->show();
     }
     QString text(const QString& name) const {
@@ -140,12 +143,7 @@ class DataReviewTest : public QObject {
                 ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/review-small.steps.json")))
                 .array();
         QVERIFY(!steps.isEmpty());
-        QVERIFY(reader_.open(GoldenLog().toStdString()));
-        state_ = AnalysisState{};
-        state_.Input = &reader_;
-        state_.InputPath = "review-small.txt";
-        review_ = std::make_unique<ReviewWindow>(state_);
-        review_->show();
+        openGoldenLog();
         const QMap<QString, const char*> buttons{{"R", "cmdNextRecord"},
                                                  {"D", "cmdNextData"},
                                                  {"E", "cmdNextEvent"},
@@ -155,8 +153,7 @@ class DataReviewTest : public QObject {
             const QString command = step[QStringLiteral("command")].toString();
             if (command == QStringLiteral("L")) {
                 review_.reset();
-                review_ = std::make_unique<ReviewWindow>(state_);
-                review_->show();
+                openGoldenLog();
             } else {
                 QVERIFY2(buttons.contains(command), qPrintable(command));
                 click(buttons.value(command));
@@ -241,9 +238,9 @@ class DataReviewTest : public QObject {
         QVERIFY(review_->commandRunning());
         review_->close();
         QVERIFY(!review_->commandRunning());
-        const std::int64_t linesRead = state_.RecordsRead;
+        const std::int64_t linesRead = review_->session().state().RecordsRead;
         QTest::qWait(20);
-        QCOMPARE(state_.RecordsRead, linesRead);
+        QCOMPARE(review_->session().state().RecordsRead, linesRead);
         QCOMPARE(closed.count(), 1);
     }
 
@@ -256,11 +253,9 @@ class DataReviewTest : public QObject {
     // window back, and a second visit starts afresh.
     void reopenFromProcessingWindow() {
         QFETCH(bool, throughFrame);
-        AnalysisState state;
-        FileSelectionWindow select(state);
-        ProcessingWindow processing(state, select);
-        state.SelectedPath = GoldenLog().toStdString();
-        QVERIFY(processing.load());
+        FileSelectionWindow select;
+        ProcessingWindow processing(select);
+        QVERIFY(processing.load(GoldenLog().toStdString()));
         processing.show();
 
         auto openReview = [&processing]() -> ReviewWindow* {
@@ -279,7 +274,7 @@ class DataReviewTest : public QObject {
         const QString firstEvent = first->findChild<QLineEdit*>("Record_1")->text();
         QVERIFY(firstEvent.startsWith("      28 > "));
         clickIn(first, "cmdNextEvent");
-        QVERIFY(state.LineHeld);
+        QVERIFY(first->session().flags().LineHeld);
         if (throughFrame)
             first->close();
         else
@@ -289,8 +284,9 @@ class DataReviewTest : public QObject {
 
         ReviewWindow* second = openReview();
         QVERIFY(second != nullptr);
-        QVERIFY(!state.LineHeld && !state.EventInProgress && !state.EventComplete);
-        QCOMPARE(state.RecordsRead, 0);
+        const ReviewFlags& flags = second->session().flags();
+        QVERIFY(!flags.LineHeld && !flags.EventInProgress && !flags.EventComplete);
+        QCOMPARE(second->session().state().RecordsRead, 0);
         const ReviewBoxes unfilled;
         for (const BoxText& box : unfilled.all()) {
             const QString name = QString::fromStdString(box.objectName());

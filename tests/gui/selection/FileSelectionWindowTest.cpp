@@ -99,7 +99,6 @@ class SelectFileTest : public QObject {
     QString path(const QString& name) const { return folder_->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> folder_;
-    AnalysisState state_;
     std::unique_ptr<FileSelectionWindow> window_;
 };
 
@@ -112,8 +111,7 @@ void SelectFileTest::init() {
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
-    state_ = AnalysisState{};
-    window_ = std::make_unique<FileSelectionWindow>(state_);
+    window_ = std::make_unique<FileSelectionWindow>();
     QVERIFY(window_->setDirectory(folder_->path()));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -293,18 +291,18 @@ void SelectFileTest::inputChoice() {
         ClickEntry(files, item);
     }
     QCOMPARE(chosen.count(), 1);
-    QCOMPARE(state_.SelectedPath, Native(path(QStringLiteral("data.log"))));
+    QCOMPARE(window_->selectedPath(), Native(path(QStringLiteral("data.log"))));
     QVERIFY(window_->isHidden());
 }
 
 void SelectFileTest::exitInInputModeAsksToEnd() {
     QSignalSpy exit(window_.get(), &FileSelectionWindow::exitRequested);
     QSignalSpy chosen(window_.get(), &FileSelectionWindow::inputChosen);
-    state_.SelectedPath = "kept";
+    const std::string before = window_->selectedPath();
     QTest::mouseClick(control<QPushButton>("cmdExit"), Qt::LeftButton);
     QCOMPARE(exit.count(), 1);
     QCOMPARE(chosen.count(), 0);
-    QCOMPARE(state_.SelectedPath, std::string("kept"));
+    QCOMPARE(window_->selectedPath(), before);
 }
 
 void SelectFileTest::outputModeShowsTheCallersTexts() {
@@ -356,20 +354,19 @@ void SelectFileTest::createAddsSuffix_data() {
 void SelectFileTest::createAddsSuffix() {
     QFETCH(QString, typed);
     QFETCH(QString, name);
-    state_.SelectedPath = "kept";
     const Result result = chooseOutput([&] {
         QTest::keyClicks(control<QLineEdit>("txtNewFileName"), typed);
         QTest::mouseClick(control<QPushButton>("cmdCreate"), Qt::LeftButton);
     });
     QCOMPARE(result, Result::Chosen);
     QCOMPARE(control<QLineEdit>("txtNewFileName")->text(), name);
-    QCOMPARE(state_.SelectedPath, Native(path(name)));
+    QCOMPARE(window_->selectedPath(), Native(path(name)));
     QVERIFY(window_->isHidden());
     QVERIFY(!QFile::exists(path(name)));  // the batch run creates it, not this window
 }
 
 void SelectFileTest::createWithEmptyNameDoesNothing() {
-    state_.SelectedPath = "kept";
+    const std::string before = window_->selectedPath();
     bool stillShown = false;
     const Result result = chooseOutput([&] {
         QTest::mouseClick(control<QPushButton>("cmdCreate"), Qt::LeftButton);
@@ -378,7 +375,7 @@ void SelectFileTest::createWithEmptyNameDoesNothing() {
     });
     QVERIFY(stillShown);
     QCOMPARE(result, Result::Closed);
-    QCOMPARE(state_.SelectedPath, std::string("kept"));
+    QCOMPARE(window_->selectedPath(), before);
 }
 
 void SelectFileTest::createAtRootUsesOneSeparator() {
@@ -388,7 +385,7 @@ void SelectFileTest::createAtRootUsesOneSeparator() {
         QTest::mouseClick(control<QPushButton>("cmdCreate"), Qt::LeftButton);
     });
     QCOMPARE(result, Result::Chosen);
-    QCOMPARE(state_.SelectedPath, Native(QDir::rootPath() + QStringLiteral("events.txt")));
+    QCOMPARE(window_->selectedPath(), Native(QDir::rootPath() + QStringLiteral("events.txt")));
 }
 
 void SelectFileTest::clickingExistingFileInOutputMode() {
@@ -398,12 +395,12 @@ void SelectFileTest::clickingExistingFileInOutputMode() {
         ClickEntry(files, Entry(files, QStringLiteral("a.txt")));
     });
     QCOMPARE(result, Result::Chosen);
-    QCOMPARE(state_.SelectedPath, Native(path(QStringLiteral("a.txt"))));
+    QCOMPARE(window_->selectedPath(), Native(path(QStringLiteral("a.txt"))));
     QCOMPARE(inputSignal.count(), 0);
 }
 
 void SelectFileTest::closingThroughFrameMakesNoChoice() {
-    state_.SelectedPath = "kept";
+    const std::string before = window_->selectedPath();
     bool openedSub = false;
     const Result result = chooseOutput([&] {
         control<QLineEdit>("txtSearchSpec")->setText(QStringLiteral("*.log"));
@@ -414,7 +411,7 @@ void SelectFileTest::closingThroughFrameMakesNoChoice() {
     });
     QVERIFY(openedSub);
     QCOMPARE(result, Result::Closed);
-    QCOMPARE(state_.SelectedPath, std::string("kept"));
+    QCOMPARE(window_->selectedPath(), before);
     // Back as newly loaded: input-mode texts, all files, the starting folder.
     QCOMPARE(control<QLabel>("Label1")->text(), QStringLiteral("Choose an Input File"));
     QVERIFY(control<QPushButton>("cmdCreate")->isHidden());
@@ -426,12 +423,12 @@ void SelectFileTest::closingThroughFrameMakesNoChoice() {
 
 void SelectFileTest::exitInOutputMode() {
     QSignalSpy exit(window_.get(), &FileSelectionWindow::exitRequested);
-    state_.SelectedPath = "kept";
+    const std::string before = window_->selectedPath();
     const Result result =
         chooseOutput([&] { QTest::mouseClick(control<QPushButton>("cmdExit"), Qt::LeftButton); });
     QCOMPARE(result, Result::Exit);
     QCOMPARE(exit.count(), 0);
-    QCOMPARE(state_.SelectedPath, std::string("kept"));
+    QCOMPARE(window_->selectedPath(), before);
 }
 
 QTEST_MAIN(SelectFileTest)

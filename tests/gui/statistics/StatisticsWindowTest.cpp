@@ -11,8 +11,10 @@
 #include <QtTest>
 
 #include "batch/BatchRun.h"
+#include "batch/RunResult.h"
 #include "engine/RecordReader.h"
 #include "gui/common/HelpText.h"
+#include "gui/quality/QualityWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/WidgetTestSupport.h"
 
@@ -38,6 +40,13 @@ AnalysisState PassOver(const QString& name) {
     state.Output = nullptr;
     state.InputPath = name.toStdString();
     return state;
+}
+
+// The result a finished run leaves with those totals.
+std::shared_ptr<const RunResult> ResultOf(const PassTotals& totals,
+                                          std::shared_ptr<const RunSummaries> summaries = nullptr) {
+    return std::make_shared<const RunResult>(
+        MakeRunResult(totals, BatchOptions{}, BatchStatus::Finished, {}, std::move(summaries)));
 }
 
 QJsonObject GoldenBoxes(const QString& name) {
@@ -83,7 +92,7 @@ class FileStatsWidgetTest : public QObject {
 
   private:
     StatisticsWindow* open(const AnalysisState& state) {
-        window_ = new StatisticsWindow(state);
+        window_ = new StatisticsWindow(ResultOf(state));
         window_->show();
         if (!QTest::qWaitForWindowExposed(window_))
             qFatal("the window did not show");
@@ -239,16 +248,24 @@ void FileStatsWidgetTest::placeholdersWithoutEvents() {
     QCOMPARE(box(name)->text(), text);
 }
 
+// The figures are read once from a result the window keeps: with nothing else
+// holding it, the boxes stay, and the quality window opened later is of that run.
 void FileStatsWidgetTest::figuresAreReadOnce() {
-    AnalysisState state = run_;
-    open(state);
+    std::shared_ptr<const RunResult> result = ResultOf(run_);
+    const std::weak_ptr<const RunResult> watched = result;
+    window_ = new StatisticsWindow(std::move(result));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
     const QString records = box(QStringLiteral("txtLine_0"))->text();
-    state.RecordsRead += 1000;
-    state.Counters.ValidEvents = 0;
+    QVERIFY(!watched.expired());
     QCoreApplication::processEvents();
     window_->repaint();
     QCOMPARE(box(QStringLiteral("txtLine_0"))->text(), records);
     QVERIFY(box(QStringLiteral("txtAvgTrig"))->text() != QStringLiteral("-"));
+    Click(window_, QStringLiteral("cmdQuality"));
+    QVERIFY(window_->qualityWindow() != nullptr);
+    QCOMPARE(window_->qualityWindow()->windowTitle(),
+             QStringLiteral("Data Quality — sample-crlf.txt"));
 }
 
 // The row captions form one array without element 7, each with a border.
@@ -321,7 +338,7 @@ void FileStatsWidgetTest::captions() {
 // The title names the run the figures are of: its input file, and the lifetime
 // limits of the summaries the plots come from.
 void FileStatsWidgetTest::titleNamesTheRun() {
-    window_ = new StatisticsWindow(run_, std::make_shared<RunSummaries>(300, 5000));
+    window_ = new StatisticsWindow(ResultOf(run_, std::make_shared<RunSummaries>(300, 5000)));
     QCOMPARE(window_->windowTitle(),
              QStringLiteral("File Statistics — sample-crlf.txt (lifetimes 300 to 5000 ns)"));
 }
