@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/LogGenerator.h"
 #include "batch/OutputWriters.h"
 #include "engine/AnalysisState.h"
 #include "engine/Decoders.h"
 #include "engine/RecordReader.h"
 #include "engine/RecordStepper.h"
+#include "tools/LogGenerator.h"
 
 namespace {
 

@@ -351,10 +351,10 @@ void PrintResults(const CommandLine& cmd, const RunResult& result, const Lifetim
                   std::ostream& out) {
     const RunSummaries* summaries = result.summaries.get();
     if (cmd.json) {
-        out << StatisticsJson(
-            result.totals, result.figures, AnalysisJson(*summaries, fit, cmd.fitOptions),
-            {QualityJsonMember(result.findings, BatchRemedyWords()),
-             CorrectionsJsonMember(result.corrections)});
+        out << StatisticsJson(result.totals, result.figures,
+                              AnalysisJson(*summaries, fit, cmd.fitOptions),
+                              {QualityJsonMember(result.findings, BatchRemedyWords()),
+                               CorrectionsJsonMember(result.corrections)});
         return;
     }
     out << StatisticsReport(result.figures) << "\n"

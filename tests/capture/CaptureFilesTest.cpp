@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "support/TestSupport.h"
 #include "capture/CaptureLog.h"
 #include "capture/DailySplit.h"
 #include "capture/LineSplitter.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/TestSupport.h"
 #include "support/BoardLog.h"
+#include "support/TestSupport.h"
 
 namespace velk {
 namespace {
