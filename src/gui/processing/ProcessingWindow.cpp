@@ -486,11 +486,15 @@ void ProcessingWindow::showStatistics() {
 void ProcessingWindow::reviewClicked() {
     if (isRunning())
         return;
-    delete review_;
     // The review reads the log through a pass of its own; the last run's outputs
-    // are only kept from being printed over.
+    // are only kept from being printed over. A log gone since the load is told
+    // here, and the window stays.
     auto session = std::make_unique<ReviewSession>();
-    session->open(inputPath_);
+    if (!session->open(inputPath_)) {
+        showProblem(QString::fromStdString(session->input().error()));
+        return;
+    }
+    delete review_;
     RunFiles runOutputs;
     if (lastResult_)
         runOutputs = {{}, lastResult_->eventsPath(), lastResult_->lifetimesPath()};

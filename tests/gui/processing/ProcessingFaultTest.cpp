@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "gui/processing/ProcessingWindow.h"
+#include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/Logs.h"
@@ -48,6 +49,7 @@ class ProcessingFaultTest : public QObject {
   private slots:
     void inputChangedDuringARun_data();
     void inputChangedDuringARun();
+    void inputGoneSinceTheLoad();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void pathsWithSpacesAndNonAsciiLetters();
@@ -104,6 +106,28 @@ void ProcessingFaultTest::inputChangedDuringARun() {
     QCOMPARE(rig.message(), says);
     QVERIFY(rig.window.statisticsWindow() == nullptr);
     QVERIFY(rig.result().totals.RecordsRead < whole.state.RecordsRead);
+}
+
+// Each run and each review reads the log through a reader of its own, so a log
+// removed after the load is told when it is needed, and nothing else changes.
+void ProcessingFaultTest::inputGoneSinceTheLoad() {
+    ProcessingRig rig(ReadBytes(ExampleLog()));
+    QVERIFY(rig.loaded);
+    QVERIFY(QFile::remove(rig.input));
+
+    rig.press(QStringLiteral("cmdReview"));
+    QTRY_COMPARE(rig.answers.messages().size(), 1);
+    QVERIFY2(rig.answers.messages().first().contains(QStringLiteral("input.txt")),
+             qPrintable(rig.answers.messages().first()));
+    QVERIFY(ShownWindow<ReviewWindow>() == nullptr);
+    QVERIFY(rig.window.isVisible());
+
+    rig.tick(QStringLiteral("chkStatistics"), true);
+    rig.press(QStringLiteral("cmdProcess"));
+    QTRY_COMPARE(rig.answers.messages().size(), 2);
+    QVERIFY(!rig.window.isRunning());
+    QVERIFY(rig.window.statisticsWindow() == nullptr);
+    QVERIFY(rig.window.isVisible());
 }
 
 void ProcessingFaultTest::outputThatCannotBeWritten_data() {
