@@ -83,19 +83,6 @@ class CaptureTest : public ::testing::Test {
         playing.get();
     }
 
-    // What the session sent the board, read while the event loop runs: the port
-    // writes what it was given from that loop, so a read that blocks it waits in vain.
-    std::string sentToBoard(std::size_t count) {
-        std::string got;
-        WaitFor(
-            [&] {
-                got += board_.read(count - got.size(), 5ms);
-                return got.size() >= count;
-            },
-            10s);
-        return got;
-    }
-
     test::TempDir dir_;
     test::PtyBoard board_;
     CaptureSession session_;
@@ -183,7 +170,7 @@ TEST_F(CaptureTest, CommandsReachTheBoardEachEndingWithCr) {
     ASSERT_TRUE(session_.start(o));
     EXPECT_TRUE(session_.sendCommand(QStringLiteral("ST\r\n")));  // a line end typed along
     ASSERT_TRUE(WaitFor([&] { return sent == QStringLiteral("V1;DG;ST;"); }, 10s));
-    EXPECT_EQ(sentToBoard(9), "V1\rDG\rST\r");
+    EXPECT_EQ(ReadWhileEventLoopRuns(board_, 9), "V1\rDG\rST\r");
     session_.stop();
     EXPECT_FALSE(session_.sendCommand(QStringLiteral("CE")));
     // Nothing the board did not send is in the log.

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace velk::test {
 
@@ -19,6 +20,22 @@ inline bool WaitFor(const std::function<bool()>& done,
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Reads `count` bytes from `board` (a PtyBoard) while the event loop runs: a serial
+// port writes what it was given from that loop, so a read that blocked it would
+// wait in vain. Fewer bytes when they have not all come within 10 s.
+template <typename Board>
+std::string ReadWhileEventLoopRuns(Board& board, std::size_t count) {
+    using namespace std::chrono_literals;
+    std::string got;
+    WaitFor(
+        [&] {
+            got += board.read(count - got.size(), 5ms);
+            return got.size() >= count;
+        },
+        10s);
+    return got;
 }
 
 }  // namespace velk::test

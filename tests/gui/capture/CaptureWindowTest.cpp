@@ -151,18 +151,6 @@ struct Rig {
         playing.get();
         return recorded;
     }
-
-    // What the window sent, read while its event loop runs: the port writes from there.
-    std::string sentToBoard(std::size_t count) {
-        std::string got;
-        WaitFor(
-            [&] {
-                got += board.read(count - got.size(), 5ms);
-                return got.size() >= count;
-            },
-            10s);
-        return got;
-    }
 };
 
 }  // namespace
@@ -242,12 +230,12 @@ class CaptureWindowTest : public QObject {
         auto* box = Control<QLineEdit>(&rig.window, QStringLiteral("txtCommand"));
         QTest::keyClicks(box, QStringLiteral("V1"));
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(rig.sentToBoard(3), std::string("V1\r"));
+        QCOMPARE(ReadWhileEventLoopRuns(rig.board, 3), std::string("V1\r"));
         QCOMPARE(box->text(), QString());
         QTest::keyClicks(box, QStringLiteral("dg"));
         QTest::mouseClick(Control<QPushButton>(&rig.window, QStringLiteral("cmdSend")),
                           Qt::LeftButton);
-        QCOMPARE(rig.sentToBoard(3), std::string("dg\r"));
+        QCOMPARE(ReadWhileEventLoopRuns(rig.board, 3), std::string("dg\r"));
         QTest::keyClick(box, Qt::Key_Up);
         QCOMPARE(box->text(), QStringLiteral("dg"));
         QTest::keyClick(box, Qt::Key_Up);
@@ -255,7 +243,7 @@ class CaptureWindowTest : public QObject {
         QTest::keyClick(box, Qt::Key_Down);
         QCOMPARE(box->text(), QStringLiteral("dg"));
         QTest::keyClick(box, Qt::Key_Return);  // a command from the history goes as typed
-        QCOMPARE(rig.sentToBoard(3), std::string("dg\r"));
+        QCOMPARE(ReadWhileEventLoopRuns(rig.board, 3), std::string("dg\r"));
     }
 
     void commonCommandButtonsSendTheirCommands_data() {
@@ -274,7 +262,7 @@ class CaptureWindowTest : public QObject {
         QVERIFY(!Control<QPushButton>(&rig.window, button)->isEnabled());  // no port yet
         QVERIFY(rig.start());
         Press(&rig.window, button);
-        QCOMPARE(QByteArray::fromStdString(rig.sentToBoard(3)), sent);
+        QCOMPARE(QByteArray::fromStdString(ReadWhileEventLoopRuns(rig.board, 3)), sent);
     }
 
     void startRecordsAndStopOffersTheLogForProcessing() {
