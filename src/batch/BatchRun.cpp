@@ -14,7 +14,7 @@ constexpr int kStepsPerClockCheck = 512;
 }  // namespace
 
 bool BatchRun::openOutput(OutputFile& file, const std::string& path) {
-    if (file.open(path))
+    if (file.open(path, readerWait_))
         return true;
     error_ = file.error();
     status_ = BatchStatus::Failed;

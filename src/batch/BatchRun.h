@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "OutputWriters.h"
 #include "engine/AnalysisState.h"
@@ -43,6 +44,9 @@ class BatchRun {
     // rewinds the input and resets the state. False, with error(), when an output
     // cannot be opened; the input and the counters are then untouched.
     bool begin(const BatchOptions& options);
+    // Asked while an output FIFO waits for a program to read it: false gives up,
+    // as on a stop request. Unset, the wait lasts until a reader comes.
+    void setReaderWait(std::function<bool()> keepWaiting) { readerWait_ = std::move(keepWaiting); }
 
     // Steps until the end of the input or until `budget` has passed.
     BatchStatus runSlice(std::chrono::nanoseconds budget);
@@ -64,6 +68,7 @@ class BatchRun {
     OutputWriters& writers_;
     BatchStatus status_ = BatchStatus::Finished;
     std::string error_;
+    std::function<bool()> readerWait_;
 };
 
 }  // namespace velk

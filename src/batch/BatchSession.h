@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "BatchRun.h"
 #include "CollectingWriters.h"
@@ -45,6 +46,10 @@ class BatchSession {
     // Without `gatherSummaries` no summaries are kept, which spares a plain run
     // the second pair search per event.
     bool begin(const BatchOptions& options, bool gatherSummaries = true);
+    // Asked while an output FIFO waits for a program to read it (see BatchRun).
+    void setReaderWait(std::function<bool()> keepWaiting) {
+        run_.setReaderWait(std::move(keepWaiting));
+    }
 
     // Steps until the end of the input or until `budget` has passed; at the end
     // the output files are closed.

@@ -10,14 +10,6 @@ namespace velk {
 
 namespace {
 
-std::FILE* OpenForWriting(const std::string& path) {
-#ifdef _WIN32
-    return _wfopen(std::filesystem::u8path(path).c_str(), L"wb");
-#else
-    return std::fopen(path.c_str(), "wb");
-#endif
-}
-
 std::FILE* OpenForAppending(const std::string& path) {
 #ifdef _WIN32
     return _wfopen(std::filesystem::u8path(path).c_str(), L"ab");
@@ -30,16 +22,34 @@ std::string FolderMessage(const std::string& path) {
     return "Cannot write \"" + path + "\": it is a folder.";
 }
 
+// A FIFO's reader would take the probe's close for the end of the output, and a
+// device may act on being opened; the run opens these once, and reports its errors.
+bool IsStreamDevice(const std::filesystem::file_status& status) {
+    return std::filesystem::is_fifo(status) || std::filesystem::is_character_file(status) ||
+           std::filesystem::is_socket(status);
+}
+
+// The file the probe made, through a link whose target did not exist too.
+void RemoveMadeFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path made = std::filesystem::canonical(path, ec);
+    if (!ec)
+        std::filesystem::remove(made, ec);
+}
+
 }  // namespace
 
 bool OutputFile::CanOpen(const std::string& path, std::string& error) {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::u8path(path);
-    if (std::filesystem::is_directory(p, ec)) {
+    const std::filesystem::file_status target = std::filesystem::status(p, ec);
+    if (std::filesystem::is_directory(target)) {
         error = FolderMessage(path);
         return false;
     }
-    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+    if (IsStreamDevice(target))
+        return true;
+    const bool existed = std::filesystem::exists(target);
     std::FILE* probe = OpenForAppending(path);
     if (probe == nullptr) {
         error = "Cannot open \"" + path + "\": " + std::strerror(errno) + ".";
@@ -47,7 +57,7 @@ bool OutputFile::CanOpen(const std::string& path, std::string& error) {
     }
     std::fclose(probe);
     if (!existed)
-        std::filesystem::remove(p, ec);
+        RemoveMadeFile(p);
     return true;
 }
 
@@ -61,7 +71,7 @@ OutputFile::~OutputFile() {
     close();
 }
 
-bool OutputFile::open(const std::string& path) {
+bool OutputFile::open(const std::string& path, const std::function<bool()>& keepWaiting) {
     close();
     path_ = path;
     failed_ = false;
@@ -72,13 +82,16 @@ bool OutputFile::open(const std::string& path) {
         error_ = FolderMessage(path);
         return false;
     }
-    file_ = OpenForWriting(path);
+    file_ = OpenForWriting(path, keepWaiting);
+    if (file_ == nullptr && errno == EINTR) {
+        failed_ = true;
+        error_ = "Stopped while waiting for a program to read \"" + path + "\".";
+        return false;
+    }
     if (file_ == nullptr) {
         fail("Cannot open", errno);
         return false;
     }
-    // The buffer here is the only one: each chunk goes to the system in one write.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,9 +21,12 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    bool open(const std::string& path);
+    // A FIFO that no program reads yet is waited for while `keepWaiting` says so
+    // (always when it is empty); a stop ends the wait with the open failed.
+    bool open(const std::string& path, const std::function<bool()>& keepWaiting = {});
     // True when `path` can be opened for writing; checked without emptying or
-    // creating anything that stays, so that a run refused later changes no file.
+    // creating anything that stays, so that a run refused later changes no file. A
+    // FIFO, a terminal or another device is not opened to check it.
     static bool CanOpen(const std::string& path, std::string& error);
     bool isOpen() const { return file_ != nullptr; }
     void write(std::string_view bytes);
@@ -63,6 +67,10 @@ class OutputFile {
         int errorNumber = 0;
     };
     static Written WriteChunk(std::FILE* file, const char* from, std::size_t size);
+    // The system's open, unbuffered; null with errno set when it fails, EINTR when
+    // `keepWaiting` ended the wait for a FIFO's reader.
+    static std::FILE* OpenForWriting(const std::string& path,
+                                     const std::function<bool()>& keepWaiting);
 
     void fail(const char* what, int errorNumber);
     void note(const Written& written);

@@ -23,6 +23,7 @@
 #include "cli/BatchWords.h"
 #include "cmdline/ExitStatus.h"
 #include "cmdline/OptionScanner.h"
+#include "cmdline/StandardOutput.h"
 #include "cmdline/StopRequest.h"
 #include "cmdline/VersionText.h"
 #include "engine/JsonText.h"
@@ -75,18 +76,21 @@ const char* const kUsage =
     "Options take their value as the next argument or after '=' (--min=300), and each is\n"
     "given at most once; '--' ends the options (velk-batch -- -odd-name.txt).\n"
     "A FIFO or standard input that gives nothing for 10 s is said to be waited for.\n"
+    "An output FIFO, terminal or device is opened once, by the run.\n"
     "On a terminal a progress bar is drawn on standard error. Ctrl-C or SIGTERM stops\n"
     "after the current line; the output files are closed and said to be incomplete.\n"
     "\n"
     "Exit status:\n"
     "  0    the log was read to its end (a log without any data line is said so on\n"
     "       standard error)\n"
-    "  1    a file could not be read or written: the input, an output file or the --plots\n"
-    "       folder; an output or a --plots folder that cannot be written is found before\n"
-    "       the run, and no file is then changed\n"
+    "  1    a file could not be read or written: the input, an output file, the --plots\n"
+    "       folder or the standard output; an output or a --plots folder that cannot be\n"
+    "       written is found before the run, and no file is then changed\n"
     "  2    usage error: an unknown, repeated or empty option, a bad number, --min above\n"
-    "       --max, an output that is the input or another output\n"
-    "  130  stopped by Ctrl-C or SIGTERM; the output files are incomplete\n";
+    "       --max, an output that is the input, another output or the file the standard\n"
+    "       output goes to\n"
+    "  130  stopped by Ctrl-C or SIGTERM, also while an output FIFO waits for a reader;\n"
+    "       the output files are incomplete\n";
 
 enum class Option {
     Events,
@@ -347,7 +351,12 @@ std::string CorrectionsJsonMember(const std::vector<std::string>& corrections) {
     return out + "]";
 }
 
-void PrintResults(const CommandLine& cmd, const RunResult& result, const LifetimeFitResult& fit,
+std::string StandardOutputError(const char* what, int reason) {
+    return std::string("Cannot ") + what + " the standard output" +
+           (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) + ".";
+}
+
+void WriteResults(const CommandLine& cmd, const RunResult& result, const LifetimeFitResult& fit,
                   std::ostream& out) {
     const RunSummaries* summaries = result.summaries.get();
     if (cmd.json) {
@@ -362,6 +371,20 @@ void PrintResults(const CommandLine& cmd, const RunResult& result, const Lifetim
     if (cmd.fit)
         out << "\nLifetime fit (first candidate of each event, " << summaries->minLifetime()
             << " to " << summaries->maxLifetime() << " ns): " << DescribeFit(fit) << "\n";
+}
+
+// The report is handed to the system at once, so that a full disk or a closed pipe
+// is found while its cause is known. False, with `problem`, when it is lost.
+bool PrintResults(const CommandLine& cmd, const RunResult& result, const LifetimeFitResult& fit,
+                  std::ostream& out, std::string& problem) {
+    errno = 0;
+    WriteResults(cmd, result, fit, out);
+    if (out)
+        out.flush();
+    if (out)
+        return true;
+    problem = StandardOutputError("write the report to", errno);
+    return false;
 }
 
 // What a stream input is called while it is waited for.
@@ -392,6 +415,17 @@ StreamWait WatchedWait(const CommandLine& cmd, std::ostream& err,
         return true;
     };
     return wait;
+}
+
+// Message naming an output that is the file the report goes to; empty when none is.
+std::string StandardOutputConflict(const BatchOptions& o) {
+    if (o.writeEvents && IsStandardOutputFile(o.eventsPath))
+        return "The events file \"" + o.eventsPath +
+               "\" is the standard output; choose another name.";
+    if (o.writeLifetimes && IsStandardOutputFile(o.lifetimesPath))
+        return "The lifetimes file \"" + o.lifetimesPath +
+               "\" is the standard output; choose another name.";
+    return {};
 }
 
 bool OpenInput(const CommandLine& cmd, BatchSession& session) {
@@ -446,6 +480,11 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         return kExitFile;
     }
     session.ownInput()->setStreamWait(WatchedWait(cmd, err, waitNotice));
+    const std::string outputConflict = StandardOutputConflict(cmd.options);
+    if (!outputConflict.empty()) {
+        err << "velk-batch: " << outputConflict << " The run was not started.\n";
+        return kExitUsage;
+    }
     if (!cmd.plotsDir.empty()) {
         const std::string conflict = PlotPathConflict(cmd, session.inputFile());
         if (!conflict.empty()) {
@@ -457,8 +496,12 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
             return kExitFile;
         }
     }
+    // A stop while an output FIFO waits for its reader ends the wait.
+    session.setReaderWait([] { return !StopRequested(); });
     if (!session.begin(cmd.options, cmd.analyses())) {
         err << "velk-batch: " << session.message() << "\n";
+        if (StopRequested())
+            return kExitStopped;
         return session.refusedChoices() ? kExitUsage : kExitFile;
     }
     if (RunPass(session, err, showProgress) != BatchStatus::Finished) {
@@ -470,14 +513,35 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     LifetimeFitResult fit;
     if (summaries)
         fit = FitRunLifetimes(*summaries, cmd.fitOptions);
-    PrintResults(cmd, *result, fit, out);
+    const bool printed = PrintResults(cmd, *result, fit, out, problem);
+    if (!printed)
+        err << "velk-batch: " << problem << "\n";
     if (result->counters().DataLines == 0)
         err << "velk-batch: no data lines: is this a board log?\n";
     if (!cmd.plotsDir.empty() && !WritePlots(cmd, *summaries, fit, problem)) {
         err << "velk-batch: " << problem << "\n";
         return kExitFile;
     }
-    return kExitOk;
+    return printed ? kExitOk : kExitFile;
+}
+
+int FinishStandardOutput(int status, std::ostream& out, std::ostream& err) {
+    // A stream that failed before kept the write's errno: nothing has run since.
+    if (out) {
+        errno = 0;
+        out.flush();
+    }
+    // A report already said lost left a failed status; it is not said twice.
+    if (!out && status == kExitOk) {
+        err << "velk-batch: " << StandardOutputError("write to", errno) << "\n" << std::flush;
+        return kExitFile;
+    }
+    errno = 0;
+    if (std::fclose(stdout) != 0) {
+        err << "velk-batch: " << StandardOutputError("close", errno) << "\n" << std::flush;
+        return status == kExitOk ? kExitFile : status;
+    }
+    return status;
 }
 
 }  // namespace velk

@@ -15,4 +15,9 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
                     bool showProgress,
                     std::chrono::milliseconds waitNotice = std::chrono::seconds(10));
 
+// The end of the program: what is left in `out` is written and the standard output
+// closed. A write or close that fails loses output, a file error: said on `err`,
+// and an exit status of 0 becomes 1.
+int FinishStandardOutput(int status, std::ostream& out, std::ostream& err);
+
 }  // namespace velk
