@@ -1,10 +1,11 @@
 #include "PlotData.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -15,6 +16,35 @@ namespace velk {
 namespace {
 
 constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
+
+std::FILE* OpenForWriting(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+// `text` written into `file`; a failure is told with the system's reason under the
+// name the user gave.
+bool WriteInPlace(const std::filesystem::path& file, const std::string& shownName,
+                  const std::string& text, std::string& error) {
+    std::FILE* out = OpenForWriting(file);
+    if (out == nullptr) {
+        error = "Cannot write \"" + shownName + "\": " + std::strerror(errno) + ".";
+        return false;
+    }
+    int reason = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
+        reason = errno;
+    if (std::fclose(out) != 0 && reason == 0)
+        reason = errno;
+    if (reason != 0) {
+        error = "Cannot write \"" + shownName + "\": " + std::strerror(reason) + ".";
+        return false;
+    }
+    return true;
+}
 
 std::string CsvNumber(double value) {
     if (std::isnan(value))
@@ -198,24 +228,23 @@ std::string TableCsv(const PlotTable& table) {
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
     namespace fs = std::filesystem;
-    // Written beside the target and renamed over it, so that a failed write leaves
-    // any earlier file of that name as it was.
-    const fs::path target = fs::u8path(path);
-    const fs::path part = fs::u8path(path + ".part");
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (out)
-            out.flush();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(part, ignored);
-            error = "Cannot write \"" + path + "\".";
-            return false;
-        }
-    }
     std::error_code ec;
+    const fs::path named = fs::u8path(path);
+    const fs::file_status status = fs::status(named, ec);
+    // A device or a FIFO takes the bytes where it is: a file renamed over it would
+    // replace it, or the link to it.
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return WriteInPlace(named, path, text, error);
+    // Written beside the target, through any link, and renamed over it, so that a
+    // failed write leaves any earlier file of that name as it was.
+    const fs::path resolved = fs::exists(status) ? fs::canonical(named, ec) : named;
+    const fs::path target = ec ? named : resolved;
+    fs::path part = target;
+    part += ".part";
+    if (!WriteInPlace(part, path, text, error)) {
+        fs::remove(part, ec);
+        return false;
+    }
     fs::rename(part, target, ec);
     if (ec) {
         std::error_code ignored;
@@ -236,7 +265,7 @@ std::string AnalysisJson(const RunSummaries& summaries, const LifetimeFitResult&
         "  \"events_with_candidate\": " + std::to_string(summaries.eventsWithCandidate()) + ",\n";
     out += "  \"fit\": {\n";
     out += "   \"status\": " + JsonString(FitStatusName(fit.status)) + ",\n";
-    out += "   \"text\": " + JsonUtf8String(DescribeFit(fit)) + ",\n";
+    out += "   \"text\": " + JsonString(DescribeFit(fit)) + ",\n";
     out += "   \"bins\": " + std::to_string(options.bins);
     if (fit.ok()) {
         out += ",\n   \"from_ns\": " + JsonNumber(fit.t0);

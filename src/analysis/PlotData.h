@@ -50,8 +50,9 @@ PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries, const Life
 
 std::string TableCsv(const PlotTable& table);
 
-// Writes text to path, replacing the file. False, with a sentence in error, when
-// the file cannot be written completely.
+// Writes the bytes of `text` to path, replacing the file (the target of a link); a
+// device or a FIFO is written where it is. False, with a sentence in error naming
+// path and the system's reason, when the file cannot be written completely.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 
 // The "analysis" member of the JSON report: the candidates and the fit figures.

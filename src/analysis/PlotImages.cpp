@@ -22,7 +22,7 @@ std::vector<fs::path> ModuleCandidates() {
     return {dir / name, dir / VELK_PLOT_MODULE_RELDIR / name};
 }
 
-WritePlotImagesFunction LoadPlotModule(std::string& error) {
+DrawPlotImagesFunction LoadPlotModule(std::string& error) {
     std::string tried;
     for (const fs::path& candidate : ModuleCandidates()) {
         std::error_code ec;
@@ -41,7 +41,7 @@ WritePlotImagesFunction LoadPlotModule(std::string& error) {
             error = "The plot module \"" + candidate.string() + "\" does not draw plots.";
             return nullptr;
         }
-        return reinterpret_cast<WritePlotImagesFunction>(symbol);
+        return reinterpret_cast<DrawPlotImagesFunction>(symbol);
     }
     error = "Cannot draw the plot images: the plot module " + ModuleFileName(kPlotModuleStem) +
             " is not installed beside velk-batch (it is built with the windows).";
@@ -50,14 +50,15 @@ WritePlotImagesFunction LoadPlotModule(std::string& error) {
 
 }  // namespace
 
-bool WritePlotImages(const PlotImageRequest& request, std::string& error) {
+bool DrawPlotImages(const PlotImageRequest& request, std::vector<std::string>& images,
+                    std::string& error) {
     static std::string loadError;
-    static const WritePlotImagesFunction write = LoadPlotModule(loadError);
-    if (write == nullptr) {
+    static const DrawPlotImagesFunction draw = LoadPlotModule(loadError);
+    if (draw == nullptr) {
         error = loadError;
         return false;
     }
-    return write(request, error);
+    return draw(request, images, error);
 }
 
 }  // namespace velk

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/JsonText.h"
+
 namespace velk {
 
 namespace {
@@ -155,23 +157,6 @@ bool ClockOffNominal(const ClockMeasure& clock) {
     return clock.Seconds >= kClockSecondsNeeded && !ClockInTolerance(clock.frequency());
 }
 
-void AppendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c > 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
-
 }  // namespace
 
 const std::string& RemedyWords::of(Remedy remedy) const {
@@ -238,11 +223,11 @@ std::string QualityJsonMember(const std::vector<QualityFinding>& findings,
         const QualityFinding& f = findings[i];
         out += i == 0 ? "\n  {" : ",\n  {";
         out += "\"code\": ";
-        AppendJsonString(out, f.code);
+        out += JsonString(f.code);
         out += ", \"count\": " + std::to_string(f.count);
         out += ", \"first_line\": " + std::to_string(f.firstLine);
         out += ", \"message\": ";
-        AppendJsonString(out, f.message(words));
+        out += JsonString(f.message(words));
         out += "}";
     }
     out += findings.empty() ? "]" : "\n]";

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "OpenFileAtPath.h"
+
 namespace velk {
 
 namespace {
@@ -176,6 +178,13 @@ bool OutputFile::close() {
     if (file_ == nullptr)
         return !failed_;
     flush();
+    // Closing raises no error for a file whose folder was deleted meanwhile, yet
+    // all it holds is then gone.
+    if (!failed_ && !OpenFileAtPath(file_, path_)) {
+        error_ = "The file \"" + path_ +
+                 "\" was removed during the run; what was written to it is lost.";
+        failed_ = true;
+    }
     if (std::fclose(file_) != 0)
         fail("Cannot close", errno);
     file_ = nullptr;

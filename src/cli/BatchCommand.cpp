@@ -7,11 +7,9 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 
 #include "analysis/LifetimeFit.h"
 #include "analysis/PlotData.h"
-#include "analysis/PlotImages.h"
 #include "analysis/RunSummaries.h"
 #include "batch/BatchRun.h"
 #include "batch/BatchSession.h"
@@ -21,6 +19,7 @@
 #include "batch/StatisticsFigures.h"
 #include "batch/StatisticsReport.h"
 #include "cli/BatchWords.h"
+#include "cli/PlotsFolder.h"
 #include "cmdline/ExitStatus.h"
 #include "cmdline/OptionScanner.h"
 #include "cmdline/StandardOutput.h"
@@ -267,81 +266,10 @@ void DrawProgress(std::ostream& err, const BatchProgress& p) {
     err << line << std::flush;
 }
 
-std::vector<std::string> PlotFiles(const std::string& dir) {
-    std::vector<std::string> files;
-    for (PlotKind kind : kPlotKinds) {
-        const std::string base = (fs::u8path(dir) / PlotFileStem(kind)).string();
-        files.push_back(base + ".csv");
-        files.push_back(base + ".png");
-    }
-    return files;
-}
-
-std::string PlotPathConflict(const CommandLine& cmd, const std::string& inputFile) {
+RunFiles RunFilesOf(const CommandLine& cmd, const std::string& inputFile) {
     const BatchOptions& o = cmd.options;
-    const RunFiles run{inputFile, o.writeEvents ? o.eventsPath : std::string(),
-                       o.writeLifetimes ? o.lifetimesPath : std::string()};
-    for (const std::string& file : PlotFiles(cmd.plotsDir)) {
-        const RunFileRole role = RunFileOf(file, run);
-        if (role == RunFileRole::Input)
-            return "The plot file \"" + file + "\" is the input file; choose another folder.";
-        if (role != RunFileRole::None)
-            return "The plot file \"" + file + "\" is an output file; choose another folder.";
-    }
-    return {};
-}
-
-// The nearest folder that exists on the way to `path`, or what stands in its way.
-fs::path NearestExisting(const fs::path& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    if (ec)
-        p = path;
-    while (p.has_relative_path() && !fs::exists(p, ec))
-        p = p.parent_path();
-    return p;
-}
-
-// The --plots folder is proven writable before the run, so that a pass over a long
-// log is not made for nothing: an existing folder takes a file, or a missing one
-// can be made in the nearest folder that exists. Nothing is left behind.
-bool PlotsFolderWritable(const std::string& dir, std::string& error) {
-    const fs::path folder = NearestExisting(fs::u8path(dir));
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        error =
-            "The plots cannot go to \"" + dir + "\": \"" + folder.string() + "\" is not a folder.";
-        return false;
-    }
-    std::random_device random;
-    const fs::path probe = folder / (".velk-batch-" + std::to_string(random()) + ".part");
-    errno = 0;
-    const bool written = static_cast<bool>(std::ofstream(probe, std::ios::binary));
-    const int reason = errno;
-    fs::remove(probe, ec);
-    if (!written) {
-        error = "The plots cannot go to \"" + dir + "\": the folder \"" + folder.string() +
-                "\" cannot be written" +
-                (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) + ".";
-        return false;
-    }
-    return true;
-}
-
-bool WritePlots(const CommandLine& cmd, const RunSummaries& summaries, const LifetimeFitResult& fit,
-                std::string& error) {
-    std::error_code ec;
-    fs::create_directories(fs::u8path(cmd.plotsDir), ec);
-    if (ec) {
-        error = "Cannot make the folder \"" + cmd.plotsDir + "\": " + ec.message() + ".";
-        return false;
-    }
-    for (PlotKind kind : kPlotKinds) {
-        const std::string path = (fs::u8path(cmd.plotsDir) / PlotFileStem(kind)).string() + ".csv";
-        if (!WriteTextFile(path, TableCsv(MakePlotTable(kind, summaries, fit)), error))
-            return false;
-    }
-    return WritePlotImages({&summaries, &fit, cmd.plotsDir}, error);
+    return {inputFile, o.writeEvents ? o.eventsPath : std::string(),
+            o.writeLifetimes ? o.lifetimesPath : std::string()};
 }
 
 std::string CorrectionsJsonMember(const std::vector<std::string>& corrections) {
@@ -485,13 +413,14 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "velk-batch: " << outputConflict << " The run was not started.\n";
         return kExitUsage;
     }
+    PlotsFolder plots(cmd.plotsDir);
     if (!cmd.plotsDir.empty()) {
-        const std::string conflict = PlotPathConflict(cmd, session.inputFile());
+        const std::string conflict = plots.conflict(RunFilesOf(cmd, session.inputFile()));
         if (!conflict.empty()) {
             err << "velk-batch: " << conflict << "\n";
             return kExitUsage;
         }
-        if (!PlotsFolderWritable(cmd.plotsDir, problem)) {
+        if (!plots.check(problem)) {
             err << "velk-batch: " << problem << " The run was not started.\n";
             return kExitFile;
         }
@@ -518,7 +447,7 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "velk-batch: " << problem << "\n";
     if (result->counters().DataLines == 0)
         err << "velk-batch: no data lines: is this a board log?\n";
-    if (!cmd.plotsDir.empty() && !WritePlots(cmd, *summaries, fit, problem)) {
+    if (!cmd.plotsDir.empty() && !plots.write(*summaries, fit, problem)) {
         err << "velk-batch: " << problem << "\n";
         return kExitFile;
     }

@@ -4,13 +4,11 @@
 
 namespace velk {
 
-// Bytes read from a log (a serial number, a box text, a path) as a JSON string
-// literal. Bytes above 0x7F are written as the Latin-1
-// character of that value, so the result is valid UTF-8 whatever a log holds.
+// Text as a JSON string literal: the program's words, and the bytes of a log or a
+// path as they were read. Valid UTF-8 is kept as it is; each byte that is not part
+// of a valid UTF-8 sequence (an overlong form, a surrogate, a code point above
+// U+10FFFF, a cut sequence) is written as \u00XX of its value, so the result is
+// valid UTF-8 whatever a log holds. Control characters are escaped.
 std::string JsonString(const std::string& text);
-
-// The program's own UTF-8 text (the fit's words, with their Greek letters) as a
-// JSON string literal: bytes above 0x7F are kept as they are.
-std::string JsonUtf8String(const std::string& text);
 
 }  // namespace velk

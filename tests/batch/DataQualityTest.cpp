@@ -254,7 +254,7 @@ TEST(DataQuality, AppliedCorrectionsNameWhatChanged) {
     EXPECT_EQ(times[0], "event times set right (2 events)");
 }
 
-TEST(DataQuality, JsonMemberEscapesEveryByteBeyondAscii) {
+TEST(DataQuality, JsonMemberKeepsUtf8AndEscapesControlCharacters) {
     const std::vector<QualityFinding> findings = {
         {"no-gate", 3, 17, "Say \"", Remedy::DefaultGate, "\"\\now"},
         {"data-gap", 1, 2, "caf\xc3\xa9\t\x7f", Remedy::None, ""},
@@ -264,7 +264,7 @@ TEST(DataQuality, JsonMemberEscapesEveryByteBeyondAscii) {
               "  {\"code\": \"no-gate\", \"count\": 3, \"first_line\": 17, \"message\": "
               "\"Say \\\"<default-gate>\\\"\\\\now\"},\n"
               "  {\"code\": \"data-gap\", \"count\": 1, \"first_line\": 2, \"message\": "
-              "\"caf\\u00c3\\u00a9\\u0009\x7f\"}\n"
+              "\"caf\xc3\xa9\\u0009\x7f\"}\n"
               "]");
     EXPECT_EQ(QualityJsonMember({}, kMarked), "\"quality\": []");
 }

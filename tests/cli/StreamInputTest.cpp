@@ -264,7 +264,7 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
-TEST(Json, BytesBeyondAsciiFromTheLogAndItsPathAreWrittenAsLatin1Characters) {
+TEST(Json, BytesThatAreNotUtf8FromTheLogAndItsPathAreEscapedOneByOne) {
     test::TempDir dir;
     std::string log = SmallLog();
     const std::size_t serial = log.find("Serial#=");

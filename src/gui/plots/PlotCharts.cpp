@@ -1,6 +1,7 @@
 #include "PlotCharts.h"
 
 #include <QBrush>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -289,7 +290,7 @@ bool WritePdf(QChartView& view, QSaveFile& file) {
     return painter.end();
 }
 
-bool WritePng(QChartView& view, QSaveFile& file) {
+bool WritePng(QChartView& view, QIODevice& file) {
     QImage image(kPlotImageSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -318,13 +319,30 @@ QChart* MakePlotChart(PlotKind kind, const PlotSource& source) {
     return chart;
 }
 
-bool SavePlotImage(PlotKind kind, const PlotSource& source, const QString& path, QString& error) {
-    QChartView view(MakePlotChart(kind, source));
+namespace {
+
+// The view of a plot at the image size, laid out for drawing.
+void LayOutForImage(QChartView& view) {
     view.setRenderHint(QPainter::Antialiasing);
     view.resize(kPlotImageSize);
     view.chart()->resize(kPlotImageSize);
     // The chart lays itself out from posted events.
     QCoreApplication::sendPostedEvents();
+}
+
+}  // namespace
+
+QByteArray PlotPng(PlotKind kind, const PlotSource& source) {
+    QChartView view(MakePlotChart(kind, source));
+    LayOutForImage(view);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return WritePng(view, buffer) ? buffer.data() : QByteArray();
+}
+
+bool SavePlotImage(PlotKind kind, const PlotSource& source, const QString& path, QString& error) {
+    QChartView view(MakePlotChart(kind, source));
+    LayOutForImage(view);
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written && path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

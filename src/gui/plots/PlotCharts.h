@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -28,5 +29,9 @@ inline constexpr QSize kPlotImageSize{960, 640};
 // ends in ".pdf". The file is replaced only once the image is complete. False,
 // with a sentence in error, when it cannot be written.
 bool SavePlotImage(PlotKind kind, const PlotSource& source, const QString& path, QString& error);
+
+// The plot drawn at kPlotImageSize as the bytes of a PNG file; empty when it could
+// not be encoded.
+QByteArray PlotPng(PlotKind kind, const PlotSource& source);
 
 }  // namespace velk

@@ -1,8 +1,9 @@
 // The plot drawing for velk-batch, loaded by it only when images are asked for.
 #include <QApplication>
-#include <QDir>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "PlotCharts.h"
 #include "analysis/PlotImages.h"
@@ -32,18 +33,17 @@ std::unique_ptr<QApplication> OffscreenApplication() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool velk_write_plot_images(
-    const velk::PlotImageRequest& request, std::string& error) {
+extern "C" __attribute__((visibility("default"))) bool velk_draw_plot_images(
+    const velk::PlotImageRequest& request, std::vector<std::string>& images, std::string& error) {
     const std::unique_ptr<QApplication> app = OffscreenApplication();
-    const QDir dir(QString::fromStdString(request.directory));
+    images.clear();
     for (velk::PlotKind kind : velk::kPlotKinds) {
-        const QString path =
-            dir.filePath(QString::fromLatin1(velk::PlotFileStem(kind)) + QStringLiteral(".png"));
-        QString why;
-        if (!velk::SavePlotImage(kind, {request.summaries, request.fit, false}, path, why)) {
-            error = why.toStdString();
+        const QByteArray png = velk::PlotPng(kind, {request.summaries, request.fit, false});
+        if (png.isEmpty()) {
+            error = std::string("Cannot draw the ") + velk::PlotFileStem(kind) + " plot image.";
             return false;
         }
+        images.emplace_back(png.constData(), static_cast<std::size_t>(png.size()));
     }
     return true;
 }
