@@ -12,6 +12,8 @@
 // first data line. The run gives up after S seconds (default 600) and then says how
 // far it came. The captured file goes to the temporary folder and is removed.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,9 +87,19 @@ bool Parse(int argc, char** argv, Arguments& a) {
     return true;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+// Writes everything to a non-blocking descriptor unless told to quit: a capture
+// that has stopped reading leaves the terminal full, and a blocked write would
+// never see the quit.
+bool WriteAll(int fd, const char* data, std::size_t size, const std::atomic<bool>& quit) {
     while (size > 0) {
+        pollfd ready{fd, POLLOUT, 0};
+        if (quit)
+            return false;
+        if (::poll(&ready, 1, 100) <= 0)
+            continue;
         const ssize_t w = ::write(fd, data, size);
+        if (w < 0 && errno == EAGAIN)
+            continue;
         if (w <= 0)
             return false;
         data += w;
@@ -98,13 +111,13 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // The header, then `noise` bytes of 'x' in pieces; stops when told to.
 void Play(int master, const std::string& header, std::uint64_t noise,
           const std::atomic<bool>& quit) {
-    if (!WriteAll(master, header.data(), header.size()))
+    if (!WriteAll(master, header.data(), header.size(), quit))
         return;
     const std::string piece(64 * 1024, 'x');
     for (std::uint64_t sent = 0; sent < noise && !quit;) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), noise - sent));
-        if (!WriteAll(master, piece.data(), n))
+        if (!WriteAll(master, piece.data(), n, quit))
             return;
         sent += n;
     }
@@ -142,6 +155,7 @@ int main(int argc, char** argv) {
     cfmakeraw(&modes);
     tcsetattr(slave, TCSANOW, &modes);
     const QString port = QString::fromLocal8Bit(ttyname(slave));
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     ::close(slave);
 
     const auto logPath = std::filesystem::temp_directory_path() /
@@ -189,7 +203,7 @@ int main(int argc, char** argv) {
             report(received);
             app.quit();
         } else if (static_cast<double>(clock.elapsed()) / 1000.0 > args.limitSeconds) {
-            std::printf("gave up after %.0f s with %.1f MB of noise received\n", args.limitSeconds,
+            std::printf("gave up after %.1f s with %.1f MB of noise received\n", args.limitSeconds,
                         received);
             gaveUp = true;
             app.quit();
