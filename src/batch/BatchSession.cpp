@@ -10,6 +10,14 @@ namespace {
 constexpr const char* kNotStarted = " The run was not started. No file was opened or changed.";
 constexpr const char* kIncomplete = " The run stopped; the output is incomplete.";
 
+// The reason is followed by another sentence, so it must end as one: a reason that
+// ends with a system's error text has no full stop of its own.
+std::string AsSentence(std::string reason) {
+    if (!reason.empty() && reason.back() != '.' && reason.back() != '?' && reason.back() != '!')
+        reason += '.';
+    return reason;
+}
+
 }  // namespace
 
 BatchSession::BatchSession() : run_(state_, writers_) {}
@@ -42,7 +50,7 @@ bool BatchSession::openStandardInput(const std::string& shownName) {
 
 bool BatchSession::refuse(const std::string& why, bool choices) {
     refusedChoices_ = choices;
-    message_ = why + kNotStarted;
+    message_ = AsSentence(why) + kNotStarted;
     status_ = BatchStatus::Failed;
     freezeResult();
     return false;
@@ -90,7 +98,7 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
         writers_.setSummaries(nullptr);
         state_.Output = nullptr;
         status_ = BatchStatus::Failed;
-        message_ = run_.error() + (outputTouched ? kIncomplete : kNotStarted);
+        message_ = AsSentence(run_.error()) + (outputTouched ? kIncomplete : kNotStarted);
         freezeResult();
         return false;
     }
@@ -118,7 +126,7 @@ BatchStatus BatchSession::settle(BatchStatus status) {
         markInterrupted();
     } else if (status != BatchStatus::Finished || !closed) {
         const std::string why = run_.error().empty() ? writerError() : run_.error();
-        message_ = why + kIncomplete;
+        message_ = AsSentence(why) + kIncomplete;
         status_ = BatchStatus::Failed;
     }
     freezeResult();

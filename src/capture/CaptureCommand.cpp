@@ -180,6 +180,8 @@ class Parser {
     bool positional(const std::string& a) {
         if (cmd_.portGiven)
             return fail("more than one port given (" + a + ")");
+        if (a.empty())
+            return fail("the port name is empty");
         cmd_.capture.serial.portName = PortArgument(a);
         cmd_.portGiven = true;
         return true;
@@ -401,8 +403,10 @@ int Record(const CommandLine& cmd, std::ostream& out, std::ostream& err, bool sh
     QObject::connect(&session, &CaptureSession::logFileChanged,
                      [&](const QString& path) { files.append(path); });
     if (!session.start(cmd.capture)) {
+        // Only a file that exists can be added to; a folder or a port that cannot be
+        // opened needs another remedy, said in the message itself.
         std::string hint;
-        if (!cmd.capture.append && QFileInfo::exists(cmd.capture.logPath))
+        if (session.logFailure() == CaptureLog::Failure::Exists)
             hint = " Use --append to add to it.";
         err << "velk-capture: " << Text(session.errorString()) << hint << "\n";
         return kExitFile;

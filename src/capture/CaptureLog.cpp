@@ -19,7 +19,7 @@ bool CaptureLog::open(const QString& path, bool append) {
     const QFileInfo info(path);
     if (info.isDir())
         return fail(Failure::CannotOpen,
-                    QStringLiteral("\"%1\" is a folder, not a file.").arg(path));
+                    QStringLiteral("\"%1\" is a folder; give a file name for the log.").arg(path));
     file_.setFileName(path);
     // NewOnly creates the file in the same system call that checks for it, so a
     // file that appears meanwhile is not replaced either.

@@ -67,6 +67,8 @@ class CaptureSession : public QObject {
     State state() const { return state_; }
     bool isActive() const { return state_ == State::Recording || state_ == State::PortLost; }
     const QString& errorString() const { return error_; }
+    // What went wrong with the log file when start() or the recording failed for it.
+    CaptureLog::Failure logFailure() const { return log_.failure(); }
     QString portName() const { return options_.serial.portName; }
     // The file being written (it changes at a daily split).
     QString logPath() const { return logPath_; }

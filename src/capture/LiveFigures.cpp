@@ -64,21 +64,37 @@ void LiveFigures::feed(std::string_view bytes, Clock::time_point now) {
     if (finished_)
         return;
     now_ = now;
+    // What was pending holds no line end, except perhaps a last CR waiting for its
+    // LF: only that CR and the new bytes need looking at, however long the line.
+    const std::size_t scanFrom = pending_.empty() ? 0 : pending_.size() - 1;
     pending_.append(bytes);
-    handOverCompleteLines();
+    handOverCompleteLines(scanFrom);
+    capPendingLine();
     // The last complete line waits for the next: it may be the last of the log.
     for (; linesHeld_ > 1; --linesHeld_)
         step();
 }
 
-void LiveFigures::handOverCompleteLines() {
-    const std::size_t end = CompleteLinesEnd(pending_);
-    if (end == 0)
+void LiveFigures::handOverCompleteLines(std::size_t scanFrom) {
+    const std::size_t endInNew = CompleteLinesEnd(std::string_view(pending_).substr(scanFrom));
+    if (endInNew == 0)
         return;
+    const std::size_t end = scanFrom + endInNew;
     const std::string_view lines = std::string_view(pending_).substr(0, end);
     linesHeld_ += CountLineEnds(lines);
     reader_.feed(lines);
     pending_.erase(0, end);
+}
+
+// The reader keeps kMaxLineBytes of a line and marks a longer one as cut; one byte
+// more than it keeps is enough for it to see the cut, so the rest of a line without
+// an end is dropped here rather than held for ever.
+void LiveFigures::capPendingLine() {
+    constexpr std::size_t kKept = RecordReader::kMaxLineBytes + 1;
+    const bool crHeld = !pending_.empty() && pending_.back() == '\r';
+    const std::size_t lineBytes = pending_.size() - (crHeld ? 1 : 0);
+    if (lineBytes > kKept)
+        pending_.erase(kKept, lineBytes - kKept);
 }
 
 void LiveFigures::finish(Clock::time_point now) {

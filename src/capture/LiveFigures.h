@@ -75,6 +75,11 @@ class LiveFigures {
     // header lines, the run counters and everything else a batch pass keeps.
     const AnalysisState& state() const { return state_; }
 
+    // Received bytes not yet handed to the engine: the start of a line not yet
+    // ended, cut one byte beyond what the engine keeps of a line (and a CR that may
+    // pair with an LF), so that a port sending no line end takes no more memory.
+    std::size_t pendingBytes() const { return pending_.size(); }
+
   private:
     // Counts each completed event in the second and the minute it came.
     class CompletionCounter : public EventOutput {
@@ -93,7 +98,8 @@ class LiveFigures {
         std::int64_t count = 0;
     };
 
-    void handOverCompleteLines();
+    void handOverCompleteLines(std::size_t scanFrom);
+    void capPendingLine();
     void step();
     void countCompletedEvent(bool coincidence);
     std::int64_t secondsSinceStart(Clock::time_point t) const;

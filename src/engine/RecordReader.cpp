@@ -211,7 +211,8 @@ bool RecordReader::rewind() {
     std::clearerr(file_);
     if (!SeekFile(file_, startOffset_)) {
         failed_ = true;
-        error_ = std::string("Cannot go back to the start of the input: ") + std::strerror(errno);
+        error_ =
+            std::string("Cannot go back to the start of the input: ") + std::strerror(errno) + ".";
         return false;
     }
     readStarted_ = false;
@@ -267,7 +268,8 @@ bool RecordReader::refill() {
             stopped_ = true;
         } else if (chunk.failed) {
             failed_ = true;
-            error_ = std::string("Reading the input failed: ") + std::strerror(chunk.errorNumber);
+            error_ =
+                std::string("Reading the input failed: ") + std::strerror(chunk.errorNumber) + ".";
         } else if (bufferStart_ < length_) {
             // Cut short while it was read: the end found here is not the log's end,
             // and counts taken up to it would pass for the whole file's.

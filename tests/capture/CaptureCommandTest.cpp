@@ -81,12 +81,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "--append takes no value"},
         CommandCase{
             "two_ports", {"{port}", "{port}", "-o", "{dir}/a.txt"}, 2, "more than one port given"},
+        CommandCase{"empty_port",
+                    {"", "-o", "{dir}/a.txt"},
+                    2,
+                    "velk-capture: the port name is empty\nTry 'velk-capture --help'"},
         CommandCase{"help", {"--help"}, 0, "Exit status: 0 success, 1 a file or port error"},
         CommandCase{"version", {"--version"}, 0, "velk-capture "},
         CommandCase{"existing_log_refused",
                     {"{port}", "-o", "{dir}/existing.txt"},
                     1,
                     "already exists and is never replaced. Use --append to add to it."},
+        // A folder cannot be added to: no --append hint. It is found before the port
+        // is opened, so it is what is said when the port is missing too.
+        CommandCase{"log_is_a_folder",
+                    {"{dir}/no-port", "-o", "{dir}"},
+                    1,
+                    "velk-capture: \"{dir}\" is a folder; give a file name for the log.\n"},
         CommandCase{
             "port_missing", {"{dir}/no-port", "-o", "{dir}/a.txt"}, 1, "Cannot open the port"},
         // After "--", a name that starts with '-' is the port, not an option.

@@ -59,6 +59,7 @@ TEST_P(LiveFeed, EndsAsABatchPassOverTheSameBytes) {
     EXPECT_EQ(state.Setup.GateWindow, batch.state.Setup.GateWindow);
     EXPECT_EQ(state.Setup.SerialNumber, batch.state.Setup.SerialNumber);
     EXPECT_EQ(state.BeginTime, batch.state.BeginTime);
+    EXPECT_TRUE(state.Quality.LongLine == batch.state.Quality.LongLine);
 
     const LiveSnapshot s = live.snapshot();
     EXPECT_EQ(s.lines, batch.state.RecordsRead);
@@ -87,8 +88,41 @@ std::vector<FeedCase> FeedCases() {
         cases.push_back({"ends_in_cr_by_" + std::to_string(piece), endsInCr, piece});
         cases.push_back({"no_last_line_end_by_" + std::to_string(piece), noLastEnd, piece});
     }
+    // Megabytes without a line end (noise on the port, a wrong baud rate), at the
+    // end or followed by data lines: the engine keeps the first 64 KiB of that line
+    // and counts it as long, whatever pieces it came in.
+    const std::string header = "V1\r\r\n" + DataLine("00001000", kOpen3) + "\r\n";
+    const std::string noise(3u << 20, 'x');
+    const std::string longLast = header + noise;
+    const std::string longThenData =
+        header + noise + "\r" + DataLine("00001001", kOpen3) + "\r\n" + DataLine("00001002");
+    for (std::size_t piece : {997u, 1u << 20}) {
+        cases.push_back({"long_last_line_by_" + std::to_string(piece), longLast, piece});
+        cases.push_back({"long_line_then_data_by_" + std::to_string(piece), longThenData, piece});
+    }
     cases.push_back({"nothing", "", 1});
     return cases;
+}
+
+// A port that sends no line end for megabytes: what waits for the line end stays
+// within what the engine keeps of a line, and the figures are still the batch's.
+TEST(LiveFigures, LineWithoutEndHoldsNoMoreThanTheEngineKeeps) {
+    const std::string bytes =
+        "V1\r\n" + DataLine("00001000", kOpen3) + "\r\n" + std::string(4u << 20, 'x') + "\r";
+    LiveFigures live;
+    std::size_t mostHeld = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 4096) {
+        live.feed(std::string_view(bytes).substr(i, 4096));
+        mostHeld = std::max(mostHeld, live.pendingBytes());
+    }
+    EXPECT_LE(mostHeld, RecordReader::kMaxLineBytes + 2);
+    live.finish();
+    test::MemoryPass batch(bytes);
+    batch.runToEnd();
+    EXPECT_EQ(live.state().RecordsRead, batch.state.RecordsRead);
+    EXPECT_EQ(live.state().Quality.LongLine.Count, 1);
+    EXPECT_TRUE(live.state().Quality.LongLine == batch.state.Quality.LongLine);
+    EXPECT_TRUE(live.state().Counters == batch.state.Counters);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, LiveFeed, ::testing::ValuesIn(FeedCases()),

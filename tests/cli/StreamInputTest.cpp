@@ -89,6 +89,21 @@ TEST(StandardInput, AnOutputThatIsTheRedirectedFileIsRefused) {
               std::string::npos);
 }
 
+// A standard input that cannot be read (here a folder) is reported in sentences:
+// the system's reason ends with its own full stop before the run's sentence.
+TEST(StandardInput, AnUnreadableInputIsReportedInFullSentences) {
+    test::TempDir dir;
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    test::BatchProcess batch({"-", "--events", dir.file("e.txt")}, folder, dir.file("out"),
+                             dir.file("err"));
+    EXPECT_EQ(batch.wait(), 1);
+    EXPECT_NE(test::ReadFile(dir.path() / "err")
+                  .find(": Is a directory. The run stopped; the output is incomplete.\n"),
+              std::string::npos)
+        << test::ReadFile(dir.path() / "err");
+}
+
 // ---- A FIFO -------------------------------------------------------------------
 
 // A stream that tells when a text has been written to it.
