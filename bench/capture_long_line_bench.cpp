@@ -31,16 +31,12 @@
 #include <string>
 #include <thread>
 
+#include "PtyPort.h"
 #include "capture/CaptureSession.h"
 
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 bool LooksLikeDataLine(const std::string& bytes, std::size_t start) {
     if (start + 9 > bytes.size())
@@ -126,7 +122,7 @@ void Play(int master, const std::string& header, std::uint64_t noise,
 // Every byte sent is in the file, in its order.
 bool FileHoldsAll(const std::filesystem::path& path, const std::string& header,
                   std::uint64_t noise) {
-    const std::string file = ReadAll(path.string());
+    const std::string file = velk::bench::ReadAll(path.string());
     if (file.size() != header.size() + noise || file.compare(0, header.size(), header) != 0)
         return false;
     return file.find_first_not_of('x', header.size()) == std::string::npos;
@@ -139,24 +135,17 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, args))
         return 2;
     QCoreApplication app(argc, argv);
-    const std::string header = BoardHeader(ReadAll(args.sample));
+    const std::string header = BoardHeader(velk::bench::ReadAll(args.sample));
     if (header.empty()) {
         std::fprintf(stderr, "cannot read a header from %s\n", args.sample.c_str());
         return 1;
     }
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        std::perror("openpty");
+    velk::bench::PtyPort pty;
+    if (!velk::bench::OpenPtyPort(pty))
         return 1;
-    }
-    termios modes{};
-    tcgetattr(slave, &modes);
-    cfmakeraw(&modes);
-    tcsetattr(slave, TCSANOW, &modes);
-    const QString port = QString::fromLocal8Bit(ttyname(slave));
+    const int master = pty.master;
+    const QString& port = pty.port;
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    ::close(slave);
 
     const auto logPath = std::filesystem::temp_directory_path() /
                          ("velk-capture-long-line-" + std::to_string(::getpid()) + ".txt");

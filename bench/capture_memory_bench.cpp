@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "PtyPort.h"
 #include "capture/CaptureSession.h"
 
 namespace {
@@ -41,11 +42,6 @@ double StatusMiB(const char* field) {
             return std::stod(line.substr(key.size())) / 1024.0;
     }
     return 0;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 struct Arguments {
@@ -95,23 +91,16 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, args))
         return 2;
     QCoreApplication app(argc, argv);
-    const std::string sample = ReadAll(args.sample);
+    const std::string sample = velk::bench::ReadAll(args.sample);
     if (sample.empty()) {
         std::fprintf(stderr, "cannot read %s\n", args.sample.c_str());
         return 1;
     }
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        std::perror("openpty");
+    velk::bench::PtyPort pty;
+    if (!velk::bench::OpenPtyPort(pty))
         return 1;
-    }
-    termios modes{};
-    tcgetattr(slave, &modes);
-    cfmakeraw(&modes);
-    tcsetattr(slave, TCSANOW, &modes);
-    const QString port = QString::fromLocal8Bit(ttyname(slave));
-    ::close(slave);
+    const int master = pty.master;
+    const QString& port = pty.port;
 
     const auto logPath = std::filesystem::temp_directory_path() /
                          ("velk-capture-bench-" + std::to_string(::getpid()) + ".txt");

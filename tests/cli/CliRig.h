@@ -22,6 +22,19 @@
 
 namespace velk::test {
 
+// Writes all of `bytes` to a descriptor that may take them a part at a time, as a
+// pipe or a FIFO does; false when the reader has gone.
+inline bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 struct BatchResult {
     int status;
     std::string out, err;

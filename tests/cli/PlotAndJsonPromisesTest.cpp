@@ -38,17 +38,6 @@ bool IsCharacterDevice(const fs::path& path) {
     return fs::is_character_file(fs::symlink_status(path));
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Waits until `ready` holds, for at most a minute.
 bool WaitFor(const std::function<bool()>& ready) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -210,7 +199,7 @@ TEST_P(BatchPromise, HoldsForTheRealProgram) {
         });
         EXPECT_TRUE(begun);
         c.meanwhile(dir.path());
-        WriteAll(pipeEnds[1], log);
+        test::WriteAll(pipeEnds[1], log);
         ::close(pipeEnds[1]);
     }
     const int status = batch.wait();

@@ -26,18 +26,6 @@ std::string SmallLog() {
     return test::GenerateLog(o);
 }
 
-// Writes all of `bytes` to a descriptor that may take them a part at a time.
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // ---- The standard input -----------------------------------------------------
 
 // zcat run.txt.gz | velk-batch - : the first pass must not try to rewind the pipe.
@@ -53,7 +41,7 @@ TEST(StandardInput, APipeGivesWhatTheFileGives) {
     test::BatchProcess batch({"-", "--events", dir.file("pipe-e.txt")}, pipeEnds[0],
                              dir.file("out"), dir.file("err"));
     std::thread writer([&] {
-        WriteAll(pipeEnds[1], log);
+        test::WriteAll(pipeEnds[1], log);
         ::close(pipeEnds[1]);
     });
     const int status = batch.wait();
@@ -159,7 +147,7 @@ TEST(Fifo, AFifoWithoutAWriterIsSaidToBeWaitedFor) {
     // A writer comes in any case, so that a reader stuck in opening the FIFO ends.
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    EXPECT_TRUE(WriteAll(writer, SmallLog()));
+    EXPECT_TRUE(test::WriteAll(writer, SmallLog()));
     ::close(writer);
     batch.join();
     EXPECT_TRUE(told);
@@ -209,7 +197,7 @@ TEST_P(StoppedBySignal, FilesAreClosedAndSaidIncompleteWithStatus130) {
     // Opening for writing waits for the reader, which has its signal handlers by then.
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    ASSERT_TRUE(WriteAll(writer, part));
+    ASSERT_TRUE(test::WriteAll(writer, part));
     for (int i = 0; i < 2000 && Unread(writer) > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(Unread(writer), 0);
