@@ -57,6 +57,7 @@ class Sink {
         buf_.append(s);
         buf_.append(end);
         ++lines_;
+        readLines_ += LineEnds(end);
     }
 
     void flushIfFull() {
@@ -83,6 +84,8 @@ class Sink {
     }
 
     std::uint64_t lines() const { return lines_; }
+    // Lines as a reader counts them, to whom CR, LF and CR LF each end a line.
+    std::uint64_t readLines() const { return readLines_; }
     const std::string& eol() const { return eol_; }
     bool ok() const { return ok_; }
 
@@ -94,7 +97,17 @@ class Sink {
     std::size_t lastStart_ = 0;
     std::size_t lastLength_ = 0;
     std::uint64_t lines_ = 0;
+    std::uint64_t readLines_ = 0;
     bool ok_ = true;
+
+    static std::uint64_t LineEnds(std::string_view end) {
+        std::uint64_t n = 0;
+        for (std::size_t i = 0; i < end.size(); ++i) {
+            if (end[i] == '\n' || i + 1 == end.size() || end[i + 1] != '\n')
+                ++n;
+        }
+        return n;
+    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -165,7 +178,7 @@ class GpsClock {
             }
             build();
         }
-        if (ppsGlitches_ && inGlitchWindow(tick))
+        if (ppsGlitches_ && !neverLocked_ && inGlitchWindow(tick))
             return glitchTail();
         return tail_.data();
     }
@@ -173,6 +186,13 @@ class GpsClock {
     int sats() const { return sats_; }
     // Without a fix the receiver reports the few satellites it is still tracking.
     int satsWithoutFix() const { return sats_ / 4; }
+
+    // A receiver that never had a fix sends no time string, and the 1PPS count stays where
+    // the board's start-up left it.
+    void setNeverLocked() {
+        neverLocked_ = true;
+        build();
+    }
 
     // Seconds [from, to) have no fix: status "V" and date 000000.
     void setUnlocked(std::uint64_t from, std::uint64_t to) {
@@ -182,7 +202,7 @@ class GpsClock {
         build();
     }
 
-    // The 1PPS update of `second` is missed, so its lines repeat the report of the second
+    // The 1PPS update of `second` is missed, so its lines keep the 1PPS count of the second
     // before. Only a second not yet reached can be marked, one at a time.
     bool markMissed(std::uint64_t second) {
         if (second <= second_ || (missed_ != kNever && missed_ > second_))
@@ -198,9 +218,20 @@ class GpsClock {
         delay_ = baseDelay_ + rng_.between(-2, 2);
     }
 
+    // A missed 1PPS leaves the count of the second before, while the time string moves on.
     void build() {
-        const std::uint64_t reported = second_ == missed_ ? second_ - 1 : second_;
-        buildInto(tail_.data(), reported, reported);
+        if (neverLocked_) {
+            buildNeverLocked(tail_.data());
+            return;
+        }
+        const std::uint64_t ppsSecond = second_ == missed_ ? second_ - 1 : second_;
+        buildInto(tail_.data(), ppsSecond, second_);
+    }
+
+    static void buildNeverLocked(char* p) {
+        static constexpr std::string_view kTail = "00000002 000000.000 000000 V 00 8 +0000";
+        static_assert(kTail.size() == kTailLen);
+        std::memcpy(p, kTail.data(), kTailLen);
     }
 
     // The receiver's time string reaches the board `delay_` ms after the 1PPS pulse; a line
@@ -262,6 +293,7 @@ class GpsClock {
     std::uint64_t offset_;
     std::uint64_t ticksPerSecond_;
     bool ppsGlitches_;
+    bool neverLocked_ = false;
     std::uint64_t second_ = 0;
     std::uint64_t day_ = kNever;
     Date date_{};
@@ -296,8 +328,13 @@ struct EventLines {
 
 class Physics {
   public:
-    Physics(Rng& rng, double decayFraction, double lifetimeNs, double finePerNs)
-        : rng_(rng), decayFraction_(decayFraction), lifetimeFine_(lifetimeNs * finePerNs) {}
+    // `widthScale` turns durations drawn in TMC counts of the 25 MHz clock into counts of the
+    // board's own clock; 1 keeps the draws as they always were.
+    Physics(Rng& rng, double decayFraction, double lifetimeNs, double finePerNs, double widthScale)
+        : rng_(rng),
+          decayFraction_(decayFraction),
+          lifetimeFine_(lifetimeNs * finePerNs),
+          widthScale_(widthScale) {}
 
     // Draws the pulses of one event arriving `phase` TMC counts into its tick. A forced decay
     // is always kept inside the gate, at least two ticks after the first line.
@@ -333,7 +370,7 @@ class Physics {
         for (int c = 0; c < 4; ++c) {
             if (!fired[c])
                 continue;
-            const std::int64_t rise = phase + c + rng_.between(0, 6);
+            const std::int64_t rise = phase + scaled(c + rng_.between(0, 6));
             out[n++] = {c, rise, rng_.chance(0.015) ? -1 : rise + tot()};
             firstRise = std::min(firstRise, rise);
             if (c == stop)
@@ -347,8 +384,9 @@ class Physics {
             const Pulse& p = out[rng_.between(0, n - 1)];
             if (p.fall >= 0) {
                 const std::int64_t rise =
-                    p.fall + 4 + static_cast<std::int64_t>(rng_.exponential(80.0));
-                out[n++] = {p.ch, rise, rng_.chance(0.1) ? -1 : rise + 4 + rng_.between(0, 26)};
+                    p.fall + scaled(4 + static_cast<std::int64_t>(rng_.exponential(80.0)));
+                out[n++] = {p.ch, rise,
+                            rng_.chance(0.1) ? -1 : rise + scaled(4 + rng_.between(0, 26))};
             }
         }
 
@@ -371,11 +409,11 @@ class Physics {
                 }
             }
             // The electron leaves a pulse in the stopping channel, sometimes also a neighbour.
-            out[n++] = {stop, rise, rise + 4 + rng_.between(0, 32)};
+            out[n++] = {stop, rise, rise + scaled(4 + rng_.between(0, 32))};
             if (rng_.chance(0.4)) {
                 const int other = stop == 3 || rng_.chance(0.5) ? stop - 1 : stop + 1;
-                const std::int64_t r2 = rise + rng_.between(0, 4);
-                out[n++] = {other, r2, r2 + 4 + rng_.between(0, 32)};
+                const std::int64_t r2 = rise + scaled(rng_.between(0, 4));
+                out[n++] = {other, r2, r2 + scaled(4 + rng_.between(0, 32))};
             }
         }
         return n;
@@ -384,7 +422,13 @@ class Physics {
   private:
     // Time over threshold, 5..60 ns, mostly 12..40 ns.
     std::int64_t tot() {
-        return rng_.chance(0.8) ? 10 + rng_.between(0, 22) : 4 + rng_.between(0, 44);
+        return scaled(rng_.chance(0.8) ? 10 + rng_.between(0, 22) : 4 + rng_.between(0, 44));
+    }
+
+    std::int64_t scaled(std::int64_t counts) const {
+        if (widthScale_ == 1.0)
+            return counts;
+        return static_cast<std::int64_t>(static_cast<double>(counts) * widthScale_ + 0.5);
     }
 
     static bool inGate(std::int64_t rise, std::int64_t base, std::uint32_t gateTicks) {
@@ -395,6 +439,7 @@ class Physics {
     Rng& rng_;
     double decayFraction_;
     double lifetimeFine_;
+    double widthScale_;
 };
 
 // Turns pulses into lines: one line per tick that holds an edge, all inside the gate.
@@ -492,12 +537,24 @@ class Schedule {
     std::size_t next_ = 0;
 };
 
+std::uint32_t BoardClockHz(const Options& opt) {
+    return (opt.quirks & kQuirkOldBoard) != 0 ? kOldBoardClockHz : opt.clockHz;
+}
+
+// The physics draws its widths in TMC counts of the 25 MHz clock; an older board's counts
+// are shorter, so they are stretched to keep the widths true.
+double WidthScale(const Options& opt) {
+    if ((opt.quirks & kQuirkOldBoard) == 0)
+        return 1.0;
+    return static_cast<double>(BoardClockHz(opt)) / kDefaultClockHz;
+}
+
 class Generator {
   public:
     Generator(const Options& opt, std::FILE* out)
         : opt_(opt),
-          ticksPerSecond_(opt.clockHz),
-          finePerNs_(static_cast<double>(opt.clockHz) * kFinePerTick / 1e9),
+          ticksPerSecond_(BoardClockHz(opt)),
+          finePerNs_(static_cast<double>(BoardClockHz(opt)) * kFinePerTick / 1e9),
           plan_(opt.seed, 1),
           physRng_(opt.seed, 2),
           gpsRng_(opt.seed, 3),
@@ -505,7 +562,7 @@ class Generator {
           arrivalRng_(opt.seed, 5),
           quirkRng_(opt.seed, 6),
           sink_(out, opt.eol),
-          physics_(physRng_, opt.decayFraction, opt.lifetimeNs, finePerNs_) {}
+          physics_(physRng_, opt.decayFraction, opt.lifetimeNs, finePerNs_, WidthScale(opt)) {}
 
     bool run() {
         planRun();
@@ -513,7 +570,7 @@ class Generator {
         GpsClock gps(gpsRng_, startUtc_, counterOffset_, ticksPerSecond_, quirk(kQuirkPpsGlitch));
         gps_ = &gps;
         if (quirk(kQuirkGpsNeverLocked))
-            gps.setUnlocked(0, ~std::uint64_t{0});
+            gps.setNeverLocked();
         writeHeader();
 
         Pulse pulses[kMaxPulses];
@@ -523,6 +580,7 @@ class Generator {
         std::uint64_t wrapTick = kCounterSpan - counterOffset_;
         bool wrapPlaced = !wrapInEvent_;
         const double meanGap = 1e9 * finePerNs_ / opt_.rateHz;
+        constexpr double kRateStep = 13.0;
         // Gate in whole counter ticks (k ticks cover the gate when k * tick >= gate), and the
         // 1 us the board stays busy after the gate closes.
         const std::uint64_t readoutTicks = ticksPerSecond_ / 1'000'000;
@@ -535,9 +593,10 @@ class Generator {
                 writeStatus();
 
             // Poisson arrivals; those while the board is busy are lost.
+            const double gap = inRateStep(done) ? meanGap / kRateStep : meanGap;
             do {
                 arrival += std::max<std::uint64_t>(
-                    1, static_cast<std::uint64_t>(arrivalRng_.exponential(meanGap)));
+                    1, static_cast<std::uint64_t>(arrivalRng_.exponential(gap)));
             } while (arrival / kFinePerTick < nextFreeTick);
             const std::uint64_t arrivalTick = arrival / kFinePerTick;
             const int phase = static_cast<int>(arrival % kFinePerTick);
@@ -545,7 +604,11 @@ class Generator {
                 (settings_.gateNs * ticksPerSecond_ + 999'999'999) / 1'000'000'000);
 
             const bool force = !wrapPlaced && gateTicks >= 4 && arrivalTick + gateTicks >= wrapTick;
-            const int n = physics_.draw(phase, gateTicks, force, pulses);
+            int n = physics_.draw(phase, gateTicks, force, pulses);
+            if (quirk(kQuirkAfterPulses))
+                n = addAfterPulses(pulses, n);
+            if (quirk(kQuirkDeadChannel))
+                n = silenceDeadChannel(pulses, n);
             std::uint64_t firstTick = arrivalTick + Place(pulses, n, gateTicks, ev);
             if (force) {
                 // Put the counter wrap between the first and the last line of this event, and not
@@ -574,14 +637,65 @@ class Generator {
                 prefix = quirksBeforeEvent(done, firstTick, keepClean);
             sink_.flushIfFull();
             writeEvent(firstTick, ev, keepClean, prefix);
+            writeTruth(firstTick * kFinePerTick +
+                       static_cast<std::uint64_t>(pulses[0].rise) % kFinePerTick);
             nextFreeTick = firstTick + gateTicks + readoutTicks;
         }
         sink_.flush();
-        return sink_.ok();
+        return sink_.ok() && truthOk_;
     }
 
   private:
     bool quirk(unsigned q) const { return (opt_.quirks & q) != 0; }
+
+    bool inRateStep(std::uint64_t done) const {
+        return quirk(kQuirkRateStep) && done >= rateStepFrom_ && done < rateStepTo_;
+    }
+
+    // A PMT's after-pulse: the channel rises again 35..200 ns after its first edge, once the
+    // discriminator has fallen.
+    int addAfterPulses(Pulse* pulses, int n) {
+        Rng& r = quirkRng_;
+        if (!r.chance(1.0 / 3.0))
+            return n;
+        const Pulse& p = pulses[r.between(0, n - 1)];
+        const auto fine = [&](double ns) { return static_cast<std::int64_t>(ns * finePerNs_); };
+        const std::int64_t earliest = std::max(fine(35.0) + 1, p.fall - p.rise + 2);
+        const std::int64_t latest = fine(200.0) - 1;
+        if (p.fall < 0 || n >= kMaxPulses || earliest > latest)
+            return n;
+        const std::int64_t rise =
+            p.rise + earliest +
+            static_cast<std::int64_t>(r.below(static_cast<std::uint64_t>(latest - earliest + 1)));
+        pulses[n] = {p.ch, rise, rise + fine(5.0) + r.between(0, 8)};
+        return n + 1;
+    }
+
+    // An enabled channel that never triggers: its pulses are lost, unless that leaves the
+    // event with none.
+    int silenceDeadChannel(Pulse* pulses, int n) const {
+        Pulse kept[kMaxPulses];
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            if (pulses[i].ch != deadChannel_)
+                kept[m++] = pulses[i];
+        }
+        if (m == 0)
+            return n;
+        std::copy(kept, kept + m, pulses);
+        return m;
+    }
+
+    void writeTruth(std::uint64_t fine) {
+        if (opt_.truth == nullptr)
+            return;
+        if (firstEventFine_ == kNoTime)
+            firstEventFine_ = fine;
+        const double ns = static_cast<double>(fine - firstEventFine_) / finePerNs_;
+        if (std::fprintf(opt_.truth, "%llu %.3f\n", static_cast<unsigned long long>(eventLine_),
+                         ns) < 0)
+            truthOk_ = false;
+    }
 
     static bool onLine(const EventLines& ev, std::uint32_t k) {
         for (int i = 0; i < ev.n; ++i) {
@@ -680,6 +794,15 @@ class Generator {
                 missedAt_.add(eventAt(0.05, 0.95));
             missedAt_.sort();
         }
+        if (quirk(kQuirkDeadChannel))
+            deadChannel_ = r.between(0, 3);
+        if (quirk(kQuirkRateStep)) {
+            rateStepFrom_ = eventAt(0.3, 0.5);
+            rateStepTo_ = rateStepFrom_ +
+                          std::max<std::uint64_t>(10, static_cast<std::uint64_t>(0.25 * eventsEst));
+        }
+        if (quirk(kQuirkCoincidenceWrite))
+            coincidenceAt_.add(eventAt(0.35, 0.65), "WC 0 2F");
     }
 
     // Starts the quirks due at event `done` and returns what is glued before its first line.
@@ -698,6 +821,10 @@ class Generator {
             --missedPending_;
         if (quirk(kQuirkDateRollover))
             turnDateEarly(firstTick);
+        while (coincidenceAt_.due(done)) {
+            echo(coincidenceAt_.text());
+            coincidenceAt_.pop();
+        }
         if (keepClean || !spliceAt_.due(done))
             return {};
         const std::string_view prefix = spliceAt_.text();
@@ -736,7 +863,20 @@ class Generator {
             sink_.line(text);
     }
 
-    bool showsGateRow() const { return !opt_.noGateLine && !quirk(kQuirkDcReply); }
+    bool showsGateRow() const {
+        return !opt_.noGateLine && !quirk(kQuirkDcReply) && !quirk(kQuirkOldBoard);
+    }
+
+    // An older board is told its gate by writing two registers, in 10 ns units, low word in
+    // register 2, and replies with each register written.
+    void writeGateRegisters() {
+        const std::uint32_t units = (settings_.gateNs + 5) / 10;  // to the nearest, as DC
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "@0002=%04X", units & 0xFFFFu);
+        sink_.line(buf);
+        std::snprintf(buf, sizeof buf, "@0003=%04X", units >> 16);
+        sink_.line(buf);
+    }
 
     void writeSettings() {
         echo("V1");
@@ -804,6 +944,8 @@ class Generator {
         writeSettings();
         if (quirk(kQuirkDcReply))
             writeDcReply();
+        if (quirk(kQuirkOldBoard))
+            writeGateRegisters();
         sink_.line("");
         echo("DG");
         for (const std::string& row : board::DgReply(headerGpsReport(), altitudeM_, dgClockHz()))
@@ -828,7 +970,8 @@ class Generator {
 
     // Current firmware, and a board with another clock, print the measured clock in DG.
     std::uint32_t dgClockHz() const {
-        return quirk(kQuirkFirmware) || opt_.clockHz != kDefaultClockHz ? opt_.clockHz : 0;
+        const std::uint32_t hz = BoardClockHz(opt_);
+        return quirk(kQuirkFirmware) || hz != kDefaultClockHz ? hz : 0;
     }
 
     // Someone stops the counters, changes the settings and starts them again mid-run.
@@ -854,6 +997,8 @@ class Generator {
             echo("WC 03 " + dc.substr(dc.find("C3=") + 3, 2));
             writeDcReply();
         }
+        if (quirk(kQuirkOldBoard))
+            writeGateRegisters();
         sink_.line("");
         echo("CE");
         settingsChanged_ = true;
@@ -884,7 +1029,14 @@ class Generator {
             }
             std::memcpy(line + 33, gps_->tailFor(tick), kTailLen);
             // Keys and prompts land before the first line of the event.
-            const std::string_view glued = i == 0 ? prefix : std::string_view();
+            std::string_view glued = i == 0 ? prefix : std::string_view();
+            if (quirk(kQuirkOldBoard)) {
+                // The older firmware flags every line that more of its event follows.
+                if (i + 1 < ev.n)
+                    line[65] = '2';
+                if (glued.empty() && !keepClean && quirkRng_.chance(0.02))
+                    glued = quirkRng_.chance(0.7) ? ">" : ">>";
+            }
             if (!glued.empty())
                 std::memcpy(line - glued.size(), glued.data(), glued.size());
             if (opt_.faults) {
@@ -892,6 +1044,8 @@ class Generator {
             } else {
                 sink_.line(std::string_view(line - glued.size(), kLineLen + glued.size()));
             }
+            if (i == 0)
+                eventLine_ = sink_.readLines();
             noteDateField();
         }
     }
@@ -984,6 +1138,7 @@ class Generator {
     }
 
     static constexpr std::uint64_t kNoDay = ~std::uint64_t{0};
+    static constexpr std::uint64_t kNoTime = ~std::uint64_t{0};
 
     const Options& opt_;
     std::uint64_t ticksPerSecond_;
@@ -1017,11 +1172,21 @@ class Generator {
     int missedPending_ = 0;
     std::uint64_t lastEventDay_ = kNoDay;
     std::vector<std::size_t> lastEventDates_;  // buffer offsets of its lines' dates
+    int deadChannel_ = -1;
+    std::uint64_t rateStepFrom_ = 0;
+    std::uint64_t rateStepTo_ = 0;
+    Schedule coincidenceAt_;
+
+    std::uint64_t eventLine_ = 0;  // line number of the first line of the event written last
+    std::uint64_t firstEventFine_ = kNoTime;
+    bool truthOk_ = true;
 };
 
 constexpr std::string_view kQuirkNames[] = {
-    "firmware",   "dc-reply",      "echo-crcrlf", "splice",           "gps-unlocked",
-    "pps-glitch", "date-rollover", "missed-pps",  "gps-never-locked",
+    "firmware",         "dc-reply",          "echo-crcrlf",   "splice",
+    "gps-unlocked",     "pps-glitch",        "date-rollover", "missed-pps",
+    "gps-never-locked", "old-board",         "dead-channel",  "rate-step",
+    "after-pulses",     "coincidence-write",
 };
 
 }  // namespace

@@ -21,6 +21,12 @@ enum Quirk : unsigned {
     kQuirkDateRollover = 1u << 6,    // at midnight the date turns one event before the time
     kQuirkMissedPps = 1u << 7,       // a second whose 1PPS update was missed
     kQuirkGpsNeverLocked = 1u << 8,  // no fix in the whole run (not part of "all")
+    // Not part of "all" either: each changes the events themselves.
+    kQuirkOldBoard = 1u << 9,           // 41,666,661 Hz clock, register-write gate, status 2, ">"
+    kQuirkDeadChannel = 1u << 10,       // an enabled channel that never triggers
+    kQuirkRateStep = 1u << 11,          // the event rate rises about 13 times for a stretch
+    kQuirkAfterPulses = 1u << 12,       // a second rising edge 35..200 ns after the first
+    kQuirkCoincidenceWrite = 1u << 13,  // "WC 0 2F" written mid-run, between data lines
 };
 
 // Every quirk that `--quirks` without a list turns on.
@@ -36,6 +42,7 @@ std::optional<unsigned> ParseQuirks(std::string_view list, std::string* unknown 
 std::string QuirkNames();
 
 constexpr std::uint32_t kDefaultClockHz = 25'000'000;
+constexpr std::uint32_t kOldBoardClockHz = 41'666'661;
 
 struct Options {
     std::uint64_t events = 1000;
@@ -50,7 +57,9 @@ struct Options {
     double lifetimeNs = 2197.0;
     unsigned quirks = 0;
     bool noGateLine = false;  // the settings show no gate width (DC replies still do)
-    std::uint32_t clockHz = kDefaultClockHz;
+    std::uint32_t clockHz = kDefaultClockHz;  // kQuirkOldBoard implies kOldBoardClockHz
+    // Where to write each event's first line number and true time since the first event.
+    std::FILE* truth = nullptr;
 };
 
 // Writes the whole log to `out`. Returns false if a write failed.

@@ -44,15 +44,33 @@ constexpr const char kUsage[] =
     "                                       arrives carry the new 1PPS count with the old time\n"
     "                        date-rollover  the run crosses midnight and the last event before\n"
     "                                       it already shows the new date\n"
-    "                        missed-pps     a second whose 1PPS update was missed: its lines\n"
-    "                                       repeat the second before, so NanoSeconds > 10^9\n"
-    "                        gps-never-locked  no fix in the whole run\n"
+    "                        missed-pps     a second whose 1PPS update was missed: the time\n"
+    "                                       string moves on, the 1PPS count stays, so\n"
+    "                                       NanoSeconds >= 10^9\n"
+    "                      Not part of \"all\", each named on its own:\n"
+    "                        gps-never-locked  no fix in the whole run: every line ends\n"
+    "                                       \"00000002 000000.000 000000 V 00 8 +0000\"\n"
+    "                        old-board      41666661 Hz clock (DG \"CPLD freq:\"), the gate\n"
+    "                                       set by register writes \"@0002=04B0\" and\n"
+    "                                       \"@0003=0000\" (value x 10 ns), timing status 2 on\n"
+    "                                       each line that more of its event follows, \">\"\n"
+    "                                       before some lines\n"
+    "                        dead-channel   one enabled channel never triggers\n"
+    "                        rate-step      the event rate rises 13 times for a quarter of\n"
+    "                                       the run\n"
+    "                        after-pulses   in a third of the events a channel rises again\n"
+    "                                       35 to 200 ns after its first edge\n"
+    "                        coincidence-write  \"WC 0 2F\" written mid-run between data lines\n"
     "                      Quirks draw from their own stream: the pulses of the events stay\n"
-    "                      those of the same seed without them.\n"
+    "                      those of the same seed without them, unless the quirk is about\n"
+    "                      the pulses or their times.\n"
     "  --no-gate-line      the settings show no gate width (then only dc-reply sets one)\n"
     "  --clock-hz HZ       board clock, 1000000 to 200000000 (default 25000000); an older\n"
     "                      board runs at 41666661, and DG then reports \"CPLD freq:\"\n"
     "  -o FILE             write to FILE instead of standard output\n"
+    "  --truth FILE        write to FILE one line per event: the line number of its first\n"
+    "                      data line (CR, LF and CR LF each end a line) and its true time\n"
+    "                      since the first event in ns\n"
     "  --help              show this text\n";
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -110,6 +128,7 @@ double RealArg(const std::string& name, const std::string& value, double lo, dou
 int main(int argc, char** argv) {
     velk::loggen::Options opt;
     std::string outPath;
+    std::string truthPath;
     bool haveEvents = false;
     std::string lineEndOption;
 
@@ -184,6 +203,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--clock-hz") {
             opt.clockHz =
                 static_cast<std::uint32_t>(CountArg(arg, takeValue(), 1'000'000, 200'000'000));
+        } else if (arg == "--truth") {
+            truthPath = takeValue();
+            if (truthPath.empty())
+                Fail("empty file name for --truth");
         } else if (arg == "-o") {
             outPath = takeValue();
             if (outPath.empty())
@@ -195,6 +218,8 @@ int main(int argc, char** argv) {
     if (haveEvents && opt.byLines)
         Fail("options --events and --lines exclude each other");
 
+    if (!truthPath.empty() && truthPath == outPath)
+        Fail("-o and --truth name the same file");
     std::FILE* out = stdout;
     if (!outPath.empty()) {
         out = std::fopen(outPath.c_str(), "wb");
@@ -204,13 +229,23 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!truthPath.empty()) {
+        opt.truth = std::fopen(truthPath.c_str(), "wb");
+        if (opt.truth == nullptr) {
+            std::fprintf(stderr, "velk-loggen: cannot write %s: %s\n", truthPath.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
     bool ok = velk::loggen::Generate(opt, out);
+    if (opt.truth != nullptr && std::fclose(opt.truth) != 0)
+        ok = false;
     ok = std::fflush(out) == 0 && ok;
     if (out != stdout)
         ok = std::fclose(out) == 0 && ok;
     if (!ok) {
-        std::fprintf(stderr, "velk-loggen: write failed%s%s\n", outPath.empty() ? "" : " to ",
-                     outPath.c_str());
+        std::fprintf(stderr, "velk-loggen: write failed%s%s%s%s\n", outPath.empty() ? "" : " to ",
+                     outPath.c_str(), truthPath.empty() ? "" : " or to ", truthPath.c_str());
         return 1;
     }
     return 0;

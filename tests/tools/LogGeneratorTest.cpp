@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 
 #include "GeneratedLog.h"
+#include "engine/DataLineColumns.h"
 #include "tools/LogGenerator.h"
 
 namespace velk::test {
@@ -145,7 +151,7 @@ std::set<std::string> Features(std::string_view log) {
         if (Status(l) == 'V' && Date(l) == "000000")
             ++unlocked;
         const std::uint64_t sincePps = (Hex(l.substr(0, 8)) - Hex(Pps(l))) & 0xFFFFFFFFu;
-        if (OpensEvent(l) && sincePps * 40 >= 1'000'000'000)
+        if (Status(l) == 'A' && OpensEvent(l) && sincePps * 40 >= 1'000'000'000)
             found.insert("event 1 s or more after its 1PPS count");
         if (i == 0)
             continue;
@@ -348,6 +354,316 @@ TEST(ClockHz, OlderBoardsOneSecondStepsAndDgRow) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Quirks whose lines must read as real boards write them, field by field as the engine's
+// column table names the fields.
+
+namespace col = dataline;
+
+std::string_view Field(std::string_view line, LineField f) {
+    return FieldText(line, f);
+}
+
+// The events of a log: the data lines of each, the first opening it.
+std::vector<std::vector<std::string_view>> Events(std::string_view log) {
+    std::vector<std::vector<std::string_view>> events;
+    for (const DataLine& l : DataLines(log)) {
+        if (OpensEvent(l.text) || events.empty())
+            events.emplace_back();
+        events.back().push_back(l.text);
+    }
+    return events;
+}
+
+// Rising-edge times of one channel (1..4) in an event, in TMC counts from its first line.
+std::vector<std::int64_t> Rises(const std::vector<std::string_view>& event, int channel) {
+    std::vector<std::int64_t> rises;
+    const std::uint32_t first = Hex(Field(event[0], col::kClock));
+    for (std::string_view line : event) {
+        const std::string_view word = Field(line, col::RisingEdge(channel));
+        if ((detail::kHexValueTable[static_cast<unsigned char>(word[0])] & 2) == 0)
+            continue;
+        const std::int64_t offset = (Hex(Field(line, col::kClock)) - first) & 0xFFFFFFFFu;
+        rises.push_back(TmcTime(word, offset));
+    }
+    return rises;
+}
+
+void ExpectNeverLockedFields(const std::string& log) {
+    const std::vector<DataLine> lines = DataLines(log);
+    ASSERT_FALSE(lines.empty());
+    for (const DataLine& d : lines) {
+        const std::string_view l = d.text;
+        EXPECT_EQ(Field(l, col::kPpsCount), "00000002") << l;
+        EXPECT_EQ(Field(l, col::kGpsTime), "000000.000") << l;
+        EXPECT_EQ(Field(l, col::kGpsDate), "000000") << l;
+        EXPECT_EQ(FieldChar(l, col::kGpsStatus), 'V') << l;
+        EXPECT_EQ(GpsSatellites(l), 0) << l;
+        EXPECT_EQ(GpsTimingStatus(l), 8) << l;
+        EXPECT_EQ(Field(l, col::kGpsDelay), "+0000") << l;
+    }
+}
+
+int SecondOfDay(std::string_view line) {
+    const std::string_view t = Field(line, col::kGpsTime);
+    return std::stoi(std::string(t.substr(0, 2))) * 3600 +
+           std::stoi(std::string(t.substr(2, 2))) * 60 + std::stoi(std::string(t.substr(4, 2)));
+}
+
+// The time string moves on to the next second while the 1PPS count stays, so the count
+// lies a second or more before the line: against the last line read in time, the time
+// string has gone one second further than the 1PPS counts.
+void ExpectMissedPpsKeepsTheCount(const std::string& log) {
+    constexpr std::uint32_t kHz = 25'000'000;
+    std::string_view reference;
+    int missed = 0;
+    for (const DataLine& d : DataLines(log)) {
+        const std::string_view l = d.text;
+        const std::uint32_t pps = Hex(Field(l, col::kPpsCount));
+        const std::uint32_t sincePps = Hex(Field(l, col::kClock)) - pps;
+        if (sincePps < kHz) {
+            reference = l;
+            continue;
+        }
+        ++missed;
+        EXPECT_LT(sincePps, 2 * kHz) << l;  // one second missed, not more
+        ASSERT_FALSE(reference.empty());
+        const std::uint32_t ppsSteps = pps - Hex(Field(reference, col::kPpsCount));
+        EXPECT_EQ(ppsSteps % kHz, 0u);
+        const int seconds = (SecondOfDay(l) - SecondOfDay(reference) + 86400) % 86400;
+        EXPECT_EQ(seconds, static_cast<int>(ppsSteps / kHz) + 1) << reference << "\n" << l;
+    }
+    EXPECT_GE(missed, 1);
+}
+
+void ExpectOldBoard(const std::string& log) {
+    EXPECT_NE(log.find("\r\n  CPLD freq: 41666661 Hz\r\n"), std::string::npos);
+    EXPECT_NE(log.find("\r\n@0002=04B0\r\n@0003=0000\r\n"), std::string::npos);  // 1200 x 10 ns
+    EXPECT_EQ(log.find("Gate Width"), std::string::npos);
+    const std::vector<DataLine> lines = DataLines(log);
+    int prompted = 0, steps = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool moreOfEvent = i + 1 < lines.size() && !OpensEvent(lines[i + 1].text);
+        EXPECT_EQ(GpsTimingStatus(lines[i].text), moreOfEvent ? 2 : 0) << lines[i].text;
+        if (!lines[i].glued.empty()) {
+            EXPECT_EQ(lines[i].glued.find_first_not_of('>'), std::string_view::npos);
+            ++prompted;
+        }
+        if (i > 0 && Pps(lines[i].text) != Pps(lines[i - 1].text)) {
+            ++steps;
+            EXPECT_EQ((Hex(Pps(lines[i].text)) - Hex(Pps(lines[i - 1].text))) % 41666661u, 0u);
+        }
+    }
+    EXPECT_GE(prompted, 1);
+    EXPECT_GE(steps, 20);
+}
+
+// Rising edges per channel over the whole log.
+std::array<int, 4> RisesPerChannel(const std::string& log) {
+    std::array<int, 4> n{};
+    for (const auto& event : Events(log)) {
+        for (int c = 1; c <= 4; ++c)
+            n[static_cast<std::size_t>(c - 1)] += static_cast<int>(Rises(event, c).size());
+    }
+    return n;
+}
+
+void ExpectOneDeadChannel(const std::string& log) {
+    EXPECT_NE(log.find("Ch(s) Enabled  : 0 1 2 3"), std::string::npos);
+    const std::array<int, 4> n = RisesPerChannel(log);
+    EXPECT_EQ(std::count(n.begin(), n.end(), 0), 1);
+}
+
+// The share of events where a channel rises again 35..200 ns after its first edge.
+double AfterPulseShare(const std::string& log, double nsPerCount) {
+    const auto events = Events(log);
+    int with = 0;
+    for (const auto& event : events) {
+        bool found = false;
+        for (int c = 1; c <= 4 && !found; ++c) {
+            const std::vector<std::int64_t> r = Rises(event, c);
+            for (std::size_t i = 1; i < r.size() && !found; ++i) {
+                const double ns = static_cast<double>(r[i] - r[0]) * nsPerCount;
+                found = ns >= 35.0 && ns <= 200.0;
+            }
+        }
+        with += found ? 1 : 0;
+    }
+    return static_cast<double>(with) / static_cast<double>(events.size());
+}
+
+void ExpectAfterPulses(const std::string& log) {
+    const double share = AfterPulseShare(log, 1.25);
+    EXPECT_GT(share, 0.25);
+    EXPECT_LT(share, 0.45);
+}
+
+void ExpectCoincidenceWrittenMidRun(const std::string& log) {
+    const std::vector<std::string_view> lines = SplitLines(log);
+    const auto at = std::find(lines.begin(), lines.end(), "WC 0 2F");
+    ASSERT_NE(at, lines.end());
+    EXPECT_TRUE(IsDataLine(*(at - 1)));
+    EXPECT_TRUE(IsDataLine(*(at + 1)));
+}
+
+// True times of the events as the truth file gives them, by line number.
+std::map<std::uint64_t, double> Truth(const Options& options, std::string* log) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+    Options o = options;
+    o.truth = file.get();
+    *log = GenerateLog(o);
+    std::rewind(file.get());
+    std::map<std::uint64_t, double> truth;
+    unsigned long long line = 0;
+    double ns = 0;
+    while (std::fscanf(file.get(), "%llu %lf", &line, &ns) == 2)
+        truth[line] = ns;
+    return truth;
+}
+
+// The true times of the events in order, in ns from the first event.
+std::vector<double> TruthTimes(const Options& options) {
+    std::string log;
+    std::vector<double> times;
+    for (const auto& [line, ns] : Truth(options, &log))
+        times.push_back(ns);
+    return times;
+}
+
+void ExpectRateStep(const Options& options) {
+    const std::vector<double> t = TruthTimes(options);
+    ASSERT_GT(t.size(), 1000u);
+    // Mean gaps over windows of 20 events: a quarter of them about 13 times shorter.
+    std::vector<double> gaps;
+    for (std::size_t i = 20; i < t.size(); i += 20)
+        gaps.push_back((t[i] - t[i - 20]) / 20);
+    std::vector<double> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const double typical = sorted[sorted.size() / 2];
+    std::vector<double> fast;
+    std::copy_if(sorted.begin(), sorted.end(), std::back_inserter(fast),
+                 [&](double g) { return g * 5 < typical; });
+    const double share = static_cast<double>(fast.size()) / static_cast<double>(gaps.size());
+    EXPECT_GT(share, 0.15);
+    EXPECT_LT(share, 0.35);
+    ASSERT_FALSE(fast.empty());
+    EXPECT_NEAR(typical / fast[fast.size() / 2], 13.0, 4.0);
+}
+
+struct ShapeCase {
+    const char* name;
+    unsigned quirks;
+    std::function<void(const std::string&)> check;
+};
+
+const ShapeCase kShapeCases[] = {
+    {"GpsNeverLocked", loggen::kQuirkGpsNeverLocked, ExpectNeverLockedFields},
+    {"MissedPps", loggen::kQuirkMissedPps, ExpectMissedPpsKeepsTheCount},
+    {"OldBoard", loggen::kQuirkOldBoard, ExpectOldBoard},
+    {"DeadChannel", loggen::kQuirkDeadChannel, ExpectOneDeadChannel},
+    {"AfterPulses", loggen::kQuirkAfterPulses, ExpectAfterPulses},
+    {"CoincidenceWrite", loggen::kQuirkCoincidenceWrite, ExpectCoincidenceWrittenMidRun},
+};
+
+class QuirkShape : public testing::TestWithParam<std::tuple<ShapeCase, std::uint64_t>> {};
+
+TEST_P(QuirkShape, LinesReadAsARealBoardWritesThem) {
+    Options o;
+    o.events = 1500;
+    o.seed = std::get<1>(GetParam());
+    o.quirks = std::get<0>(GetParam()).quirks;
+    std::get<0>(GetParam()).check(GenerateLog(o));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachQuirk, QuirkShape,
+                         testing::Combine(testing::ValuesIn(kShapeCases),
+                                          testing::Values(3u, 21u, 1000u)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "Seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+TEST(QuirkShape, RateStepRaisesTheRateAboutThirteenTimes) {
+    Options o;
+    o.events = 3000;
+    o.seed = 5;
+    o.quirks = loggen::kQuirkRateStep;
+    ExpectRateStep(o);
+    o.quirks = 0;
+    const std::vector<double> t = TruthTimes(o);
+    EXPECT_NEAR(t.back() / static_cast<double>(t.size()), 1e9 / o.rateHz, 0.1e9 / o.rateHz);
+}
+
+// Without the quirk, after-pulses are rare: the share above comes from the quirk.
+TEST(QuirkShape, AfterPulsesAreRareWithoutTheQuirk) {
+    Options o;
+    o.events = 1500;
+    EXPECT_LT(AfterPulseShare(GenerateLog(o), 1.25), 0.1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The truth file: one line per event, its first line's number and its true time, which
+// the log's counts and edge times give back exactly.
+
+struct TruthCase {
+    const char* name;
+    std::function<void(Options&)> set;
+};
+
+const TruthCase kTruthCases[] = {
+    {"Default", [](Options&) {}},
+    {"Seed7LfDecays", [](Options& o) { o.seed = 7, o.eol = "\n", o.decayFraction = 0.5; }},
+    {"EchoCrCrLfAndSplice",
+     [](Options& o) { o.quirks = loggen::kQuirkEchoCrCrLf | loggen::kQuirkSplice; }},
+    {"MissedPpsAndGlitch",
+     [](Options& o) { o.quirks = loggen::kQuirkMissedPps | loggen::kQuirkPpsGlitch; }},
+    {"OldBoard", [](Options& o) { o.quirks = loggen::kQuirkOldBoard; }},
+    {"DetectorFaults",
+     [](Options& o) {
+         o.quirks = loggen::kQuirkDeadChannel | loggen::kQuirkAfterPulses | loggen::kQuirkRateStep |
+                    loggen::kQuirkCoincidenceWrite;
+     }},
+};
+
+class TruthFile : public testing::TestWithParam<TruthCase> {};
+
+TEST_P(TruthFile, GivesEachEventsLineAndTrueTime) {
+    Options o;
+    o.events = 1200;
+    GetParam().set(o);
+    std::string log;
+    const std::map<std::uint64_t, double> truth = Truth(o, &log);
+    ASSERT_EQ(truth.size(), o.events);
+    const double nsPerCount =
+        1e9 / ((o.quirks & loggen::kQuirkOldBoard) != 0 ? 41666661.0 : 25e6) / 32;
+    const std::vector<std::string_view> lines = SplitLines(log);
+    std::uint64_t unwrapped = 0;
+    std::uint32_t lastClock = 0;
+    std::int64_t first = -1;
+    for (const auto& [number, ns] : truth) {
+        ASSERT_LE(number, lines.size());
+        std::string_view line = lines[number - 1];
+        line.remove_prefix(std::min(line.find_first_not_of(">SV"), line.size()));
+        ASSERT_TRUE(IsDataLine(line) && OpensEvent(line)) << number << ": " << line;
+        const std::uint32_t clock = Hex(Field(line, col::kClock));
+        unwrapped += (clock - lastClock) & 0xFFFFFFFFu;
+        lastClock = clock;
+        std::int64_t earliest = INT64_MAX;
+        for (int c = 1; c <= 4; ++c) {
+            const std::vector<std::int64_t> r = Rises({line}, c);
+            if (!r.empty())
+                earliest = std::min(earliest, r[0]);
+        }
+        const std::int64_t fine = static_cast<std::int64_t>(unwrapped * 32) + earliest;
+        if (first < 0)
+            first = fine;
+        EXPECT_NEAR(ns, static_cast<double>(fine - first) * nsPerCount, 0.01) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TruthFile, testing::ValuesIn(kTruthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
 
 struct ListCase {
     const char* name;
@@ -392,7 +708,9 @@ TEST(QuirkList, EveryListedNameParses) {
         all |= *bit;
         start = end + 2;
     }
-    EXPECT_EQ(all, loggen::kAllQuirks | loggen::kQuirkGpsNeverLocked);
+    EXPECT_EQ(all, loggen::kAllQuirks | loggen::kQuirkGpsNeverLocked | loggen::kQuirkOldBoard |
+                       loggen::kQuirkDeadChannel | loggen::kQuirkRateStep |
+                       loggen::kQuirkAfterPulses | loggen::kQuirkCoincidenceWrite);
 }
 
 }  // namespace
