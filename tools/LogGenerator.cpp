@@ -571,6 +571,8 @@ class Generator {
         gps_ = &gps;
         if (quirk(kQuirkGpsNeverLocked))
             gps.setNeverLocked();
+        else if (quirk(kQuirkGpsNoFix))
+            gps.setUnlocked(0, ~std::uint64_t{0});
         writeHeader();
 
         Pulse pulses[kMaxPulses];
@@ -956,7 +958,7 @@ class Generator {
 
     board::GpsReport headerGpsReport() const {
         board::GpsReport r;
-        r.valid = !quirk(kQuirkGpsNeverLocked);
+        r.valid = !quirk(kQuirkGpsNeverLocked) && !quirk(kQuirkGpsNoFix);
         r.sats = r.valid ? gps_->sats() : gps_->satsWithoutFix();
         r.secondOfDay = static_cast<int>(startUtc_ % 86400);
         if (r.valid) {
@@ -1186,7 +1188,7 @@ constexpr std::string_view kQuirkNames[] = {
     "firmware",         "dc-reply",          "echo-crcrlf",   "splice",
     "gps-unlocked",     "pps-glitch",        "date-rollover", "missed-pps",
     "gps-never-locked", "old-board",         "dead-channel",  "rate-step",
-    "after-pulses",     "coincidence-write",
+    "after-pulses",     "coincidence-write", "gps-no-fix",
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ enum Quirk : unsigned {
     kQuirkRateStep = 1u << 11,          // the event rate rises about 13 times for a stretch
     kQuirkAfterPulses = 1u << 12,       // a second rising edge 35..200 ns after the first
     kQuirkCoincidenceWrite = 1u << 13,  // "WC 0 2F" written mid-run, between data lines
+    kQuirkGpsNoFix = 1u << 14,  // no fix in the whole run, but the receiver keeps time and 1PPS
 };
 
 // Every quirk that `--quirks` without a list turns on.

@@ -61,6 +61,8 @@ constexpr const char kUsage[] =
     "                        after-pulses   in a third of the events a channel rises again\n"
     "                                       35 to 200 ns after its first edge\n"
     "                        coincidence-write  \"WC 0 2F\" written mid-run between data lines\n"
+    "                        gps-no-fix     no fix in the whole run (status V, date 000000),\n"
+    "                                       while time string and 1PPS count go on\n"
     "                      Quirks draw from their own stream: the pulses of the events stay\n"
     "                      those of the same seed without them, unless the quirk is about\n"
     "                      the pulses or their times.\n"

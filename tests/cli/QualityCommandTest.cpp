@@ -183,10 +183,11 @@ TEST(BatchCommandCorrections, GateForALogWithoutOneGivesWhatTheGateLineGives) {
         << report.out;
 }
 
+// A receiver without a fix that still keeps time: the events can be timed from its strings.
 TEST(BatchCommandCorrections, AcceptUnlockedGpsFindsValidEventsWhereGpsNeverLocked) {
     test::TempDir dir;
     loggen::Options o = Generated(1000, 3);
-    o.quirks = loggen::kQuirkGpsNeverLocked;
+    o.quirks = loggen::kQuirkGpsNoFix;
     const std::string log = test::GenerateLog(o);
 
     const CorrectedRun plain = RunOn(dir.path() / "plain", log, {});

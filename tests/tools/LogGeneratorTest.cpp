@@ -196,6 +196,7 @@ const QuirkCase kQuirkCases[] = {
     {"DateRollover", loggen::kQuirkDateRollover, {"date turned before time"}},
     {"MissedPps", loggen::kQuirkMissedPps, {"event 1 s or more after its 1PPS count"}},
     {"GpsNeverLocked", loggen::kQuirkGpsNeverLocked, {"GPS never locked"}},
+    {"GpsNoFix", loggen::kQuirkGpsNoFix, {"GPS never locked"}},
     {"All",
      loggen::kAllQuirks,
      {"current V1 reply", "gate only in DC reply", "echo CR CR LF", "prompt before echo",
@@ -710,7 +711,8 @@ TEST(QuirkList, EveryListedNameParses) {
     }
     EXPECT_EQ(all, loggen::kAllQuirks | loggen::kQuirkGpsNeverLocked | loggen::kQuirkOldBoard |
                        loggen::kQuirkDeadChannel | loggen::kQuirkRateStep |
-                       loggen::kQuirkAfterPulses | loggen::kQuirkCoincidenceWrite);
+                       loggen::kQuirkAfterPulses | loggen::kQuirkCoincidenceWrite |
+                       loggen::kQuirkGpsNoFix);
 }
 
 }  // namespace

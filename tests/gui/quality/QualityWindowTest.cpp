@@ -131,8 +131,7 @@ void QualityWindowTest::defaultGateActsAsTheLogsGateLine() {
 }
 
 void QualityWindowTest::acceptUnlockedGpsKeepsTheEvents() {
-    const QByteArray log =
-        Generated({"--events", "300", "--seed", "2", "--quirks=gps-never-locked"});
+    const QByteArray log = Generated({"--events", "300", "--seed", "2", "--quirks=gps-no-fix"});
     QVERIFY(!log.isEmpty());
     std::int64_t valid[2] = {-1, -1};
     for (int accept = 0; accept < 2; ++accept) {
