@@ -351,6 +351,7 @@ TEST(DescribeFit, WordsShowTheErrorToTwoDigitsAndTauToTheSamePlace) {
 }
 
 struct RoundingCase {
+    const char* name;
     double tauNs, errorNs;
     const char* shown;  // the words' "τ = … µs"
 };
@@ -368,15 +369,17 @@ TEST_P(FitRounding, ErrorToTwoSignificantDigitsTauToTheSamePlace) {
     EXPECT_EQ(words.substr(0, words.find(',')), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(DescribeFit, FitRounding,
-                         ::testing::Values(RoundingCase{2120, 112, "τ = 2.12 ± 0.11 µs"},
-                                           RoundingCase{2100, 1200, "τ = 2.1 ± 1.2 µs"},
-                                           RoundingCase{2197, 5, "τ = 2.1970 ± 0.0050 µs"},
-                                           RoundingCase{2197, 99.6, "τ = 2.20 ± 0.10 µs"},
-                                           RoundingCase{2197, 9.96, "τ = 2.197 ± 0.010 µs"},
-                                           RoundingCase{2197, 0.5, "τ = 2.19700 ± 0.00050 µs"},
-                                           RoundingCase{21300, 12400, "τ = 21 ± 12 µs"},
-                                           RoundingCase{213000, 124000, "τ = 213 ± 124 µs"}));
+INSTANTIATE_TEST_SUITE_P(
+    DescribeFit, FitRounding,
+    ::testing::Values(RoundingCase{"ThreeDigitError", 2120, 112, "τ = 2.12 ± 0.11 µs"},
+                      RoundingCase{"ErrorOfMicroseconds", 2100, 1200, "τ = 2.1 ± 1.2 µs"},
+                      RoundingCase{"ErrorOfFewNanoseconds", 2197, 5, "τ = 2.1970 ± 0.0050 µs"},
+                      RoundingCase{"ErrorRoundingUpToTen", 2197, 99.6, "τ = 2.20 ± 0.10 µs"},
+                      RoundingCase{"ErrorRoundingUpToOne", 2197, 9.96, "τ = 2.197 ± 0.010 µs"},
+                      RoundingCase{"ErrorBelowANanosecond", 2197, 0.5, "τ = 2.19700 ± 0.00050 µs"},
+                      RoundingCase{"ErrorOfTensOfMicroseconds", 21300, 12400, "τ = 21 ± 12 µs"},
+                      RoundingCase{"NoDecimalsLeft", 213000, 124000, "τ = 213 ± 124 µs"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FitLifetime, PoorFitWhereTheChiSquareProbabilityIsBelowOneInAThousand) {
     // Counts that fall off as a straight line are no exponential: with enough of them
