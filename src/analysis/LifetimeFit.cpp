@@ -409,13 +409,24 @@ LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& option
     return r;
 }
 
+int DecimalsOfError(double error) {
+    constexpr int kMost = 6;
+    if (!std::isfinite(error) || error <= 0)
+        return kMost;
+    // Two significant digits; counted again after rounding, as 0.0996 rounds to 0.10.
+    const auto twoDigits = [](double e) { return 1 - static_cast<int>(std::floor(std::log10(e))); };
+    const int first = std::clamp(twoDigits(error), -kMost, kMost);
+    const double scale = std::pow(10.0, first);
+    const double rounded = std::round(error * scale) / scale;
+    return std::clamp(twoDigits(rounded), 0, kMost);
+}
+
 std::string DescribeFitResult(const LifetimeFitResult& fit) {
     if (!fit.ok())
         return "No lifetime fit: " + fit.message + ".";
     const double tau = fit.tau / 1000;
     const double err = fit.tauError / 1000;
-    // As many decimals as the error's first significant digit needs.
-    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(err))), 0, 6);
+    const int decimals = DecimalsOfError(err);
     char background[40] = "background held at 0";
     if (!fit.backgroundFixed)
         std::snprintf(background, sizeof background, "background %.1f per bin", fit.background);

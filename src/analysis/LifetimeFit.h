@@ -92,11 +92,15 @@ struct LifetimeFitResult {
 LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options = {});
 LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options = {});
 
-// "τ = 2.13 ± 0.05 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns",
-// followed by FitWarning's words when there are any, or why there is no fit.
+// "τ = 2.130 ± 0.050 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns",
+// followed by FitWarning's words when there are any, or why there is no fit. The
+// error is shown to two significant digits and τ to the same decimal place.
 std::string DescribeFit(const LifetimeFitResult& fit);
 // DescribeFit without the warning.
 std::string DescribeFitResult(const LifetimeFitResult& fit);
+// The decimals that show `error` to two significant digits once rounded to them
+// (0.112 → 2, 1.2 → 1, 0.0996 → 2 as it shows 0.10), from 0 to 6.
+int DecimalsOfError(double error);
 // "poor fit: …" for a fit whose χ² probability is below kPoorFitProbability; else empty.
 std::string FitWarning(const LifetimeFitResult& fit);
 

@@ -43,6 +43,10 @@ class Findings {
     void add(const char* code, const QualityCount& count, std::string message) {
         add(code, count, Sentence{std::move(message), Remedy::None, {}});
     }
+    // Adds a finding even for a count of 0.
+    void always(const char* code, const QualityCount& count, std::string message) {
+        list_.push_back({code, count.Count, count.FirstLine, std::move(message), Remedy::None, {}});
+    }
     std::vector<QualityFinding> take() { return std::move(list_); }
 
   private:
@@ -60,7 +64,8 @@ Sentence NoGateMessage(const QualityCount& c) {
 Sentence GpsUnlockedMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.GpsUnlocked;
     const bool accepted = state.Corrections.AcceptUnlockedGps;
-    const bool neverLocked = c.Count == state.Counters.DataLines;
+    // Cut lines show no status, so they do not tell that the GPS ever locked.
+    const bool neverLocked = c.Count + state.Quality.CutLine.Count == state.Counters.DataLines;
     std::string text =
         neverLocked ? "The GPS never locked: all " + CountOf(c.Count, "data line", "data lines") +
                           " " + Has(c.Count) + " a GPS status other than \"A\""
@@ -76,6 +81,24 @@ Sentence GpsUnlockedMessage(const PassTotals& state) {
                 kAccept, " to keep the events with the board's own times."};
     return {text + " and " + Was(c.Count) + " not counted as valid; use ", kAccept,
             " to keep their events with the board's own times."};
+}
+
+std::string CutLineMessage(const QualityCount& c) {
+    const bool one = c.Count == 1;
+    return CountOf(c.Count, "data line", "data lines") + (one ? " is" : " are") +
+           " cut short (the last line of a capture stopped while the board was printing, or a "
+           "line broken in transfer) and " +
+           Was(c.Count) + " not counted as valid; nothing needs to be done unless there are many.";
+}
+
+std::string NoDataMessage() {
+    return "No line of this file is a data line of the board: is this a board log? Check that "
+           "the right file was chosen.";
+}
+
+// Every line read, from the first, when none of them is a data line.
+QualityCount LinesWithoutData(const PassTotals& state) {
+    return {state.RecordsRead, state.RecordsRead > 0 ? 1 : 0};
 }
 
 std::string TimingStatusMessage(const QualityCount& c) {
@@ -181,8 +204,11 @@ std::string QualityFinding::message(const RemedyWords& words) const {
 std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     const QualityCounters& q = state.Quality;
     Findings findings;
+    if (state.Counters.DataLines == 0)
+        findings.always("no-data", LinesWithoutData(state), NoDataMessage());
     findings.add("no-gate", q.NoGate, NoGateMessage(q.NoGate));
     findings.add("gps-unlocked", q.GpsUnlocked, GpsUnlockedMessage(state));
+    findings.add("cut-line", q.CutLine, CutLineMessage(q.CutLine));
     findings.add("timing-status", q.TimingStatus, TimingStatusMessage(q.TimingStatus));
     findings.add("time-backwards", q.TimeBackwards, TimeBackwardsMessage(state));
     findings.add("date-rollover", q.DateRollover, DateRolloverMessage(state));

@@ -1,5 +1,6 @@
 #include "QualityChecks.h"
 
+#include "DataLineColumns.h"
 #include "DataLineFields.h"
 
 namespace velk::detail {
@@ -64,7 +65,26 @@ void NoteTimeFaults(QualityCounters& quality, std::int64_t line, std::int64_t ra
 
 namespace velk {
 
-void NoteGpsFault(QualityCounters& quality, char gpsStatus, int timingStatus, std::int64_t line) {
+namespace {
+
+// Whether the GPS status field holds a letter with the blanks the board writes
+// either side of it; a line cut before it, or whose columns moved, does not.
+bool GpsStatusFieldWhole(std::string_view text) {
+    constexpr std::size_t at = dataline::kGpsStatus.offset();
+    if (text.size() <= at + 1 || text[at - 1] != ' ' || text[at + 1] != ' ')
+        return false;
+    const char c = text[at];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+void NoteGpsFault(QualityCounters& quality, std::string_view text, char gpsStatus, int timingStatus,
+                  std::int64_t line) {
+    if (!GpsStatusFieldWhole(text)) {
+        quality.CutLine.add(line);
+        return;
+    }
     if (gpsStatus != 'A')
         quality.GpsUnlocked.add(line);
     if (timingStatus != 0)

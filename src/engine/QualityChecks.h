@@ -93,8 +93,10 @@ inline std::int64_t CheckEventTime(QualityCounters& quality, const EventTime& ev
 }
 
 // Counts a data line whose GPS status is not "A" or whose timing status is not 0.
-VELK_COLD void NoteGpsFault(QualityCounters& quality, char gpsStatus, int timingStatus,
-                            std::int64_t line);
+// A line whose GPS status field is not a letter between blanks was cut short or
+// broken: it counts as a cut line only, as its GPS fields tell nothing.
+VELK_COLD void NoteGpsFault(QualityCounters& quality, std::string_view text, char gpsStatus,
+                            int timingStatus, std::int64_t line);
 
 VELK_COLD void NoteLongLine(QualityCounters& quality, std::int64_t line);
 

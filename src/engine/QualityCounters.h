@@ -67,8 +67,9 @@ struct PreviousEventTime {
 // Faults of the log found during a pass; a few counts, whatever the log's size.
 struct QualityCounters {
     QualityCount NoGate;         // continuation lines dropped for want of a gate window
-    QualityCount GpsUnlocked;    // data lines with a GPS status other than "A"
+    QualityCount GpsUnlocked;    // data lines with a GPS status letter other than "A"
     QualityCount TimingStatus;   // data lines with a non-zero GPS timing status
+    QualityCount CutLine;        // data lines cut or broken before their GPS status
     QualityCount TimeBackwards;  // events more than 0.5 s earlier than the one before
     QualityCount DateRollover;   // events whose date and time disagree across midnight
     QualityCount MissedPps;      // events with NanoSeconds of a second or more

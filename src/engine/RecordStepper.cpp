@@ -42,13 +42,14 @@ class EdgeColumns {
     std::array<char, kWidth> padded_;
 };
 
-void NoteGpsFields(AnalysisState& state) {
-    NoteGpsFault(state.Quality, state.LineGPSStatus, state.LineGPSTimingStatus, state.RecordsRead);
+void NoteGpsFields(AnalysisState& state, std::string_view line) {
+    NoteGpsFault(state.Quality, line, state.LineGPSStatus, state.LineGPSTimingStatus,
+                 state.RecordsRead);
 }
 
 // The good-data tests of a line with a non-zero clock and a GPS status other than "A".
-VELK_COLD void CountUnlockedLine(AnalysisState& state) {
-    NoteGpsFields(state);
+VELK_COLD void CountUnlockedLine(AnalysisState& state, std::string_view line) {
+    NoteGpsFields(state, line);
     RunCounters& counters = state.Counters;
     if (!detail::GpsStatusGood(state, state.LineGPSStatus)) {
         counters.InvalidGPSStatus += 1;
@@ -63,16 +64,16 @@ VELK_COLD void CountUnlockedLine(AnalysisState& state) {
 
 // Each data line is counted by the first test it fails; the quality counts see
 // every fault of its GPS fields.
-void CountGoodDataTests(AnalysisState& state) {
+void CountGoodDataTests(AnalysisState& state, std::string_view line) {
     RunCounters& counters = state.Counters;
     if (state.LineClock == 0) [[unlikely]] {
         counters.NoFPGAClock += 1;
-        NoteGpsFields(state);
+        NoteGpsFields(state, line);
     } else if (state.LineGPSStatus != 'A') [[unlikely]] {
-        CountUnlockedLine(state);
+        CountUnlockedLine(state, line);
     } else if (state.LineGPSTimingStatus != 0) [[unlikely]] {
         counters.NoGPSUpdate += 1;
-        NoteGpsFields(state);
+        NoteGpsFields(state, line);
     } else {
         state.IsGoodData = true;
         counters.ValidDataLines += 1;
@@ -217,7 +218,7 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
 inline void ValidateLine(AnalysisState& state, std::string_view line) {
     state.IsGoodData = false;
     state.IsNewEvent = HexCharBit(FieldChar(line, dataline::kNewEventTag), 3);
-    CountGoodDataTests(state);
+    CountGoodDataTests(state, line);
     state.BelongsToEvent = false;
     if (state.IsNewEvent) {
         state.Counters.EventsTotal += 1;

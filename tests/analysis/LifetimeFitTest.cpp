@@ -308,7 +308,7 @@ TEST(Rebin, EdgesFallOnFineEdgesAndNoCountIsLost) {
     }
 }
 
-TEST(DescribeFit, WordsCarryAsManyDecimalsAsTheError) {
+TEST(DescribeFit, WordsShowTheErrorToTwoDigitsAndTauToTheSamePlace) {
     struct Case {
         double tau, err, b, chi2;
         int ndf;
@@ -318,19 +318,23 @@ TEST(DescribeFit, WordsCarryAsManyDecimalsAsTheError) {
     const std::string poor =
         "; poor fit: the model does not describe the data; try a later Fit from";
     for (const Case& c :
-         {Case{2130, 50, 0.8, 36.2, 37, 690, 0.5,
-               "τ = 2.13 ± 0.05 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns"},
-          Case{2197.4, 12, 3.04, 40.04, 37, 200, 0.3,
-               "τ = 2.20 ± 0.01 µs, background 3.0 per bin, χ²/ndf = 40.0/37, fitted from 200 ns"},
-          Case{1500, 3.2, 0, 0, 1, 543, 1,
-               "τ = 1.500 ± 0.003 µs, background 0.0 per bin, χ²/ndf = 0.0/1, fitted from 543 ns"},
-          Case{25000, 4000, -0.5, 100, 20, 1000, 0.0011,
-               "τ = 25 ± 4 µs, background -0.5 per bin, χ²/ndf = 100.0/20, fitted from 1000 ns"},
+         {Case{
+              2130, 50, 0.8, 36.2, 37, 690, 0.5,
+              "τ = 2.130 ± 0.050 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns"},
           Case{
-              1430, 10, 2, 5228, 37, 200, 0.0009,
-              "τ = 1.43 ± 0.01 µs, background 2.0 per bin, χ²/ndf = 5228.0/37, fitted from 200 ns"},
+              2197.4, 12, 3.04, 40.04, 37, 200, 0.3,
+              "τ = 2.197 ± 0.012 µs, background 3.0 per bin, χ²/ndf = 40.0/37, fitted from 200 ns"},
+          Case{
+              1500, 3.2, 0, 0, 1, 543, 1,
+              "τ = 1.5000 ± 0.0032 µs, background 0.0 per bin, χ²/ndf = 0.0/1, fitted from 543 ns"},
+          Case{
+              25000, 4000, -0.5, 100, 20, 1000, 0.0011,
+              "τ = 25.0 ± 4.0 µs, background -0.5 per bin, χ²/ndf = 100.0/20, fitted from 1000 ns"},
+          Case{1430, 10, 2, 5228, 37, 200, 0.0009,
+               "τ = 1.430 ± 0.010 µs, background 2.0 per bin, χ²/ndf = 5228.0/37, fitted from 200 "
+               "ns"},
           Case{1430, 10, 2, 70, 37, 200, 0,
-               "τ = 1.43 ± 0.01 µs, background 2.0 per bin, χ²/ndf = 70.0/37, fitted from 200 "
+               "τ = 1.430 ± 0.010 µs, background 2.0 per bin, χ²/ndf = 70.0/37, fitted from 200 "
                "ns"}}) {
         LifetimeFitResult fit;
         fit.status = FitStatus::Ok;
@@ -345,6 +349,37 @@ TEST(DescribeFit, WordsCarryAsManyDecimalsAsTheError) {
         EXPECT_EQ(DescribeFit(fit), c.words + (c.probability < 0.001 ? poor : ""));
     }
 }
+
+struct RoundingCase {
+    const char* name;
+    double tauNs, errorNs;
+    const char* shown;  // the words' "τ = … µs"
+};
+
+class FitRounding : public ::testing::TestWithParam<RoundingCase> {};
+
+TEST_P(FitRounding, ErrorToTwoSignificantDigitsTauToTheSamePlace) {
+    LifetimeFitResult fit;
+    fit.status = FitStatus::Ok;
+    fit.tau = GetParam().tauNs;
+    fit.tauError = GetParam().errorNs;
+    fit.ndf = 10;
+    fit.probability = 0.5;
+    const std::string words = DescribeFitResult(fit);
+    EXPECT_EQ(words.substr(0, words.find(',')), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DescribeFit, FitRounding,
+    ::testing::Values(RoundingCase{"ThreeDigitError", 2120, 112, "τ = 2.12 ± 0.11 µs"},
+                      RoundingCase{"ErrorOfMicroseconds", 2100, 1200, "τ = 2.1 ± 1.2 µs"},
+                      RoundingCase{"ErrorOfFewNanoseconds", 2197, 5, "τ = 2.1970 ± 0.0050 µs"},
+                      RoundingCase{"ErrorRoundingUpToTen", 2197, 99.6, "τ = 2.20 ± 0.10 µs"},
+                      RoundingCase{"ErrorRoundingUpToOne", 2197, 9.96, "τ = 2.197 ± 0.010 µs"},
+                      RoundingCase{"ErrorBelowANanosecond", 2197, 0.5, "τ = 2.19700 ± 0.00050 µs"},
+                      RoundingCase{"ErrorOfTensOfMicroseconds", 21300, 12400, "τ = 21 ± 12 µs"},
+                      RoundingCase{"NoDecimalsLeft", 213000, 124000, "τ = 213 ± 124 µs"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FitLifetime, PoorFitWhereTheChiSquareProbabilityIsBelowOneInAThousand) {
     // Counts that fall off as a straight line are no exponential: with enough of them

@@ -88,6 +88,42 @@ std::string GpsNeverLocked(Expected& e) {
     return log.text();
 }
 
+// The first line of an event at `second` of a run, as the board writes it.
+std::string EventLine(std::int64_t second) {
+    BoardLog one;
+    one.event({.second = second, .ms = 300, .continuation = false});
+    return one.text().substr(0, one.text().size() - 2);
+}
+
+// Lines that stop before their GPS status (a capture stopped mid-line) or lost two
+// characters of their time in transfer, so that a digit stands in the status column.
+std::string CutLines(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 3);
+    const std::int64_t first = log.line(EventLine(3).substr(0, 55));
+    log.line(EventLine(4).erase(45, 2));
+    log.events(5, 7);
+    log.line(EventLine(7).substr(0, 48));
+    e = {"cut-line", 3, first, {"cut short", "nothing needs to be done"}};
+    return log.text();
+}
+
+std::string Script(Expected& e) {
+    e = {"no-data", 3, 1, {"is this a board log?", "right file"}};
+    return "#!/bin/sh\n# counts the muons\necho done\n";
+}
+
+std::string Csv(Expected& e) {
+    e = {"no-data", 2, 1, {"is this a board log?"}};
+    return "clock,edges,pps\r\nC012DB2D,AD 3B 2C 00 00 00 00 00,BFD4C14E\r\n";
+}
+
+std::string EmptyFile(Expected& e) {
+    e = {"no-data", 0, 0, {"is this a board log?"}};
+    return "";
+}
+
 std::string TimingStatus(Expected& e) {
     BoardLog log;
     log.line(kGate);
@@ -191,7 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TimeBackwards", TimeBackwards}, FaultCase{"DateRollover", DateRollover},
         FaultCase{"TimeRolloverFirst", TimeRolloverFirst}, FaultCase{"MissedPps", MissedPps},
         FaultCase{"ClockFrequency", ClockFrequency}, FaultCase{"SplicedLine", SplicedLine},
-        FaultCase{"DataGap", DataGap}, FaultCase{"LongLine", LongLine}),
+        FaultCase{"DataGap", DataGap}, FaultCase{"LongLine", LongLine},
+        FaultCase{"CutLines", CutLines}, FaultCase{"Script", Script}, FaultCase{"Csv", Csv},
+        FaultCase{"EmptyFile", EmptyFile}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DataQuality, CleanLogsGiveNoFinding) {

@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "batch/LimitText.h"
 #include "cli/BatchCommand.h"
@@ -172,11 +173,21 @@ TEST(BatchCommand, AnInputWithoutDataLinesIsSaidSo) {
     test::TempDir dir;
     test::WriteFile(dir.path() / "notes.txt", "shopping list\nmilk\n");
     test::WriteFile(dir.path() / "empty.txt", "");
-    for (const char* name : {"notes.txt", "empty.txt"}) {
+    // The finding counts the lines read, from the first; an empty file has none.
+    const std::pair<const char*, const char*> finding[] = {
+        {"notes.txt", "{\"code\": \"no-data\", \"count\": 2, \"first_line\": 1, "},
+        {"empty.txt", "{\"code\": \"no-data\", \"count\": 0, \"first_line\": 0, "}};
+    for (const auto& [name, member] : finding) {
         const Result r = Batch({dir.file(name), "--json"});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "velk-batch: no data lines: is this a board log?\n") << name;
         EXPECT_NE(r.out.find("\"DataLines\": 0"), std::string::npos) << name;
+        EXPECT_NE(r.out.find(member), std::string::npos) << r.out;
+        const Result text = Batch({dir.file(name)});
+        EXPECT_NE(text.out.find("\n  no-data: "), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("is this a board log? Check that the right file was chosen."),
+                  std::string::npos)
+            << text.out;
     }
     EXPECT_EQ(Batch({test::GoldenFile("sample-crlf.txt")}).err, "");
 }

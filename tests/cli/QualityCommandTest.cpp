@@ -74,6 +74,14 @@ const std::vector<FindingCase> kFindingCases{
          return test::GenerateLog(o);
      },
      "data-gap"},
+    {"CaptureStoppedMidLine",
+     [] {
+         // The last data line as far as the board had printed it when the capture stopped.
+         const std::string log = test::GenerateLog(Generated(200, 4));
+         const std::size_t last = log.rfind("\r\n", log.size() - 3) + 2;
+         return log + log.substr(last, 50);
+     },
+     "cut-line"},
     {"LineWithoutLineEnds",
      [] { return test::GenerateLog(Generated(200, 4)) + std::string(70000, 'x') + "\r\n"; },
      "long-line"},
@@ -116,6 +124,21 @@ TEST(BatchCommandQuality, ACleanGeneratedLogHasNoFinding) {
     const BatchResult json = Batch({dir.file("log.txt"), "--json"});
     EXPECT_NE(json.out.find("\"quality\": [],\n \"corrections\": []\n}"), std::string::npos)
         << json.out;
+}
+
+// The example log's faults, counted by reading its lines: GPS status "V" at lines 34,
+// 66, 68, 198, 230, 320, 671, 676 and 886; data lines cut before their GPS status at
+// 263, 318 and 849, or broken so that their columns moved at 363 and 809; a timing
+// status other than 0 at 222, 560, 591, 641 and 857.
+TEST(BatchCommandQuality, TheExampleLogsFindingsCountItsFaultyLines) {
+    const BatchResult text = Batch({VELK_EXAMPLES "/example.txt"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::size_t block = text.out.find("\nData quality: 3 findings\n");
+    ASSERT_NE(block, std::string::npos) << text.out;
+    for (const char* line :
+         {"  gps-unlocked: 9, first at line 34\n", "  cut-line: 5, first at line 263\n",
+          "  timing-status: 5, first at line 222\n"})
+        EXPECT_NE(text.out.find(line, block), std::string::npos) << line << text.out.substr(block);
 }
 
 // ---- Corrections ------------------------------------------------------------

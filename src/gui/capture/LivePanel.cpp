@@ -174,10 +174,14 @@ void LivePanel::showFigures(const LiveSnapshot& figures, const PassTotals& total
 // statistics once the log is processed.
 void LivePanel::showFindings(const PassTotals& totals) {
     QStringList found;
-    for (const QualityFinding& finding : DataQualityFindings(totals))
+    for (const QualityFinding& finding : DataQualityFindings(totals)) {
+        // A capture has no data line until the board sends its first one.
+        if (finding.code == "no-data")
+            continue;
         found << QStringLiteral("%1 (%2)")
                      .arg(QString::fromStdString(finding.code))
                      .arg(finding.count);
+    }
     findings_->setText(found.isEmpty()
                            ? QStringLiteral("Findings: none")
                            : QStringLiteral("Findings: ") + found.join(QStringLiteral(", ")));

@@ -326,15 +326,17 @@ class CaptureWindowTest : public QObject {
             QVERIFY2(rate.endsWith(QStringLiteral(" /s")), qPrintable(rate));
         }
         QCOMPARE(ShownText(w, QStringLiteral("txtGpsStatus")), QStringLiteral("A (valid)"));
-        // The findings so far: the faulty log's GPS status V lines show by their code
-        // and count; the clean log has none.
+        // The findings so far: the faulty log's lines without a GPS status, its data
+        // lines cut short at lines 422, 1105 and 1112, show by their code and count;
+        // the clean log has none.
         const QString findings = Control<QLabel>(w, QStringLiteral("lblFindings"))->text();
-        if (log == QLatin1String("sample-crlf"))
+        if (log == QLatin1String("sample-crlf")) {
             QCOMPARE(findings, QStringLiteral("Findings: none"));
-        else
-            QVERIFY2(findings.contains(QStringLiteral("gps-unlocked (") +
-                                       counter("InvalidGPSStatus") + QLatin1Char(')')),
-                     qPrintable(findings));
+        } else {
+            QCOMPARE(counter("InvalidGPSStatus"), QStringLiteral("3"));
+            QVERIFY2(findings.contains(QStringLiteral("cut-line (3)")), qPrintable(findings));
+            QVERIFY2(!findings.contains(QStringLiteral("gps-unlocked")), qPrintable(findings));
+        }
 
         // The terminal keeps the newest lines only, the last one last.
         const auto* terminal = Control<QPlainTextEdit>(w, QStringLiteral("txtTerminal"));

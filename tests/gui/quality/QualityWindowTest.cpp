@@ -51,6 +51,7 @@ class QualityWindowTest : public QObject {
     void defaultGateActsAsTheLogsGateLine();
     void acceptUnlockedGpsKeepsTheEvents();
     void badGateIsToldBeforeAnyChooser();
+    void aFileWithoutDataLinesIsSaidSo();
 };
 
 void QualityWindowTest::findingsOfTheRunAreShown_data() {
@@ -156,6 +157,27 @@ void QualityWindowTest::badGateIsToldBeforeAnyChooser() {
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QCOMPARE(finished.count(), 0);
     QVERIFY(rig.control<QLineEdit>(QStringLiteral("txtDefaultGate"))->hasFocus());
+}
+
+// A script chosen by mistake is not called a clean log.
+void QualityWindowTest::aFileWithoutDataLinesIsSaidSo() {
+    ProcessingRig rig(QByteArrayLiteral("#!/bin/sh\necho done\n"));
+    QVERIFY(rig.loaded);
+    rig.tick(QStringLiteral("chkStatistics"), true);
+    QVERIFY(rig.processToEnd());
+    StatisticsWindow* statistics = rig.window.statisticsWindow();
+    QVERIFY(statistics != nullptr);
+    Click(statistics, QStringLiteral("cmdQuality"));
+    QualityWindow* quality = statistics->qualityWindow();
+    QVERIFY(quality != nullptr && quality->isVisible());
+    QCOMPARE(Codes(quality), QStringList{QStringLiteral("no-data")});
+    const auto* table = quality->findChild<QTableWidget*>(QStringLiteral("tblFindings"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2"));
+    QVERIFY2(table->item(0, 3)->text().contains(QStringLiteral("is this a board log?")),
+             qPrintable(table->item(0, 3)->text()));
+    QVERIFY(!Control<QLabel>(quality, QStringLiteral("lblQualityHeading"))
+                 ->text()
+                 .contains(QStringLiteral("clean")));
 }
 
 }  // namespace velk

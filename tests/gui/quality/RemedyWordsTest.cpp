@@ -39,17 +39,21 @@ void GpsNeverLocked(AnalysisState& s) {
     s.Quality.GpsUnlocked = {10, 2};
 }
 
+// Events come from data lines: a pass without any would find no-data as well.
 void TimeBackwards(AnalysisState& s) {
+    s.Counters.DataLines = 100;
     s.Quality.TimeBackwards = {3, 40};
 }
 
 void DateRollover(AnalysisState& s) {
+    s.Counters.DataLines = 100;
     s.Quality.DateRollover = {1, 9};
 }
 
 const RemedyCase kCases[] = {
     {"NoGate",
      [](AnalysisState& s) {
+         s.Counters.DataLines = 100;
          s.Quality.NoGate = {4, 3};
      },
      Remedy::DefaultGate, "--gate NS", kGate},
