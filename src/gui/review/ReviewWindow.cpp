@@ -54,6 +54,8 @@ ReviewWindow::ReviewWindow(std::unique_ptr<ReviewSession> session, const RunFile
     setWindowTitle(QStringLiteral("Data Review"));
     leftColumnWidth_ = leftColumnWidth();
     auto* layout = new QVBoxLayout(this);
+    // Close rows, so that the window fits a small screen with wide fonts too.
+    layout->setSpacing(3);
     layout->addLayout(buildCommandRow());
     layout->addWidget(valueBox(QStringLiteral("txtFilPath"), 0));
     for (QLayout* group :
