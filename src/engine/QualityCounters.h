@@ -16,6 +16,12 @@ struct CorrectionOptions {
     // Event times where the 1PPS count changed before the time string did, or the
     // date rolled over before the time, are set right.
     bool FixTime = false;
+    // The board's clock in Hz for times, widths and lifetimes; 0 is the 25 MHz of
+    // the current boards. An older series runs at 41.67 MHz.
+    std::int64_t ClockHz = 0;
+    // A log of the older board series: its timing status 2, ">" prompts and
+    // register writes mean what that series means by them.
+    bool OldBoard = false;
 };
 
 // How often one kind of fault occurred in a pass, and where it was first seen.
@@ -33,6 +39,11 @@ struct QualityCount {
 // The board's FPGA clock: 25 MHz (40 ns ticks), within 0.1%.
 constexpr std::int64_t kNominalClockHz = 25'000'000;
 constexpr std::int64_t kClockToleranceHz = kNominalClockHz / 1000;
+
+// The clock that a pass times its events by.
+inline std::int64_t EffectiveClockHz(const CorrectionOptions& options) {
+    return options.ClockHz > 0 ? options.ClockHz : kNominalClockHz;
+}
 
 inline bool ClockInTolerance(double hz) {
     return hz >= static_cast<double>(kNominalClockHz - kClockToleranceHz) &&
