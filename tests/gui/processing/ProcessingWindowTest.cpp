@@ -14,6 +14,7 @@
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/ProcessingRig.h"
+#include "support/QtWait.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -291,7 +292,7 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
 
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
     rig.press(QStringLiteral("cmdProcess"));
-    QTest::qWait(50);
+    test::DrainEvents();
 
     // One message, beside the form, naming the box and what was typed; no dialog.
     const QString message = rig.control<QLabel>(QStringLiteral("lblMessage"))->text();
@@ -356,7 +357,7 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     if (because.isEmpty()) {
         // Closing a chooser cancels quietly, like Cancel.
         QTRY_VERIFY(rig.answers.allAnswered());
-        QTest::qWait(50);
+        test::DrainEvents();
         QCOMPARE(rig.answers.messages(), QStringList{});
     } else {
         QTRY_COMPARE(rig.answers.messages().size(), 1);
@@ -506,7 +507,7 @@ void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
     });
     rig.press(QStringLiteral("cmdProcess"));
     QTRY_COMPARE(exit.count(), 1);
-    QTest::qWait(50);
+    test::DrainEvents();
 
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);

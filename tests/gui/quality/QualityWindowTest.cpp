@@ -10,6 +10,7 @@
 #include "gui/quality/QualityWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/ProcessingRig.h"
+#include "support/QtWait.h"
 
 namespace velk {
 
@@ -152,7 +153,7 @@ void QualityWindowTest::badGateIsToldBeforeAnyChooser() {
     rig.control<QLineEdit>(QStringLiteral("txtDefaultGate"))->setText("-40");
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
     rig.press(QStringLiteral("cmdProcess"));
-    QTest::qWait(50);
+    test::DrainEvents();
     QVERIFY2(rig.message().contains(QStringLiteral("-40")), qPrintable(rig.message()));
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QCOMPARE(finished.count(), 0);

@@ -20,6 +20,7 @@
 #include "gui/selection/FileSelectionWindow.h"
 #include "review/ReviewDisplay.h"
 #include "support/Logs.h"
+#include "support/QtWait.h"
 #include "support/WidgetTestSupport.h"
 
 using namespace velk;
@@ -239,7 +240,7 @@ class DataReviewTest : public QObject {
         review_->close();
         QVERIFY(!review_->commandRunning());
         const std::int64_t linesRead = review_->session().state().RecordsRead;
-        QTest::qWait(20);
+        test::DrainEvents();
         QCOMPARE(review_->session().state().RecordsRead, linesRead);
         QCOMPARE(closed.count(), 1);
     }
