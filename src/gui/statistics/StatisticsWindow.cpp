@@ -13,6 +13,7 @@
 #include "batch/DataQuality.h"
 #include "batch/StatisticsFigures.h"
 #include "gui/common/Controls.h"
+#include "gui/common/EnterPressesButton.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/plots/PlotsWindow.h"
@@ -42,6 +43,7 @@ StatisticsWindow::StatisticsWindow(std::shared_ptr<const RunResult> result, QWid
     TightenRows(this);
     buildHelpDisplay();
     FillStatistics();
+    new EnterPressesButton(this, nullptr);
 }
 
 // The figures in the user's decimal separator, worked out again from the frozen
@@ -218,6 +220,7 @@ QLayout* StatisticsWindow::buildButtonColumn() {
     helpButton_ =
         MakeButton(kStatisticsForm, QStringLiteral("cmdHelp"), HelpButtonCaption(false), this);
     auto* column = new QVBoxLayout;
+    buttonColumn_ = column;
     for (QPushButton* button : {printButton_, closeButton_, helpButton_})
         column->addWidget(button);
     connect(printButton_, &QPushButton::clicked, this, [this] {
@@ -253,6 +256,7 @@ void StatisticsWindow::showPlots() {
         plots_ = new PlotsWindow(result_, this);
         plots_->setWindowFlag(Qt::Window);
         plots_->setAttribute(Qt::WA_DeleteOnClose);
+        PlaceWindow(plots_, this, {ScreenRect(buttonColumn_)});
     }
     plots_->show();
     plots_->raise();
@@ -271,6 +275,11 @@ void StatisticsWindow::showQuality() {
             this);
         quality_->setWindowFlag(Qt::Window);
         quality_->setAttribute(Qt::WA_DeleteOnClose);
+        QList<QRect> keepInView;
+        if (qualityKeepsInView_)
+            keepInView = qualityKeepsInView_();
+        keepInView.append(ScreenRect(buttonColumn_));
+        PlaceWindow(quality_, this, keepInView);
     }
     quality_->show();
     quality_->raise();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "batch/RunResult.h"
@@ -33,6 +36,11 @@ class StatisticsWindow : public QWidget {
     PlotsWindow* plotsWindow() const;
     // The data-quality window, while it is open.
     QualityWindow* qualityWindow() const;
+    // What the quality window leaves in view when it opens, besides this window's
+    // buttons: the controls its advice points to, on the screen.
+    void setQualityKeepsInView(std::function<QList<QRect>()> controls) {
+        qualityKeepsInView_ = std::move(controls);
+    }
 
   signals:
     // cmdClose was pressed: the window unloads itself and the processing window is shown.
@@ -68,6 +76,8 @@ class StatisticsWindow : public QWidget {
     std::shared_ptr<const RunResult> result_;
     QPointer<PlotsWindow> plots_;
     QPointer<QualityWindow> quality_;
+    std::function<QList<QRect>()> qualityKeepsInView_;
+    QLayout* buttonColumn_ = nullptr;
     QPushButton* printButton_ = nullptr;
     QPushButton* plotsButton_ = nullptr;
     QPushButton* qualityButton_ = nullptr;
