@@ -52,7 +52,7 @@ bool Settled(QWidget* window) {
         const QRect now = window->frameGeometry();
         const bool same = now == last;
         last = now;
-        return same && !window->frameGeometry().isEmpty();
+        return same && now.contains(window->geometry());
     });
 }
 
@@ -86,7 +86,8 @@ void WindowsOnScreenTest::runWindowsOnScreen() {
     QVERIFY(processing.load(VELK_EXAMPLES "/example.txt"));
     processing.move(processingAt);
     processing.show();
-    QVERIFY(Settled(&processing));
+    // Placed by the test, not by the program: only its being shown is waited for.
+    QVERIFY(QTest::qWaitForWindowExposed(&processing));
     processing.findChild<QCheckBox*>(QStringLiteral("chkStatistics"))->setChecked(true);
     QSignalSpy finished(&processing, &ProcessingWindow::runFinished);
     QVERIFY(processing.startRun(BatchOptions{}));
@@ -124,15 +125,15 @@ void WindowsOnScreenTest::runWindowsOnScreen() {
 
     // The review takes the processing window's turn; that window comes back where
     // it was.
-    const QRect before = processing.frameGeometry();
+    const QPoint before = processing.geometry().topLeft();
     processing.findChild<QPushButton*>(QStringLiteral("cmdReview"))->click();
     ReviewWindow* review = VisibleReviewWindow();
     QVERIFY(review != nullptr);
     QVERIFY(Settled(review));
     QVERIFY2(OnScreen(review, &processing, why), qPrintable(why));
     review->close();
-    QVERIFY(Settled(&processing));
-    QCOMPARE(processing.frameGeometry().topLeft(), before.topLeft());
+    QVERIFY(QTest::qWaitForWindowExposed(&processing));
+    QTRY_COMPARE(processing.geometry().topLeft(), before);
 }
 
 }  // namespace velk

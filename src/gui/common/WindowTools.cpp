@@ -28,6 +28,7 @@ const QString kPrintCaption = QStringLiteral("Print");
 const QString kCourierNew = QStringLiteral("Courier New");
 // Room for a window manager's title bar and borders before a window has them.
 const QMargins kTitleBarAllowance(4, 32, 4, 4);
+constexpr int kLargestFrame = 64;
 
 QFont FontOf(const QString& family, qreal pointSize) {
     QFont font(family);
@@ -160,11 +161,17 @@ bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error,
 
 namespace {
 
+// The frame the window manager has given the window; none while it is still framing
+// it, when the two rectangles do not yet agree.
 QMargins KnownFrame(const QWidget* window) {
     const QRect frame = window->frameGeometry();
     const QRect inside = window->geometry();
-    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
-                    frame.right() - inside.right(), frame.bottom() - inside.bottom());
+    const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(),
+                           frame.right() - inside.right(), frame.bottom() - inside.bottom());
+    const auto plausible = [](int margin) { return margin >= 0 && margin <= kLargestFrame; };
+    const bool known = plausible(margins.left()) && plausible(margins.top()) &&
+                       plausible(margins.right()) && plausible(margins.bottom());
+    return known ? margins : QMargins();
 }
 
 // The frame around a window: its own once the window manager has given it one, else
@@ -188,9 +195,11 @@ void PlaceWindow(QWidget* window, const QWidget* opener, const QList<QRect>& kee
         window->adjustSize();
     const QMargins margins = FrameMargins(window, opener->window());
     const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    const QWidget* openerWindow = opener->window();
+    const QRect openerFrame =
+        openerWindow->geometry().marginsAdded(FrameMargins(openerWindow, openerWindow));
     const WindowPlacement placement{screen->availableGeometry(), window->size().grownBy(margins),
-                                    least.grownBy(margins), opener->window()->frameGeometry(),
-                                    keepInView};
+                                    least.grownBy(margins), openerFrame, keepInView};
     const QRect frame = placement.frameGeometry();
     const QSize inside = frame.size().shrunkBy(margins);
     if (inside != window->size())
