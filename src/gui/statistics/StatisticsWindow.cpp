@@ -46,6 +46,20 @@ StatisticsWindow::StatisticsWindow(std::shared_ptr<const RunResult> result, QWid
     new EnterPressesButton(this, nullptr);
 }
 
+StatisticsWindow::~StatisticsWindow() {
+    for (QWidget* window : std::initializer_list<QWidget*>{plots_, quality_}) {
+        if (window != nullptr)
+            window->disconnect(this);
+    }
+}
+
+// The keys come back here when a window opened from here closes, whatever the
+// window manager makes of it, so that they never land in another window.
+void StatisticsWindow::takeKeysBack() {
+    if (isVisible())
+        activateWindow();
+}
+
 // The figures in the user's decimal separator, worked out again from the frozen
 // totals where it is not the result's '.'.
 void StatisticsWindow::FillStatistics() {
@@ -256,6 +270,7 @@ void StatisticsWindow::showPlots() {
         plots_ = new PlotsWindow(result_, this);
         plots_->setWindowFlag(Qt::Window);
         plots_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(plots_, &QObject::destroyed, this, &StatisticsWindow::takeKeysBack);
         PlaceWindow(plots_, this, {ScreenRect(buttonColumn_)});
     }
     plots_->show();
@@ -275,6 +290,7 @@ void StatisticsWindow::showQuality() {
             this);
         quality_->setWindowFlag(Qt::Window);
         quality_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(quality_, &QObject::destroyed, this, &StatisticsWindow::takeKeysBack);
         QList<QRect> keepInView;
         if (qualityKeepsInView_)
             keepInView = qualityKeepsInView_();

@@ -29,6 +29,7 @@ class StatisticsWindow : public QWidget {
   public:
     // With summaries in the result, the window can show the plots.
     explicit StatisticsWindow(std::shared_ptr<const RunResult> result, QWidget* parent = nullptr);
+    ~StatisticsWindow() override;
 
     const RunResult& result() const { return *result_; }
 
@@ -72,6 +73,7 @@ class StatisticsWindow : public QWidget {
     void closeWindow();
     void showPlots();
     void showQuality();
+    void takeKeysBack();
 
     std::shared_ptr<const RunResult> result_;
     QPointer<PlotsWindow> plots_;
