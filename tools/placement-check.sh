@@ -14,13 +14,6 @@ for tool in Xvfb openbox xprop; do
   fi
 done
 
-# A display number nobody uses.
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
-export DISPLAY=":${display}"
-
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -41,8 +34,13 @@ window_manager_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
-Xvfb "$DISPLAY" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a display number nobody uses and tells it.
+display_file=$(mktemp)
+Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp >"$display_file" 2>/dev/null &
 pids+=($!)
+wait_for test -s "$display_file"
+export DISPLAY=":$(head -n 1 "$display_file")"
+rm -f "$display_file"
 wait_for xprop -root
 log=$(mktemp)
 openbox --sm-disable >"$log" 2>&1 &
