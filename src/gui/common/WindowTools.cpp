@@ -207,6 +207,10 @@ void PlaceWindow(QWidget* window, const QWidget* opener, const QList<QRect>& kee
     window->move(frame.topLeft());
 }
 
+void PlaceClearOf(QWidget* window, const QWidget* keepInView) {
+    PlaceWindow(window, keepInView->window(), {ScreenRect(keepInView)});
+}
+
 QRect ScreenRect(const QWidget* widget) {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }

@@ -42,6 +42,9 @@ QString RunFileConflict(const QString& path, const RunFiles& runFiles);
 // the screen, the most needed first) where it can be; see WindowPlacement.
 void PlaceWindow(QWidget* window, const QWidget* opener, const QList<QRect>& keepInView = {});
 
+// PlaceWindow from the window of `keepInView`, leaving that control in view.
+void PlaceClearOf(QWidget* window, const QWidget* keepInView);
+
 // A widget's or a layout's rectangle on the screen.
 QRect ScreenRect(const QWidget* widget);
 QRect ScreenRect(const QLayout* layout);

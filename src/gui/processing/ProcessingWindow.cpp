@@ -513,7 +513,7 @@ void ProcessingWindow::showStatistics() {
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
         connect(statistics_, &StatisticsWindow::closeClicked, this, &ProcessingWindow::showAgain);
         statistics_->setQualityKeepsInView([this] { return QList<QRect>{correctionsRect()}; });
-        PlaceWindow(statistics_, this, {ScreenRect(cmdProcess_)});
+        PlaceClearOf(statistics_, cmdProcess_);
     }
     statistics_->show();
     statistics_->raise();
