@@ -58,6 +58,8 @@ class ProcessingWindow : public QWidget {
     const BatchSession* session() const { return session_.get(); }
     // Whether any file of the input is still held open.
     bool inputOpen() const;
+    // Where the corrections group is on the screen, for windows that point to it.
+    QRect correctionsRect() const;
 
   signals:
     // The counters and the progress bar were refreshed in the middle of a run.
@@ -104,6 +106,7 @@ class ProcessingWindow : public QWidget {
     void finishRun(bool ok);
     void showCounters();
     void setRunControlsEnabled(bool enabled);
+    void keepFocusOffExit();
     void showStatistics();
     void closeFiles();
     void showProblem(const QString& text);
@@ -136,6 +139,7 @@ class ProcessingWindow : public QWidget {
     QLineEdit* txtDefaultGate_ = nullptr;
     QCheckBox* chkAcceptUnlockedGps_ = nullptr;
     QCheckBox* chkFixTime_ = nullptr;
+    QLayout* correctionRows_ = nullptr;
     QPushButton* cmdProcess_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

@@ -74,6 +74,9 @@ class ProcessingWidgetTest : public QObject {
     void exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened();
     void closingTheWindowEndsTheProgram();
     void reviewHidesTheWindowUntilItCloses();
+    void enterPressesTheFocusedOrDefaultButton_data();
+    void enterPressesTheFocusedOrDefaultButton();
+    void keyboardRunLeavesTheFocusOffExit();
 };
 
 void ProcessingWidgetTest::loadShowsOnlyTheStartControls() {
@@ -558,6 +561,45 @@ void ProcessingWidgetTest::reviewHidesTheWindowUntilItCloses() {
     review->close();
     QTRY_VERIFY(rig.window.isVisible());
     QTRY_VERIFY(watched.isNull());
+}
+
+void ProcessingWidgetTest::enterPressesTheFocusedOrDefaultButton_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<bool>("reviews");
+    QTest::newRow("Review focused") << "cmdReview" << true;
+    QTest::newRow("Process focused") << "cmdProcess" << false;
+    QTest::newRow("a check box: Process, the default") << "chkStatistics" << false;
+    QTest::newRow("a limit box: Process, the default") << "txtDefaultGate" << false;
+}
+
+void ProcessingWidgetTest::enterPressesTheFocusedOrDefaultButton() {
+    QFETCH(QString, focused);
+    QFETCH(bool, reviews);
+    ProcessingRig rig(ExampleBytes());
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QWidget* control = rig.control(focused);
+    control->setFocus();
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    QTest::keyClick(control, Qt::Key_Return);
+    if (reviews) {
+        QVERIFY(ShownWindow<ReviewWindow>() != nullptr);
+        QVERIFY(!rig.window.isVisible());
+    } else {
+        QVERIFY(finished.count() > 0 || finished.wait(30000));
+    }
+}
+
+// Process pressed by Space is disabled for the run, which hands the focus on; once
+// the run ends it is back on Process, never on Exit.
+void ProcessingWidgetTest::keyboardRunLeavesTheFocusOffExit() {
+    ProcessingRig rig(ExampleBytes());
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QWidget* process = rig.control(QStringLiteral("cmdProcess"));
+    process->setFocus();
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    QTest::keyClick(process, Qt::Key_Space);
+    QVERIFY(finished.count() > 0 || finished.wait(30000));
+    QCOMPARE(rig.window.focusWidget(), process);
 }
 
 QTEST_MAIN(ProcessingWidgetTest)
