@@ -1,6 +1,5 @@
 #include "DetectorFindings.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -162,11 +161,18 @@ void AddAfterPulses(std::vector<QualityFinding>& findings, const PassTotals& sta
 
 // ---- short-gate ---------------------------------------------------------------
 
+// The gate to set: 10 µs, or the longest lifetime sought when that is longer.
+std::string GateNeeded(std::int32_t maxLifetime) {
+    if (maxLifetime <= kDecayGateNs)
+        return "10 microseconds (" + std::to_string(kDecayGateNs) + " ns) or more";
+    return "10 microseconds or more, and at least " + std::to_string(maxLifetime) +
+           " ns to reach the longest lifetime sought";
+}
+
 void AddShortGate(std::vector<QualityFinding>& findings, const PassTotals& state) {
     const SetupWatch& watch = state.Quality.Setup;
     if (watch.LongestGate <= 0 || watch.LongestGate >= state.MaxLifetime)
         return;
-    const std::int32_t needed = std::max(kDecayGateNs, state.MaxLifetime);
     findings.push_back(Finding(
         "short-gate", state.Counters.ValidEvents, watch.LongestGateLine,
         "The gate of " + std::to_string(watch.LongestGate) +
@@ -174,7 +180,7 @@ void AddShortGate(std::vector<QualityFinding>& findings, const PassTotals& state
             std::to_string(state.MaxLifetime) +
             " ns), so decays cannot be measured: a muon decays microseconds after it stops; "
             "set the board's gate to " +
-            std::to_string(needed) + " ns (10 microseconds) or more."));
+            GateNeeded(state.MaxLifetime) + "."));
 }
 
 // ---- setup-changed ------------------------------------------------------------

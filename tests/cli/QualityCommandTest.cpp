@@ -241,7 +241,8 @@ TEST(BatchCommandQuality, DetectorFindingsSayWhereAndWhat) {
         "3\\d%)? of (its|their) events");
     EXPECT_TRUE(std::regex_search(block, pulses)) << block;
     EXPECT_NE(block.find("The gate of 2000 ns is shorter than the longest lifetime sought (10000 "
-                         "ns)"),
+                         "ns), so decays cannot be measured: a muon decays microseconds after it "
+                         "stops; set the board's gate to 10 microseconds (10000 ns) or more.\n"),
               std::string::npos)
         << block;
     // The write is the only line after the data began that touches the setup.
@@ -251,6 +252,20 @@ TEST(BatchCommandQuality, DetectorFindingsSayWhereAndWhat) {
     EXPECT_NE(block.find("setup-changed: 1, first at line " + std::to_string(lineOfWrite) + "\n"),
               std::string::npos)
         << block;
+}
+
+// A lifetime maximum beyond 10 µs asks for a gate that reaches it.
+TEST(BatchCommandQuality, ShortGateAsksForTheLongestLifetimeSought) {
+    test::TempDir dir;
+    test::WriteGeneratedLog(dir.path() / "log.txt", Generated(500, 3));
+    const BatchResult text = Batch({dir.file("log.txt"), "--max", "20000"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("The gate of 12000 ns is shorter than the longest lifetime sought "
+                            "(20000 ns), so decays cannot be measured: a muon decays microseconds "
+                            "after it stops; set the board's gate to 10 microseconds or more, and "
+                            "at least 20000 ns to reach the longest lifetime sought.\n"),
+              std::string::npos)
+        << text.out;
 }
 
 // With a gate of 400 ns no decay lies in the lifetime range: the fit says so.
