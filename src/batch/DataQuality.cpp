@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "DetectorFindings.h"
 #include "engine/JsonText.h"
 
 namespace velk {
@@ -219,7 +220,10 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     findings.add("spliced-line", q.SplicedLine, SplicedLineMessage(q.SplicedLine));
     findings.add("data-gap", q.DataGap, DataGapMessage(q.DataGap));
     findings.add("long-line", q.LongLine, LongLineMessage(q.LongLine));
-    return findings.take();
+    std::vector<QualityFinding> list = findings.take();
+    for (QualityFinding& finding : DetectorFindings(state))
+        list.push_back(std::move(finding));
+    return list;
 }
 
 std::vector<std::string> AppliedCorrections(const PassTotals& state) {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "DetectorCounters.h"
+#include "QualityCount.h"
+
 namespace velk {
 
 // Corrections of real board logs that the user may ask for. Each is off by
@@ -22,18 +25,6 @@ struct CorrectionOptions {
     // A log of the older board series: its timing status 2, ">" prompts and
     // register writes mean what that series means by them.
     bool OldBoard = false;
-};
-
-// How often one kind of fault occurred in a pass, and where it was first seen.
-struct QualityCount {
-    std::int64_t Count = 0;
-    std::int64_t FirstLine = 0;  // 1-based record number of the first case; 0 without one
-
-    void add(std::int64_t line) {
-        if (Count++ == 0)
-            FirstLine = line;
-    }
-    bool operator==(const QualityCount&) const = default;
 };
 
 // The board's FPGA clock: 25 MHz (40 ns ticks), within 0.1%.
@@ -97,6 +88,10 @@ struct QualityCounters {
 
     ClockMeasure Clock;
     PreviousEventTime Previous;
+    // For the findings about the detector and its setup.
+    RateWatch Rate;
+    AfterPulseWatch AfterPulses;
+    SetupWatch Setup;
     bool operator==(const QualityCounters&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include "DataLineColumns.h"
 #include "DataLineFields.h"
 #include "Decoders.h"
+#include "DetectorChecks.h"
 #include "EventCompletion.h"
 #include "HeaderParser.h"
 #include "QualityChecks.h"
@@ -119,14 +120,16 @@ void ExtendChannel(AnalysisState& state, const EdgeColumns& columns, int n) {
     const char* rising = columns.word(dataline::RisingEdge(n));
     const char* falling = columns.word(dataline::FallingEdge(n));
     if (detail::EdgeSeen(rising)) {
+        const std::int32_t time = EdgeTime(rising, state.LineClockOffset);
         if (event.ChRisingSeen[n]) {
             state.Counters.TriggersTotal += 1;
             state.Counters.MultipleTriggers += 1;
             state.Counters.ChTriggerCount[n] += 1;
+            NoteRepeatedRising(state, n, event.ChRisingTime[n], time);
         }
         event.ChTrig[n] = true;
         event.ChRisingSeen[n] = true;
-        event.ChRisingTime[n] = EdgeTime(rising, state.LineClockOffset);
+        event.ChRisingTime[n] = time;
     }
     if (detail::EdgeSeen(falling)) {
         event.ChTrig[n] = true;
@@ -205,6 +208,8 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
         state.BeginSeconds = event.Seconds;
     }
     event.Seconds -= state.BeginSeconds;
+    NoteEventRate(state.Quality.Rate, event.Seconds, state.RecordsRead, event,
+                  state.Counters.EventsTotal);
     event.GPSStatus.assign(FieldText(line, dataline::kGpsStatus));
     event.GPSSats = GpsSatellites(line);
     event.GPSTimingStatus = GpsTimingStatus(line);

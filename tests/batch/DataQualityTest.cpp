@@ -219,6 +219,23 @@ std::string LongLine(Expected& e) {
     return log.text();
 }
 
+// Settings printed again unchanged after the data began change nothing; a key
+// that changes a setting, and a register write behind the board's prompt, do.
+std::string SetupChangedMidRun(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.line("  Coincidence 1-4: 2");
+    log.events(0, 3);
+    log.line(kGate);
+    log.line("  Coincidence 1-4: 2");
+    const std::int64_t first = log.line("  Coincidence 1-4: 3");
+    log.events(3, 5);
+    log.line(">WC 0 2F");
+    log.events(5, 7);
+    e = {"setup-changed", 2, first, {"line " + std::to_string(first), "setup"}};
+    return log.text();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, FindingOnFixture,
     ::testing::Values(
@@ -229,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ClockFrequency", ClockFrequency}, FaultCase{"SplicedLine", SplicedLine},
         FaultCase{"DataGap", DataGap}, FaultCase{"LongLine", LongLine},
         FaultCase{"CutLines", CutLines}, FaultCase{"Script", Script}, FaultCase{"Csv", Csv},
-        FaultCase{"EmptyFile", EmptyFile}),
+        FaultCase{"EmptyFile", EmptyFile}, FaultCase{"SetupChangedMidRun", SetupChangedMidRun}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DataQuality, CleanLogsGiveNoFinding) {

@@ -67,6 +67,18 @@ void QualityWindowTest::findingsOfTheRunAreShown_data() {
     QTest::newRow("GPS without a fix for a while")
         << QStringList{"--events", "600", "--seed", "4", "--quirks=gps-unlocked"}
         << QStringList{"gps-unlocked"} << "see Quality";
+    QTest::newRow("gate too short for decays, coincidence written mid-run")
+        << QStringList{"--events",
+                       "600",
+                       "--seed",
+                       "4",
+                       "--gate",
+                       "400",
+                       "--quirks=coincidence-write"}
+        << QStringList{"short-gate", "setup-changed"} << "2 data-quality findings — see Quality";
+    QTest::newRow("dead channel, after-pulses")
+        << QStringList{"--events", "600", "--seed", "5", "--quirks=dead-channel,after-pulses"}
+        << QStringList{"dead-channel", "after-pulses"} << "see Quality";
 }
 
 void QualityWindowTest::findingsOfTheRunAreShown() {
