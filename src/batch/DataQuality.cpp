@@ -266,8 +266,7 @@ std::vector<std::string> AppliedCorrections(const PassTotals& state) {
     }
     if (options.AcceptUnlockedGps && q.UnlockedAccepted > 0) {
         applied.push_back("GPS status \"V\" accepted (" +
-                          CountOf(q.UnlockedAccepted, "data line", "data lines") +
-                          ", their events timed by the board's counter)");
+                          CountOf(q.UnlockedAccepted, "data line", "data lines") + ")");
     }
     if (options.FixTime && q.TimesFixed > 0)
         applied.push_back("event times set right (" + CountOf(q.TimesFixed, "event", "events") +
