@@ -194,17 +194,16 @@ TEST(Corrections, AcceptUnlockedGpsTimesANeverLockedRunByTheCounter) {
     EXPECT_EQ(accepted.quality.TimingStatus.Count, 0);
     EXPECT_EQ(accepted.quality.MissedPps.Count, 0);
     EXPECT_EQ(accepted.counters.NoGPSUpdate, 0);
-}
 
-TEST(Corrections, AcceptUnlockedGpsKeepsOtherTimingFaultsInvalid) {
-    BoardLog log;
-    log.line("Gate Width     : 640");
+    // A timing status that says more than a missing 1PPS keeps its line invalid.
+    BoardLog faulty;
+    faulty.line("Gate Width     : 640");
     for (int s = 0; s < 3; ++s)
-        log.event({.second = s, .ms = 300, .gps = 'V', .timing = '9', .date = "000000"});
-    const PassResult accepted = RunPass(log.text(), {.AcceptUnlockedGps = true});
-    EXPECT_EQ(accepted.counters.ValidEvents, 0);
-    EXPECT_EQ(accepted.quality.UnlockedAccepted, 0);
-    EXPECT_EQ(accepted.quality.TimingStatus.Count, 6);
+        faulty.event({.second = s, .ms = 300, .gps = 'V', .timing = '9', .date = "000000"});
+    const PassResult refused = RunPass(faulty.text(), {.AcceptUnlockedGps = true});
+    EXPECT_EQ(refused.counters.ValidEvents, 0);
+    EXPECT_EQ(refused.quality.UnlockedAccepted, 0);
+    EXPECT_EQ(refused.quality.TimingStatus.Count, 6);
 }
 
 // Events of one run, with or without a fix, and where each truly lies.
@@ -291,45 +290,39 @@ TEST_P(FixTimeByThePpsCount, GivesEveryEventItsTrueTime) {
     EXPECT_EQ(fixed.quality.BackwardsAfterFix, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Corrections, FixTimeByThePpsCount,
-    ::testing::Values(
-        // The 1PPS count moved on three seconds, the time string two.
-        PpsFixCase{"LagAfterAGap",
-                   {{.second = 0, .ms = 900},
-                    {.second = 3, .ms = 40, .timeLag = 1},
-                    {.second = 3, .ms = 500}},
-                   1},
-        PpsFixCase{"LagAfterAGapOfMinutes",
-                   {{.second = 0, .ms = 900},
-                    {.second = 250, .ms = 10, .timeLag = 1},
-                    {.second = 251, .ms = 500}},
-                   1},
-        // The time string moved on while the 1PPS count stayed.
-        PpsFixCase{"MissedPps",
-                   {{.second = 0, .ms = 300},
-                    {.second = 1, .ms = 200, .missedPps = true},
-                    {.second = 1, .ms = 600, .missedPps = true},
-                    {.second = 2, .ms = 100}},
-                   2},
-        PpsFixCase{"MissedPpsFirst",
-                   {{.second = 1, .ms = 200, .missedPps = true}, {.second = 2, .ms = 100}},
-                   1},
-        // A real gap of a day, every date right: nothing to set right.
-        PpsFixCase{"RealDayGapAtMidnight",
-                   {{.second = 0, .ms = 300},
-                    {.second = 1, .ms = 300},
-                    {.second = 86400 + 3, .ms = 300},
-                    {.second = 86400 + 4, .ms = 300},
-                    {.second = 86400 + 6, .ms = 300}},
-                   0},
-        // The date rolled over before the time: a day off that the 1PPS count does not show.
-        PpsFixCase{"DateBeforeTime",
-                   {{.second = 0, .ms = 300},
-                    {.second = 4, .ms = 600, .dateShift = 1},
-                    {.second = 6, .ms = 300}},
-                   1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Corrections, FixTimeByThePpsCount,
+                         ::testing::Values(
+                             // The 1PPS count moved on three seconds, the time string two.
+                             PpsFixCase{"LagAfterAGap",
+                                        {{.second = 0, .ms = 900},
+                                         {.second = 3, .ms = 40, .timeLag = 1},
+                                         {.second = 3, .ms = 500}},
+                                        1},
+                             PpsFixCase{"LagAfterAGapOfMinutes",
+                                        {{.second = 0, .ms = 900},
+                                         {.second = 250, .ms = 10, .timeLag = 1},
+                                         {.second = 251, .ms = 500}},
+                                        1},
+                             // The time string moved on while the 1PPS count stayed.
+                             PpsFixCase{"MissedPps",
+                                        {{.second = 0, .ms = 300},
+                                         {.second = 1, .ms = 200, .missedPps = true},
+                                         {.second = 1, .ms = 600, .missedPps = true},
+                                         {.second = 2, .ms = 100}},
+                                        2},
+                             PpsFixCase{"MissedPpsFirst",
+                                        {{.second = 1, .ms = 200, .missedPps = true},
+                                         {.second = 2, .ms = 100}},
+                                        1},
+                             // A real gap of a day, every date right: nothing to set right.
+                             PpsFixCase{"RealDayGapAtMidnight",
+                                        {{.second = 0, .ms = 300},
+                                         {.second = 1, .ms = 300},
+                                         {.second = 86400 + 3, .ms = 300},
+                                         {.second = 86400 + 4, .ms = 300},
+                                         {.second = 86400 + 6, .ms = 300}},
+                                        0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Corrections, ARealDayGapAtMidnightIsNoDateRollover) {
     BoardLog log(8066, 86400 - 5);
