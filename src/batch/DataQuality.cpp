@@ -161,16 +161,26 @@ Sentence DateRolloverMessage(const PassTotals& state) {
 Sentence MissedPpsMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.MissedPps;
     const bool one = c.Count == 1;
+    const std::string them = one ? "it" : "them";
     std::string text = CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
                        " a second or more after " + (one ? "its" : "their") +
-                       " 1PPS count (NanoSeconds of 10^9 or more): the board missed a 1PPS "
-                       "update while the time string moved on, so " +
-                       (one ? "it is" : "they are") + " timed a second late";
-    if (state.Corrections.FixTime)
-        return {text + "; ", Remedy::FixTime,
-                " set " + std::string(one ? "it" : "them") + " right."};
-    return {text + "; use ", Remedy::FixTime,
-            " to set " + std::string(one ? "it" : "them") + " right."};
+                       " 1PPS count (NanoSeconds of 10^9 or more)";
+    const std::int64_t fixed = state.Quality.MissedPpsFixed;
+    const std::string late =
+        ": the board missed a 1PPS update while the time string moved on, "
+        "so " +
+        std::string(one ? "it is" : "they are") + " timed a second late";
+    if (!state.Corrections.FixTime)
+        return {text + late + "; use ", Remedy::FixTime, " to set " + them + " right."};
+    if (fixed >= c.Count)
+        return {text + late + "; ", Remedy::FixTime, " set " + them + " right."};
+    return {text +
+                ": where the time string moved on while the 1PPS count did not, an event is "
+                "a second late; ",
+            Remedy::FixTime,
+            " set " + CountOf(fixed, "such event", "such events") +
+                " right, and the time "
+                "strings of the others agree with their 1PPS counts."};
 }
 
 std::string ClockFrequencyMessage(double hz) {

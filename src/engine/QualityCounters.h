@@ -118,6 +118,7 @@ struct QualityCounters {
     std::int64_t DefaultGateLines = 0;  // continuation lines that joined by the default gate
     std::int64_t UnlockedAccepted = 0;  // data lines with GPS status "V" taken as good
     std::int64_t TimesFixed = 0;        // events whose time was set right
+    std::int64_t MissedPpsFixed = 0;    // of them, events a missed 1PPS update had made late
     // Record number of the last data line that a GPS fault kept from opening an
     // event, or that opened one without a fix: data flowed while GPS time did not.
     std::int64_t LastLineWithoutFix = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace velk {
 
@@ -65,11 +66,11 @@ void TimeFromCounter(AnalysisState& state) {
 }
 
 // The GPS second of the 1PPS pulse that latched `ppsCount`, counted from the last
-// GPS-valid event's. The time string's step chooses how often the 32-bit count
-// wrapped; where the count's step is no whole number of seconds (a clock not yet
-// known, a damaged count) the time string's second stands.
-std::int64_t SecondOfPps(const RebuiltTime& rebuilt, std::int64_t ppsCount,
-                         std::int64_t stringSecond, double clockHz) {
+// GPS-valid event's; the time string's second (`stringSecond`) chooses how often the
+// 32-bit count wrapped. Nothing where the count's step is no whole number of seconds
+// (a clock not yet known, a damaged count).
+std::optional<std::int64_t> SecondOfPps(const RebuiltTime& rebuilt, std::int64_t ppsCount,
+                                        std::int64_t stringSecond, double clockHz) {
     const double ppsStep = static_cast<double>((ppsCount - rebuilt.PpsCount) & kCounterMask);
     const double stringStep = static_cast<double>(stringSecond - rebuilt.PpsSecond);
     const double wraps =
@@ -77,31 +78,43 @@ std::int64_t SecondOfPps(const RebuiltTime& rebuilt, std::int64_t ppsCount,
     const double seconds = (ppsStep + wraps * kCounterWrap) / clockHz;
     const double whole = std::nearbyint(seconds);
     if (std::fabs(seconds - whole) > kWholeSecondReach + kWholeSecondDrift * whole)
-        return stringSecond;
+        return std::nullopt;
     return rebuilt.PpsSecond + static_cast<std::int64_t>(whole);
+}
+
+// The GPS second of the event's 1PPS pulse: by the 1PPS count where it tells, else
+// the time string's. NanoSeconds of a second or more say that the 1PPS count is that
+// many seconds older than the time string.
+std::int64_t PpsSecondOf(const QualityCounters& quality, const EventTime& time,
+                         std::int64_t missed) {
+    const RebuiltTime& rebuilt = quality.Rebuilt;
+    // The checks left the time string's second there, a misread day set right.
+    const std::int64_t stringSecond = quality.Previous.Second;
+    if (!rebuilt.PpsSeen)
+        return stringSecond - missed;
+    const std::optional<std::int64_t> second =
+        SecondOfPps(rebuilt, time.ppsCount, stringSecond - missed,
+                    detail::TimelineClockHz(quality, time.clockHz));
+    // Where the count tells nothing, the event stays as the log gives it.
+    return second.value_or(stringSecond);
 }
 
 void TimeFromPpsCount(AnalysisState& state, const EventTime& time) {
     EventRecord& event = state.CurrentEvent;
     QualityCounters& quality = state.Quality;
-    RebuiltTime& rebuilt = quality.Rebuilt;
-    // NanoSeconds of a second or more: the 1PPS count is that many seconds old.
     const std::int64_t missed = event.NanoSeconds / kNsPerSecond;
-    // The checks left the time string's second there, a misread day set right.
-    const std::int64_t stringSecond = quality.Previous.Second - missed;
-    const std::int64_t ppsSecond = rebuilt.PpsSeen
-                                       ? SecondOfPps(rebuilt, time.ppsCount, stringSecond,
-                                                     detail::TimelineClockHz(quality, time.clockHz))
-                                       : stringSecond;
-    rebuilt.PpsSeen = true;
-    rebuilt.PpsCount = time.ppsCount;
-    rebuilt.PpsSecond = ppsSecond;
-    const std::int64_t second = ppsSecond + missed;
-    const std::int64_t ns = event.NanoSeconds - missed * kNsPerSecond;
-    if (second != time.second || ns != event.NanoSeconds)
-        quality.TimesFixed += 1;
-    event.Seconds = second;
-    event.NanoSeconds = ns;
+    const std::int64_t ppsSecond = PpsSecondOf(quality, time, missed);
+    quality.Rebuilt.PpsSeen = true;
+    quality.Rebuilt.PpsCount = time.ppsCount;
+    quality.Rebuilt.PpsSecond = ppsSecond;
+    // Where the time stays what the log says (NanoSeconds of a second or more that a
+    // clock other than 25 MHz gives), the event stays as it is read.
+    if (ppsSecond == time.second)
+        return;
+    quality.TimesFixed += 1;
+    quality.MissedPpsFixed += missed > 0 ? 1 : 0;
+    event.Seconds = ppsSecond + missed;
+    event.NanoSeconds -= missed * kNsPerSecond;
 }
 
 // The first event with a fix in a run that began without one: BeginSeconds is

@@ -283,12 +283,18 @@ TEST(DataQuality, AcceptedLinesWithoutAFixAreNamedForWhatTheyGive) {
     EXPECT_EQ(none.find("counted"), std::string::npos) << none;
 }
 
+// The time string moved on while the 1PPS count did not: a second late, set right.
 TEST(DataQuality, MissedPpsSetRightIsSaidSo) {
-    Expected e;
-    const auto fixed = FindingsOf(MissedPps(e), {.FixTime = true});
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 3);
+    log.event({.second = 3, .ms = 200, .missedPps = true});
+    log.events(4, 6);
+    const auto fixed = FindingsOf(log.text(), {.FixTime = true});
     ASSERT_EQ(fixed.size(), 1u);
-    EXPECT_NE(fixed[0].message(kMarked).find("<fix-time> set it right."), std::string::npos)
-        << fixed[0].message(kMarked);
+    const std::string message = fixed[0].message(kMarked);
+    EXPECT_NE(message.find("a second late; <fix-time> set it right."), std::string::npos)
+        << message;
 }
 
 // Data lines without a fix went on coming for 55 minutes: no stretch without data.
