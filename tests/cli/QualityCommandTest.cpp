@@ -340,6 +340,10 @@ TEST(BatchCommandCorrections, ANeverLockedRunIsTimedByTheBoardsCounter) {
     for (std::size_t i = 1; i < times.size(); ++i)
         ASSERT_GT(times[i], times[i - 1]) << "event " << i;
     ExpectTruthTimes(times, made.truthNs, 1e6);
+    // The run's length is that of its own times, not of the zeros of its dates.
+    const std::string elapsed = std::to_string(static_cast<std::int64_t>(times.back()));
+    EXPECT_EQ(test::JsonSection(accepted.result.out, "boxes")["txtElapsedSeconds"],
+              std::string("\"").append(elapsed).append("\""));
     for (const char* words : {"run times from the first event", "(171.8 s)"})
         EXPECT_NE(accepted.result.out.find(words), std::string::npos) << words;
 }
