@@ -43,8 +43,12 @@ std::int64_t DayShift(const EventTime& event, const PreviousEventTime& previous,
 
 double TimelineClockHz(const QualityCounters& quality, std::int64_t assumedHz) {
     constexpr std::int64_t kSecondsNeeded = 10;
-    return quality.Clock.Seconds >= kSecondsNeeded ? quality.Clock.frequency()
-                                                   : static_cast<double>(assumedHz);
+    // A 1PPS count that never moved measures no clock.
+    constexpr double kLeastClockHz = 1e6;
+    const double measured = quality.Clock.frequency();
+    return quality.Clock.Seconds >= kSecondsNeeded && measured >= kLeastClockHz
+               ? measured
+               : static_cast<double>(assumedHz);
 }
 
 bool PpsCountMoved(std::int64_t ppsStep, std::int64_t seconds, double clockHz) {

@@ -77,7 +77,7 @@ std::optional<std::int64_t> SecondOfPps(const RebuiltTime& rebuilt, std::int64_t
         std::max(0.0, std::nearbyint((stringStep * clockHz - ppsStep) / kCounterWrap));
     const double seconds = (ppsStep + wraps * kCounterWrap) / clockHz;
     const double whole = std::nearbyint(seconds);
-    if (std::fabs(seconds - whole) > kWholeSecondReach + kWholeSecondDrift * whole)
+    if (!(std::fabs(seconds - whole) <= kWholeSecondReach + kWholeSecondDrift * whole))
         return std::nullopt;
     return rebuilt.PpsSecond + static_cast<std::int64_t>(whole);
 }
