@@ -85,8 +85,9 @@ inline std::int64_t CompareEventTime(QualityCounters& quality, const EventTime& 
 // Checks a newly opened event's time against the event before it and counts what
 // is wrong. Returns the seconds to add to the event's time to set it right (a day
 // for a date read across midnight, one second for a time string that lagged its
-// 1PPS count); 0 when nothing is to be set right or the log cannot tell. Inline, as
-// it runs for every event.
+// 1PPS count); 0 when nothing is to be set right or the log cannot tell. That is what
+// the time string alone tells: the time fix itself goes by the 1PPS count
+// (RebuiltTimes.h). Inline, as it runs for every event.
 inline std::int64_t CheckEventTime(QualityCounters& quality, const EventTime& event) {
     using namespace detail;
     if (event.nanoSeconds >= kNsPerSecond) [[unlikely]]
