@@ -11,6 +11,7 @@
 #include "EventCompletion.h"
 #include "HeaderParser.h"
 #include "QualityChecks.h"
+#include "RebuiltTimes.h"
 #include "RecordReader.h"
 
 namespace velk {
@@ -50,11 +51,16 @@ void NoteGpsFields(AnalysisState& state, std::string_view line) {
 
 // The good-data tests of a line with a non-zero clock and a GPS status other than "A".
 VELK_COLD void CountUnlockedLine(AnalysisState& state, std::string_view line) {
-    NoteGpsFields(state, line);
+    // A line that is accepted without a fix has the timing status of one: no fault more.
+    const bool accepted =
+        detail::GpsStatusGood(state, state.LineGPSStatus) &&
+        detail::TimingStatusGood(state, state.LineGPSStatus, state.LineGPSTimingStatus);
+    NoteGpsFault(state.Quality, line, state.LineGPSStatus, accepted ? 0 : state.LineGPSTimingStatus,
+                 state.RecordsRead);
     RunCounters& counters = state.Counters;
     if (!detail::GpsStatusGood(state, state.LineGPSStatus)) {
         counters.InvalidGPSStatus += 1;
-    } else if (state.LineGPSTimingStatus != 0) {
+    } else if (!detail::TimingStatusGood(state, state.LineGPSStatus, state.LineGPSTimingStatus)) {
         counters.NoGPSUpdate += 1;
     } else {
         state.IsGoodData = true;
@@ -195,13 +201,12 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
     if (event.PPSCount > event.EventClock)
         event.EventClock += kCounterWrap;
     event.NanoSeconds = (event.EventClock - event.PPSCount) * kNsPerTick;
-    const EventTime time{fields.seconds, event.PPSCount, event.NanoSeconds,
-                         state.LineGPSStatus == 'A', state.RecordsRead};
-    const std::int64_t timeFix = CheckEventTime(state.Quality, time);
-    if (timeFix != 0 && state.Corrections.FixTime) {
-        event.Seconds += timeFix;
-        state.Quality.TimesFixed += 1;
-    }
+    const EventTime time{fields.seconds,    event.PPSCount,
+                         event.NanoSeconds, state.LineGPSStatus == 'A',
+                         state.RecordsRead, EffectiveClockHz(state.Corrections)};
+    CheckEventTime(state.Quality, time);
+    if (state.Corrections.FixTime | !time.gpsValid | state.Quality.Rebuilt.JoinPending) [[unlikely]]
+        RebuildEventTime(state, time);
     if (state.AwaitingFirstEvent) {
         state.BeginDate = event.UTCDate.str();
         state.BeginTime = event.UTCTime.str();

@@ -2,7 +2,10 @@
 // finding is printed after the report and listed in the JSON, and each correction
 // does what it promises.
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "CliRig.h"
 
@@ -427,6 +430,133 @@ TEST(BatchCommandCorrections, FixTimeRemovesTheBackSteps) {
               std::string::npos)
         << fixed.result.out;
 }
+
+// ---- Times against the generator's truth -------------------------------------
+
+// A generated log and each event's true time in ns since the first event.
+struct LogWithTruth {
+    std::string log;
+    std::vector<double> truthNs;
+};
+
+LogWithTruth GenerateWithTruth(loggen::Options o) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> truth(std::tmpfile(), &std::fclose);
+    EXPECT_TRUE(truth);
+    o.truth = truth.get();
+    LogWithTruth made{test::GenerateLog(o), {}};
+    std::rewind(truth.get());
+    unsigned long long line = 0;
+    double ns = 0;
+    while (std::fscanf(truth.get(), "%llu %lf", &line, &ns) == 2)
+        made.truthNs.push_back(ns);
+    return made;
+}
+
+// Every event's time in ns from the first event's, against the truth: the events
+// that the log ends on before they are complete are not written.
+void ExpectTruthTimes(const std::vector<double>& times, const std::vector<double>& truthNs,
+                      double toleranceNs) {
+    ASSERT_GE(times.size() + 1, truthNs.size());
+    ASSERT_LE(times.size(), truthNs.size());
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double ns = (times[i] - times[0]) * 1e9;
+        off += std::fabs(ns - truthNs[i]) > toleranceNs ? 1 : 0;
+        EXPECT_NEAR(ns, truthNs[i], toleranceNs) << "event " << i;
+        if (off > 5)
+            break;
+    }
+}
+
+// Event times from the events file in whole seconds and ns, exact.
+std::vector<double> ExactEventTimes(const std::string& events) {
+    std::vector<double> times;
+    const std::size_t table = events.find("-----\r\n");
+    std::istringstream rows(events.substr(table == std::string::npos ? 0 : table));
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+        std::istringstream fields(row);
+        std::int64_t number = 0, seconds = 0, nanoseconds = 0;
+        if (fields >> number >> seconds >> nanoseconds)
+            times.push_back(static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9);
+    }
+    return times;
+}
+
+TEST(BatchCommandCorrections, ANeverLockedRunIsTimedByTheBoardsCounter) {
+    test::TempDir dir;
+    loggen::Options o = Generated(3000, 3);
+    o.quirks = loggen::kQuirkGpsNeverLocked;
+    const LogWithTruth made = GenerateWithTruth(o);
+    const CorrectedRun accepted =
+        RunOn(dir.path() / "accepted", made.log, {"--accept-unlocked-gps"});
+    ASSERT_EQ(accepted.result.status, 0) << accepted.result.err;
+    EXPECT_GT(test::JsonCounter(accepted.result.out, "ValidEvents"), 2700);
+    const std::vector<double> times = ExactEventTimes(accepted.events);
+    ASSERT_GT(times.size(), 2700u);
+    EXPECT_EQ(times[0], 0.0);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        ASSERT_GT(times[i], times[i - 1]) << "event " << i;
+    ExpectTruthTimes(times, made.truthNs, 1e6);
+    // The run's length is that of its own times, not of the zeros of its dates.
+    const std::string elapsed = std::to_string(static_cast<std::int64_t>(times.back()));
+    EXPECT_EQ(test::JsonSection(accepted.result.out, "boxes")["txtElapsedSeconds"],
+              std::string("\"").append(elapsed).append("\""));
+    for (const char* words : {"run times from the first event", "(171.8 s)"})
+        EXPECT_NE(accepted.result.out.find(words), std::string::npos) << words;
+}
+
+struct TruthCase {
+    const char* name;
+    std::uint64_t events, seed;
+    double rateHz;
+    unsigned quirks;
+};
+
+std::ostream& operator<<(std::ostream& out, const TruthCase& c) {
+    return out << c.name;
+}
+
+class FixTimeGivesTheTrueTimes : public ::testing::TestWithParam<TruthCase> {};
+
+TEST_P(FixTimeGivesTheTrueTimes, ToTheMicrosecond) {
+    const TruthCase& c = GetParam();
+    test::TempDir dir;
+    loggen::Options o = Generated(c.events, c.seed);
+    o.rateHz = c.rateHz;
+    o.quirks = c.quirks;
+    const LogWithTruth made = GenerateWithTruth(o);
+    const CorrectedRun plain = RunOn(dir.path() / "plain", made.log, {});
+    const CorrectedRun fixed = RunOn(dir.path() / "fixed", made.log, {"--fix-time"});
+    ASSERT_EQ(fixed.result.status, 0) << fixed.result.err;
+    const std::vector<double> before = ExactEventTimes(plain.events);
+    const std::vector<double> after = ExactEventTimes(fixed.events);
+    ExpectTruthTimes(after, made.truthNs, 1e3);
+    // The report counts the events whose time changed.
+    ASSERT_EQ(before.size(), after.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        changed += before[i] != after[i] ? 1 : 0;
+    ASSERT_GT(changed, 0u);
+    EXPECT_NE(
+        fixed.result.out.find("\"event times set right (" + std::to_string(changed) + " events)\""),
+        std::string::npos)
+        << changed << fixed.result.out.substr(fixed.result.out.find("\"corrections\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BatchCommandCorrections, FixTimeGivesTheTrueTimes,
+    ::testing::Values(TruthCase{"PpsGlitches", 4000, 3, 3.0, loggen::kQuirkPpsGlitch},
+                      TruthCase{"PpsGlitchesAt2Hz", 3000, 3, 2.0, loggen::kQuirkPpsGlitch},
+                      TruthCase{"GlitchesAndMissedPps", 4000, 5, 3.0,
+                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
+                      TruthCase{"GlitchesAndMissedPpsAt2Hz", 3000, 7, 2.0,
+                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
+                      TruthCase{"GlitchesAndMidnight", 3000, 8, 3.0,
+                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps |
+                                    loggen::kQuirkDateRollover}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velk
