@@ -53,12 +53,18 @@ class Findings {
     std::vector<QualityFinding> list_;
 };
 
-Sentence NoGateMessage(const QualityCount& c) {
-    return {CountOf(c.Count, "continuation line", "continuation lines") + " " + Was(c.Count) +
-                " dropped because the log sets no gate window (no \"Gate Width\" line and no "
-                "DC reply), so widths read 0 and events look lower-fold than they are; give the "
-                "board's gate width with ",
-            Remedy::DefaultGate, "."};
+Sentence NoGateMessage(const PassTotals& state) {
+    const QualityCount& c = state.Quality.NoGate;
+    std::string text = CountOf(c.Count, "continuation line", "continuation lines") + " " +
+                       Was(c.Count) +
+                       " dropped because the log sets no gate window (no \"Gate Width\" line and no "
+                       "DC reply), so widths read 0 and events look lower-fold than they are; ";
+    const std::int32_t registerGate = state.Setup.RegisterGateNs;
+    if (registerGate > 0)
+        return {text + "its register writes (@0002, @0003) set a gate of " +
+                    std::to_string(registerGate) + " ns, which ",
+                Remedy::OldBoard, " reads."};
+    return {text + "give the board's gate width with ", Remedy::DefaultGate, "."};
 }
 
 Sentence GpsUnlockedMessage(const PassTotals& state) {
@@ -118,6 +124,8 @@ Sentence TimeBackwardsMessage(const PassTotals& state) {
     const std::int64_t left = state.Quality.BackwardsAfterFix;
     if (left == 0)
         return {text + "; ", kFix, " set them right."};
+    if (state.Quality.TimesFixed == 0)
+        return {text + "; ", kFix, " set none of them right, as the log gives no means to."};
     return {text + "; ", kFix,
             " set right all but " + std::to_string(left) +
                 ", which the log gives no means to correct."};
@@ -141,24 +149,48 @@ std::string MissedPpsMessage(const QualityCount& c) {
            "check the GPS receiver's 1PPS connection.";
 }
 
-std::string ClockFrequencyMessage(double hz) {
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "The board's clock measures %.3f MHz from its 1PPS counts, not 25 MHz, so "
-                  "NanoSeconds, widths and lifetimes, which assume 25 MHz, are %.3f times too "
-                  "large; divide them by that factor.",
-                  hz / 1e6, hz / static_cast<double>(kNominalClockHz));
+// The clock a pass timed its events by, in Hz.
+double PassClock(const PassTotals& state) {
+    return static_cast<double>(state.ClockHz != 0 ? state.ClockHz : kNominalClockHz);
+}
+
+std::string MegaHertz(double hz) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f MHz", hz / 1e6);
     return text;
 }
 
-std::string SplicedLineMessage(const QualityCount& c) {
+Sentence ClockFrequencyMessage(const PassTotals& state) {
+    const ClockMeasure& clock = state.Quality.Clock;
+    const double hz = clock.frequency();
+    const double factor = hz / PassClock(state);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.3f", factor);
+    const std::string assumed = state.ClockHz != 0 ? MegaHertz(PassClock(state)) : "25 MHz";
+    return {"Over " + CountOf(clock.Seconds, "second", "seconds") +
+                " measured from its 1PPS counts the board's clock runs at " + MegaHertz(hz) +
+                ", not " + assumed + ", so NanoSeconds, widths and lifetimes, which assume " +
+                assumed + ", are " + ratio + " times too " + (factor >= 1 ? "large" : "small") +
+                "; ",
+            Remedy::OldBoard, " (a board of the older series) times them by the board's own clock."};
+}
+
+Sentence SplicedLineMessage(const QualityCount& c, std::int64_t afterPrompt) {
     const bool one = c.Count == 1;
-    return CountOf(c.Count, "line", "lines") +
-           (one ? " would be a data line without its" : " would be data lines without their") +
-           " first one to three characters (a prompt or keys typed while the board printed) "
-           "and " +
-           (one ? "was read as a header line" : "were read as header lines") +
-           "; do not type while the board sends data.";
+    std::string text =
+        CountOf(c.Count, "line", "lines") +
+        (one ? " would be a data line without its" : " would be data lines without their");
+    if (afterPrompt == c.Count)
+        return {text + " leading prompts \">\" of the board and " +
+                    (one ? "was read as a header line" : "were read as header lines") +
+                    "; a board of the older series prints them, and ",
+                Remedy::OldBoard, " reads such lines as data lines."};
+    return {text + " first one to three characters (a prompt or keys typed while the board "
+                   "printed) and " +
+                (one ? "was read as a header line" : "were read as header lines") +
+                "; do not type while the board sends data" +
+                (afterPrompt > 0 ? ", and for the board's own prompts \">\" use " : "."),
+            afterPrompt > 0 ? Remedy::OldBoard : Remedy::None, afterPrompt > 0 ? "." : ""};
 }
 
 std::string DataGapMessage(const QualityCount& c) {
@@ -176,8 +208,12 @@ std::string LongLineMessage(const QualityCount& c) {
 // Seconds of a log below which its clock is not judged.
 constexpr std::int64_t kClockSecondsNeeded = 5;
 
-bool ClockOffNominal(const ClockMeasure& clock) {
-    return clock.Seconds >= kClockSecondsNeeded && !ClockInTolerance(clock.frequency());
+// The measured clock differs from the one the pass timed its events by.
+bool ClockOffNominal(const PassTotals& state) {
+    const ClockMeasure& clock = state.Quality.Clock;
+    const double assumed = PassClock(state);
+    return clock.Seconds >= kClockSecondsNeeded &&
+           !ClockInTolerance(clock.frequency() * static_cast<double>(kNominalClockHz) / assumed);
 }
 
 }  // namespace
@@ -191,6 +227,8 @@ const std::string& RemedyWords::of(Remedy remedy) const {
             return acceptUnlockedGps;
         case Remedy::FixTime:
             return fixTime;
+        case Remedy::OldBoard:
+            return oldBoard;
         case Remedy::None:
             break;
     }
@@ -206,17 +244,18 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     Findings findings;
     if (state.Counters.DataLines == 0)
         findings.always("no-data", LinesWithoutData(state), NoDataMessage());
-    findings.add("no-gate", q.NoGate, NoGateMessage(q.NoGate));
+    findings.add("no-gate", q.NoGate, NoGateMessage(state));
     findings.add("gps-unlocked", q.GpsUnlocked, GpsUnlockedMessage(state));
     findings.add("cut-line", q.CutLine, CutLineMessage(q.CutLine));
     findings.add("timing-status", q.TimingStatus, TimingStatusMessage(q.TimingStatus));
     findings.add("time-backwards", q.TimeBackwards, TimeBackwardsMessage(state));
     findings.add("date-rollover", q.DateRollover, DateRolloverMessage(state));
     findings.add("missed-pps", q.MissedPps, MissedPpsMessage(q.MissedPps));
-    if (ClockOffNominal(q.Clock))
+    if (ClockOffNominal(state))
         findings.add("clock-frequency", {q.Clock.Seconds, q.Clock.FirstLine},
-                     ClockFrequencyMessage(q.Clock.frequency()));
-    findings.add("spliced-line", q.SplicedLine, SplicedLineMessage(q.SplicedLine));
+                     ClockFrequencyMessage(state));
+    findings.add("spliced-line", q.SplicedLine,
+                 SplicedLineMessage(q.SplicedLine, q.SplicedAfterPrompt));
     findings.add("data-gap", q.DataGap, DataGapMessage(q.DataGap));
     findings.add("long-line", q.LongLine, LongLineMessage(q.LongLine));
     return findings.take();
@@ -235,6 +274,17 @@ std::vector<std::string> AppliedCorrections(const PassTotals& state) {
     if (options.AcceptUnlockedGps && q.UnlockedAccepted > 0) {
         applied.push_back("GPS status \"V\" accepted (" +
                           CountOf(q.UnlockedAccepted, "data line", "data lines") + ")");
+    }
+    if (state.ClockHz != 0)
+        applied.push_back("times, widths and lifetimes by a clock of " +
+                          std::to_string(state.ClockHz) + " Hz");
+    if (options.OldBoard && (q.OldBoardLines > 0 || state.Setup.GateFromRegisters)) {
+        std::string read = "read as a board of the older series (" +
+                           CountOf(q.OldBoardLines, "line", "lines") + " with timing status 2";
+        if (state.Setup.GateFromRegisters)
+            read += ", a gate of " + std::to_string(state.Setup.GateWindow) +
+                    " ns from register writes";
+        applied.push_back(read + ")");
     }
     if (options.FixTime && q.TimesFixed > 0)
         applied.push_back("event times set right (" + CountOf(q.TimesFixed, "event", "events") +

@@ -68,6 +68,13 @@ const char* const kUsage =
     "                       are then only as good as the board's clock\n"
     "  --fix-time           set event times right where the 1PPS count changed before the\n"
     "                       time string did, or the date rolled over before the time\n"
+    "  --clock-hz HZ        the board's clock for times, widths and lifetimes, 1000000 to\n"
+    "                       1000000000 Hz, or \"auto\": the log's \"CPLD freq:\" reply, else\n"
+    "                       the clock its 1PPS counts measure (default: 25000000)\n"
+    "  --old-board          a log of the older board series: timing status 2 means more\n"
+    "                       of the event follows, \">\" prompts before data lines are\n"
+    "                       dropped, register writes set the gate; the clock is auto\n"
+    "                       unless --clock-hz is given\n"
     "\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n"
@@ -104,6 +111,8 @@ enum class Option {
     Gate,
     AcceptUnlockedGps,
     FixTime,
+    ClockHz,
+    OldBoard,
     Help,
     Version
 };
@@ -121,6 +130,8 @@ constexpr OptionEntry<Option> kOptions[] = {
     {"gate", 0, OptionForm::Value, Option::Gate},
     {"accept-unlocked-gps", 0, OptionForm::Flag, Option::AcceptUnlockedGps},
     {"fix-time", 0, OptionForm::Flag, Option::FixTime},
+    {"clock-hz", 0, OptionForm::Value, Option::ClockHz},
+    {"old-board", 0, OptionForm::Flag, Option::OldBoard},
     {"help", 'h', OptionForm::Flag, Option::Help},
     {"version", 0, OptionForm::Flag, Option::Version},
 };
@@ -224,6 +235,13 @@ class Parser {
                 return true;
             case Option::FixTime:
                 o.corrections.FixTime = true;
+                return true;
+            case Option::ClockHz:
+                if (value.empty())
+                    return fail(shown + " needs \"auto\" or a number of Hz, not an empty value");
+                return accepted(ReadClockHz(value, BatchOptionWords(), o.corrections.ClockHz));
+            case Option::OldBoard:
+                o.corrections.OldBoard = true;
                 return true;
             case Option::Help:
                 cmd_.help = true;
