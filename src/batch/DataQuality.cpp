@@ -55,10 +55,10 @@ class Findings {
 
 Sentence NoGateMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.NoGate;
-    std::string text = CountOf(c.Count, "continuation line", "continuation lines") + " " +
-                       Was(c.Count) +
-                       " dropped because the log sets no gate window (no \"Gate Width\" line and no "
-                       "DC reply), so widths read 0 and events look lower-fold than they are; ";
+    std::string text =
+        CountOf(c.Count, "continuation line", "continuation lines") + " " + Was(c.Count) +
+        " dropped because the log sets no gate window (no \"Gate Width\" line and no "
+        "DC reply), so widths read 0 and events look lower-fold than they are; ";
     const std::int32_t registerGate = state.Setup.RegisterGateNs;
     if (registerGate > 0)
         return {text + "its register writes (@0002, @0003) set a gate of " +
@@ -171,8 +171,8 @@ Sentence ClockFrequencyMessage(const PassTotals& state) {
                 " measured from its 1PPS counts the board's clock runs at " + MegaHertz(hz) +
                 ", not " + assumed + ", so NanoSeconds, widths and lifetimes, which assume " +
                 assumed + ", are " + ratio + " times too " + (factor >= 1 ? "large" : "small") +
-                "; ",
-            Remedy::OldBoard, " (a board of the older series) times them by the board's own clock."};
+                "; for a board of the older series, ",
+            Remedy::OldBoard, " times them by the board's own clock."};
 }
 
 Sentence SplicedLineMessage(const QualityCount& c, std::int64_t afterPrompt) {
@@ -185,8 +185,9 @@ Sentence SplicedLineMessage(const QualityCount& c, std::int64_t afterPrompt) {
                     (one ? "was read as a header line" : "were read as header lines") +
                     "; a board of the older series prints them, and ",
                 Remedy::OldBoard, " reads such lines as data lines."};
-    return {text + " first one to three characters (a prompt or keys typed while the board "
-                   "printed) and " +
+    return {text +
+                " first one to three characters (a prompt or keys typed while the board "
+                "printed) and " +
                 (one ? "was read as a header line" : "were read as header lines") +
                 "; do not type while the board sends data" +
                 (afterPrompt > 0 ? ", and for the board's own prompts \">\" use " : "."),

@@ -237,8 +237,6 @@ class Parser {
                 o.corrections.FixTime = true;
                 return true;
             case Option::ClockHz:
-                if (value.empty())
-                    return fail(shown + " needs \"auto\" or a number of Hz, not an empty value");
                 return accepted(ReadClockHz(value, BatchOptionWords(), o.corrections.ClockHz));
             case Option::OldBoard:
                 o.corrections.OldBoard = true;

@@ -100,8 +100,7 @@ std::string_view AfterPrompts(std::string_view line) {
 // other line. The board replies "@0002=0096"; current firmware also takes
 // "WC 02=96".
 int ReadGateRegisterWrite(std::string_view line, int& value) {
-    static constexpr std::string_view kKeys[][2] = {{"@0002=00", "@0003=00"},
-                                                    {"WC 02=", "WC 03="}};
+    static constexpr std::string_view kKeys[][2] = {{"@0002=00", "@0003=00"}, {"WC 02=", "WC 03="}};
     const std::string_view text = AfterPrompts(line);
     for (const auto& keys : kKeys) {
         for (int reg = 0; reg < 2; ++reg) {

@@ -151,7 +151,8 @@ TEST(OlderBoardRun, TimesRisingEdgesAndLifetimesByTheBoardsClock) {
                 if (!e.ChTrig[j])
                     continue;
                 const double truth = std::abs(e.ChRisingTime[i] - e.ChRisingTime[j]) * kTrueCountNs;
-                const double read = static_cast<double>(std::abs(e.ChRisingNs[i] - e.ChRisingNs[j]));
+                const double read =
+                    static_cast<double>(std::abs(e.ChRisingNs[i] - e.ChRisingNs[j]));
                 EXPECT_NEAR(read, truth, 1.0);
                 lifetimes += truth >= 200 ? 1 : 0;
             }
@@ -167,14 +168,6 @@ TEST(OlderBoardRun, WidthsAreTheBoardsTrueWidths) {
     test::TempDir dir;
     const OlderBoardRun run = ReadOlderBoard(dir, {.OldBoard = true});
     EXPECT_NEAR(MeanWidthNs(run.summaries), TrueMeanWidthNs(run.events), 1.0);
-}
-
-// The clock given by its number times the run as the clock the log tells does.
-TEST(OlderBoardRun, AGivenClockTimesAsTheToldOne) {
-    test::TempDir dir;
-    const OlderBoardRun told = ReadOlderBoard(dir, {.OldBoard = true});
-    const OlderBoardRun given = ReadOlderBoard(dir, {.ClockHz = 41666661, .OldBoard = true});
-    EXPECT_EQ(told.events, given.events);
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ using test::BoardEvent;
 using test::BoardLog;
 
 // Each remedy named apart from anything a sentence says of its own.
-const RemedyWords kMarked{"<default-gate>", "<accept-unlocked-gps>", "<fix-time>",
-                          "<old-board>"};
+const RemedyWords kMarked{"<default-gate>", "<accept-unlocked-gps>", "<fix-time>", "<old-board>"};
 
 const char* const kGate = " Gate Width     :   640 nS    Cmd DC  Reg C2=LowByte Reg C3=HighByte";
 

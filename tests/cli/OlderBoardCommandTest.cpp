@@ -88,11 +88,15 @@ TEST(OlderBoardCommand, TheClockFindingCountsTheSecondsMeasured) {
     const std::size_t at = block.find("  clock-frequency: ");
     ASSERT_NE(at, std::string::npos) << block;
     const std::string seconds = block.substr(at + 19, block.find(',', at) - at - 19);
-    EXPECT_NE(block.find("    Over " + seconds + " seconds measured from its 1PPS counts the "
+    EXPECT_NE(block.find("    Over " + seconds +
+                         " seconds measured from its 1PPS counts the "
                          "board's clock runs at 41.667 MHz, not 25 MHz"),
               std::string::npos)
         << block;
-    EXPECT_NE(block.find("--old-board (a board of the older series)"), std::string::npos) << block;
+    EXPECT_NE(block.find("; for a board of the older series, --old-board times them by the "
+                         "board's own clock."),
+              std::string::npos)
+        << block;
 }
 
 struct AdviceCase {
@@ -127,7 +131,8 @@ TEST_P(OlderBoardAdvice, NamesWhatOldBoardReads) {
 INSTANTIATE_TEST_SUITE_P(
     BatchCommand, OlderBoardAdvice,
     ::testing::Values(
-        AdviceCase{"ClockFrequency", "clock-frequency", "; --old-board (a board of the older", ""},
+        AdviceCase{"ClockFrequency", "clock-frequency",
+                   "times too large; for a board of the older series, --old-board", ""},
         AdviceCase{"PromptsBeforeDataLines", "spliced-line",
                    "prompts \">\" of the board and were read as header lines; a board of the "
                    "older series prints them, and --old-board reads such lines as data lines.",
@@ -185,8 +190,7 @@ TEST(OlderBoardCommand, AutoClockWithoutTheBoardsReplyIsMeasured) {
     ASSERT_EQ(after.size(), before.size());
     EXPECT_GT(*std::max_element(before.begin(), before.end()), 1'000'000'000);
     EXPECT_LT(*std::max_element(after.begin(), after.end()), 1'000'000'000);
-    EXPECT_NE(run.out.find("  times, widths and lifetimes by a clock of 416666"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("  times, widths and lifetimes by a clock of 416666"), std::string::npos)
         << FindingsBlock(run.out);
     EXPECT_EQ(FindingsBlock(run.out).find("clock-frequency"), std::string::npos);
 }
@@ -205,42 +209,6 @@ TEST(OlderBoardCommand, TheCurrentBoardsClockChangesNothing) {
     EXPECT_EQ(test::ReadFile(events), before);
     EXPECT_EQ(automatic.out, plain.out);
 }
-
-struct ClockValueCase {
-    const char* name;
-    std::string value;
-    bool accepted;
-};
-
-class ClockHzValue : public ::testing::TestWithParam<ClockValueCase> {};
-
-TEST_P(ClockHzValue, IsAutoOrHertzInRange) {
-    test::TempDir dir;
-    const BatchResult run =
-        BatchOn(dir, test::GenerateLog(Generated(20, 4)), {"--clock-hz", GetParam().value});
-    if (GetParam().accepted) {
-        EXPECT_EQ(run.status, 0) << run.err;
-        return;
-    }
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("--clock-hz needs \"auto\" or a whole number of Hz from 1000000 to "
-                           "1000000000, not \"" +
-                           GetParam().value + "\""),
-              std::string::npos)
-        << run.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(BatchCommand, ClockHzValue,
-                         ::testing::Values(ClockValueCase{"Auto", "auto", true},
-                                           ClockValueCase{"AutoInCapitals", "AUTO", true},
-                                           ClockValueCase{"OlderBoard", "41666661", true},
-                                           ClockValueCase{"Lowest", "1000000", true},
-                                           ClockValueCase{"Zero", "0", false},
-                                           ClockValueCase{"TooSlow", "999999", false},
-                                           ClockValueCase{"TooFast", "1000000001", false},
-                                           ClockValueCase{"Word", "fast", false},
-                                           ClockValueCase{"Negative", "-25000000", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velk

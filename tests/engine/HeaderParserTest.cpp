@@ -161,10 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         RegisterWriteCase{"CurrentFirmwaresWrite", {"WC 02=96"}, true, 1500, 1500},
         RegisterWriteCase{"BehindPrompts", {">>@0002=0064"}, true, 1000, 1000},
         RegisterWriteCase{"ALaterWriteChangesIt", {"@0002=0096", "@0002=0040"}, true, 640, 640},
-        RegisterWriteCase{"GateLineComesFirst", {"Gate Width     : 640", "@0002=0096"}, true,
-                          640, 1500},
-        RegisterWriteCase{"GateLineAfterwards", {"@0002=0096", "Gate Width     : 640"}, true,
-                          640, 1500},
+        RegisterWriteCase{
+            "GateLineComesFirst", {"Gate Width     : 640", "@0002=0096"}, true, 640, 1500},
+        RegisterWriteCase{
+            "GateLineAfterwards", {"@0002=0096", "Gate Width     : 640"}, true, 640, 1500},
         RegisterWriteCase{"NotAnOlderBoard", {"@0002=0096"}, false, 0, 1500},
         RegisterWriteCase{"CommandEchoOnly", {"WC 02 96"}, true, 0, 0},
         RegisterWriteCase{"CoincidenceRegister", {"WC 0 2F", "@0000=002F"}, true, 0, 0},

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QLabel;
+class QHBoxLayout;
 class QLayout;
 class QLineEdit;
 class QProgressBar;
@@ -80,6 +81,7 @@ class ProcessingWindow : public QWidget {
     QLayout* buildOptionRows();
     QLayout* buildLimitRow();
     QLayout* buildCorrectionRows();
+    void addClockControls(QHBoxLayout* row);
     QLayout* buildButtonRow();
     QLayout* buildCounterRows();
     QLayout* buildFooterRows();
@@ -136,6 +138,8 @@ class ProcessingWindow : public QWidget {
     QLineEdit* txtDefaultGate_ = nullptr;
     QCheckBox* chkAcceptUnlockedGps_ = nullptr;
     QCheckBox* chkFixTime_ = nullptr;
+    QLineEdit* txtClockHz_ = nullptr;
+    QCheckBox* chkOldBoard_ = nullptr;
     QPushButton* cmdProcess_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
