@@ -160,6 +160,8 @@ std::string MegaHertz(double hz) {
     return text;
 }
 
+bool ClockExplainsTimeFaults(const PassTotals& state);
+
 Sentence ClockFrequencyMessage(const PassTotals& state) {
     const ClockMeasure& clock = state.Quality.Clock;
     const double hz = clock.frequency();
@@ -172,7 +174,12 @@ Sentence ClockFrequencyMessage(const PassTotals& state) {
                 ", not " + assumed + ", so NanoSeconds, widths and lifetimes, which assume " +
                 assumed + ", are " + ratio + " times too " + (factor >= 1 ? "large" : "small") +
                 "; for a board of the older series, ",
-            Remedy::OldBoard, " times them by the board's own clock."};
+            Remedy::OldBoard,
+            " times them by the board's own clock." +
+                std::string(ClockExplainsTimeFaults(state)
+                                ? " Until then events cannot be judged a second late or out of "
+                                  "order, and none is reported so."
+                                : "")};
 }
 
 Sentence SplicedLineMessage(const QualityCount& c, std::int64_t afterPrompt) {
@@ -217,6 +224,24 @@ bool ClockOffNominal(const PassTotals& state) {
            !ClockInTolerance(clock.frequency() * static_cast<double>(kNominalClockHz) / assumed);
 }
 
+// Whether the time checks judged the events by another clock than the board's: so
+// they were, unless the log told its clock while the run was timed by 25 MHz.
+bool ClockExplainsTimeFaults(const PassTotals& state) {
+    return ClockOffNominal(state) && (state.ClockHz != 0 || state.AnnouncedClockHz == 0);
+}
+
+// Events a second late or out of order by the wrong clock alone cannot be told from
+// real ones; clock-frequency explains them, and they are not reported again.
+std::vector<QualityFinding> WithoutClockArtefacts(const PassTotals& state,
+                                                  std::vector<QualityFinding> findings) {
+    if (ClockExplainsTimeFaults(state)) {
+        std::erase_if(findings, [](const QualityFinding& f) {
+            return f.code == "missed-pps" || f.code == "time-backwards";
+        });
+    }
+    return findings;
+}
+
 }  // namespace
 
 const std::string& RemedyWords::of(Remedy remedy) const {
@@ -259,7 +284,7 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
                  SplicedLineMessage(q.SplicedLine, q.SplicedAfterPrompt));
     findings.add("data-gap", q.DataGap, DataGapMessage(q.DataGap));
     findings.add("long-line", q.LongLine, LongLineMessage(q.LongLine));
-    return findings.take();
+    return WithoutClockArtefacts(state, findings.take());
 }
 
 std::vector<std::string> AppliedCorrections(const PassTotals& state) {

@@ -62,22 +62,36 @@ std::vector<std::int64_t> NanoSecondsOf(const std::string& events) {
     return ns;
 }
 
+// The log without the board's "CPLD freq:" reply, which tells its clock.
+std::string WithoutClockReply(std::string log) {
+    const std::string reply = "  CPLD freq: 41666661 Hz\r\n";
+    const std::size_t at = log.find(reply);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        log.erase(at, reply.size());
+    return log;
+}
+
 TEST(OlderBoardCommand, ACleanLogOfAnotherClockGetsOnlyTheClockFinding) {
     test::TempDir dir;
-    for (const char* fix : {"", "--fix-time"}) {
-        SCOPED_TRACE(fix);
-        std::vector<std::string> options;
-        if (*fix != '\0')
-            options.push_back(fix);
-        const BatchResult run = BatchOn(dir, CleanLogOfTheOlderClock(), options);
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::string block = FindingsBlock(run.out);
-        EXPECT_NE(block.find("\nData quality: 1 finding\n  clock-frequency: "), std::string::npos)
-            << block;
-        EXPECT_EQ(block.find("missed-pps"), std::string::npos) << block;
-        EXPECT_EQ(block.find("time-backwards"), std::string::npos) << block;
-        EXPECT_EQ(block.find("all but"), std::string::npos) << block;
-    }
+    const std::string told = CleanLogOfTheOlderClock();
+    for (const std::string& log : {told, WithoutClockReply(told)})
+        for (const char* fix : {"", "--fix-time"}) {
+            SCOPED_TRACE(fix);
+            SCOPED_TRACE(log.size() == told.size() ? "clock told" : "clock not told");
+            std::vector<std::string> options;
+            if (*fix != '\0')
+                options.push_back(fix);
+            const BatchResult run = BatchOn(dir, log, options);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string block = FindingsBlock(run.out);
+            EXPECT_NE(block.find("\nData quality: 1 finding\n  clock-frequency: "),
+                      std::string::npos)
+                << block;
+            EXPECT_EQ(block.find("missed-pps"), std::string::npos) << block;
+            EXPECT_EQ(block.find("time-backwards"), std::string::npos) << block;
+            EXPECT_EQ(block.find("all but"), std::string::npos) << block;
+        }
 }
 
 // Its count is the seconds the clock was measured over, and the sentence says so.
@@ -176,11 +190,7 @@ TEST(OlderBoardCommand, OldBoardReadsEveryEventWithoutFindings) {
 // pass, so that no event lies a second or more after its 1PPS.
 TEST(OlderBoardCommand, AutoClockWithoutTheBoardsReplyIsMeasured) {
     test::TempDir dir;
-    std::string log = CleanLogOfTheOlderClock();
-    const std::string reply = "  CPLD freq: 41666661 Hz\r\n";
-    const std::size_t at = log.find(reply);
-    ASSERT_NE(at, std::string::npos);
-    log.erase(at, reply.size());
+    const std::string log = WithoutClockReply(CleanLogOfTheOlderClock());
     const std::string events = dir.file("e.txt");
     const BatchResult plain = BatchOn(dir, log, {"--events", events});
     const std::vector<std::int64_t> before = NanoSecondsOf(test::ReadFile(events));
