@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,10 @@ struct RegisterWriteCase {
     int registerGate;  // what the register writes set, whether the gate follows them or not
 };
 
+std::ostream& operator<<(std::ostream& out, const RegisterWriteCase& c) {
+    return out << c.name;
+}
+
 class GateRegisterWrites : public ::testing::TestWithParam<RegisterWriteCase> {};
 
 TEST_P(GateRegisterWrites, SetTheGateOfAnOlderBoardWithoutAGateLine) {
@@ -178,6 +183,10 @@ struct ClockReplyCase {
     std::int64_t announced;  // AnnouncedClockHz after the line
     std::int64_t passHz;     // ClockHz after the line
 };
+
+std::ostream& operator<<(std::ostream& out, const ClockReplyCase& c) {
+    return out << c.name;
+}
 
 class ClockReply : public ::testing::TestWithParam<ClockReplyCase> {};
 
