@@ -13,8 +13,10 @@ namespace {
 // near its budget, large enough that reading the clock costs nothing.
 constexpr int kStepsPerClockCheck = 512;
 
-// The scan for the board's clock stops once this much GPS time has measured it.
+// The scan for the board's clock stops once this much GPS time has measured it, or
+// after this many lines of a log without GPS time, so that it stays quick.
 constexpr std::int64_t kClockScanSeconds = 600;
+constexpr std::int64_t kClockScanLines = 1'000'000;
 // Seconds below which a measured clock is not trusted.
 constexpr std::int64_t kClockSecondsNeeded = 5;
 
@@ -42,7 +44,7 @@ bool BatchRun::resolveClock() {
     if (!BeginPass(state_))
         return false;
     while (!state_.EndOfInput && state_.AnnouncedClockHz == 0 &&
-           state_.Quality.Clock.Seconds < kClockScanSeconds)
+           state_.Quality.Clock.Seconds < kClockScanSeconds && state_.RecordsRead < kClockScanLines)
         StepRecords(state_, kStepsPerClockCheck);
     state_.Corrections.ClockHz = ScannedClockHz(state_);
     return !state_.Input->failed();
