@@ -113,6 +113,19 @@ std::string TimingStatusMessage(const QualityCount& c) {
            Was(c.Count) + " not counted as valid; check the GPS receiver and its antenna.";
 }
 
+// Status 2 on every such line is the older series' mark of a line that more of its
+// event follows, not a fault of the GPS.
+Sentence TimingStatusSentence(const PassTotals& state) {
+    const QualityCount& c = state.Quality.TimingStatus;
+    if (state.Quality.TimingStatusTwo != c.Count)
+        return {TimingStatusMessage(c), Remedy::None, {}};
+    return {CountOf(c.Count, "data line", "data lines") + " " + Has(c.Count) +
+                " timing status 2 and " + Was(c.Count) +
+                " not counted as valid; a board of the older series writes it on each line "
+                "that more of its event follows, and ",
+            Remedy::OldBoard, " counts such lines as good."};
+}
+
 Sentence TimeBackwardsMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.TimeBackwards;
     std::string text = CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
@@ -273,7 +286,7 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     findings.add("no-gate", q.NoGate, NoGateMessage(state));
     findings.add("gps-unlocked", q.GpsUnlocked, GpsUnlockedMessage(state));
     findings.add("cut-line", q.CutLine, CutLineMessage(q.CutLine));
-    findings.add("timing-status", q.TimingStatus, TimingStatusMessage(q.TimingStatus));
+    findings.add("timing-status", q.TimingStatus, TimingStatusSentence(state));
     findings.add("time-backwards", q.TimeBackwards, TimeBackwardsMessage(state));
     findings.add("date-rollover", q.DateRollover, DateRolloverMessage(state));
     findings.add("missed-pps", q.MissedPps, MissedPpsMessage(q.MissedPps));

@@ -151,6 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "prompts \">\" of the board and were read as header lines; a board of the "
                    "older series prints them, and --old-board reads such lines as data lines.",
                    "do not type"},
+        AdviceCase{"TimingStatusTwo", "timing-status",
+                   "have timing status 2 and were not counted as valid; a board of the older "
+                   "series writes it on each line that more of its event follows, and "
+                   "--old-board counts such lines as good.",
+                   "check the GPS receiver"},
         AdviceCase{"GateFromRegisterWrites", "no-gate",
                    "its register writes (@0002, @0003) set a gate of 12000 ns, which --old-board "
                    "reads.",
