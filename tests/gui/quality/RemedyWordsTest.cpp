@@ -102,6 +102,13 @@ const RemedyCase kCases[] = {
          s.Quality.SplicedAfterPrompt = 1;
      },
      Remedy::OldBoard, "--old-board", kOld},
+    {"OlderBoardsTimingStatus",
+     [](AnalysisState& s) {
+         s.Counters.DataLines = 100;
+         s.Quality.TimingStatus = {40, 2};
+         s.Quality.TimingStatusTwo = 40;
+     },
+     Remedy::OldBoard, "--old-board", kOld},
     {"GateFromRegisterWrites",
      [](AnalysisState& s) {
          s.Counters.DataLines = 100;
