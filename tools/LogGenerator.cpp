@@ -895,15 +895,19 @@ class Generator {
         return !opt_.noGateLine && !quirk(kQuirkDcReply) && !quirk(kQuirkOldBoard);
     }
 
-    // An older board is told its gate by writing two registers, in 10 ns units, low word in
-    // register 2, and replies with each register written.
+    // An older board is told its gate by writing two registers, in 10 ns units, the low
+    // byte in register 2 and the high byte in register 3, as "WC 02 96"; it echoes each
+    // command and replies with the register written, "@0002=0096".
     void writeGateRegisters() {
         const std::uint32_t units = (settings_.gateNs + 5) / 10;  // to the nearest, as DC
+        const std::uint32_t bytes[2] = {units & 0xFFu, (units >> 8) & 0xFFu};
         char buf[32];
-        std::snprintf(buf, sizeof buf, "@0002=%04X", units & 0xFFFFu);
-        sink_.line(buf);
-        std::snprintf(buf, sizeof buf, "@0003=%04X", units >> 16);
-        sink_.line(buf);
+        for (unsigned reg = 0; reg < 2; ++reg) {
+            std::snprintf(buf, sizeof buf, "WC 0%u %02X", reg + 2, bytes[reg]);
+            echo(buf);
+            std::snprintf(buf, sizeof buf, "@000%u=00%02X", reg + 2, bytes[reg]);
+            sink_.line(buf);
+        }
     }
 
     void writeSettings() {

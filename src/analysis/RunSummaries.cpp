@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/BoardClock.h"
+
 namespace velk {
 
 namespace {
@@ -60,7 +62,7 @@ void RunSummaries::add(const AnalysisState& state) {
         if (!event.ChTrig[n])
             continue;
         if (WidthMeasured(event, n))
-            tot_[n].add(kTotCountNs * event.ChTOT[n]);
+            tot_[n].add(TmcCountNs(state.ClockHz) * event.ChTOT[n]);
         else
             totWithoutWidth_[n] += 1;
     }

@@ -18,7 +18,8 @@ class RunSummaries {
     static constexpr std::int64_t kMaxLifetimeBins = 1 << 20;
     // About two years of run time; later events are only counted.
     static constexpr std::int64_t kMaxMinutes = 2 * 366 * 24 * 60;
-    // Pulse widths from 0 to 200 ns in bins of one TMC count (1.25 ns).
+    // Pulse widths from 0 to 200 ns in bins of one TMC count of the 25 MHz clock
+    // (1.25 ns); a board of another clock fills them with its widths in ns.
     static constexpr double kTotCountNs = 1.25;
     static constexpr std::size_t kTotBins = 160;
 

@@ -1,5 +1,7 @@
 #include "BatchRun.h"
 
+#include "engine/BoardClock.h"
+#include "engine/Decoders.h"
 #include "engine/RecordReader.h"
 #include "engine/RecordStepper.h"
 
@@ -11,7 +13,42 @@ namespace {
 // near its budget, large enough that reading the clock costs nothing.
 constexpr int kStepsPerClockCheck = 512;
 
+// The scan for the board's clock stops once this much GPS time has measured it, or
+// after this many lines of a log without GPS time, so that it stays quick.
+constexpr std::int64_t kClockScanSeconds = 600;
+constexpr std::int64_t kClockScanLines = 1'000'000;
+// Seconds below which a measured clock is not trusted.
+constexpr std::int64_t kClockSecondsNeeded = 5;
+
+// The clock a scan found: the log's "CPLD freq:" reply, else the measured one when
+// it is not 25 MHz, else 25 MHz.
+std::int64_t ScannedClockHz(const AnalysisState& state) {
+    if (state.AnnouncedClockHz != 0)
+        return state.AnnouncedClockHz;
+    const ClockMeasure& clock = state.Quality.Clock;
+    if (clock.Seconds < kClockSecondsNeeded || ClockInTolerance(clock.frequency()))
+        return kNominalClockHz;
+    return Nearest(clock.frequency());
+}
+
 }  // namespace
+
+// "auto" asks for the board's own clock. A quick scan without outputs finds it in
+// a file before the pass; a stream, which can be read only once, is timed by the
+// "CPLD freq:" reply when it comes during the pass, and by 25 MHz before and without
+// it.
+bool BatchRun::resolveClock() {
+    if (ChosenClockHz(state_.Corrections) != kClockHzAuto || state_.Input->isStream())
+        return true;
+    state_.Output = nullptr;
+    if (!BeginPass(state_))
+        return false;
+    while (!state_.EndOfInput && state_.AnnouncedClockHz == 0 &&
+           state_.Quality.Clock.Seconds < kClockScanSeconds && state_.RecordsRead < kClockScanLines)
+        StepRecords(state_, kStepsPerClockCheck);
+    state_.Corrections.ClockHz = ScannedClockHz(state_);
+    return !state_.Input->failed();
+}
 
 bool BatchRun::openOutput(OutputFile& file, const std::string& path) {
     if (file.open(path, readerWait_))
@@ -26,6 +63,10 @@ bool BatchRun::begin(const BatchOptions& options) {
     if (state_.Input == nullptr || !state_.Input->isOpen()) {
         status_ = BatchStatus::Failed;
         error_ = "No input file is open.";
+        return false;
+    }
+    if (!resolveClock()) {
+        fail(state_.Input->error());
         return false;
     }
     state_.WriteEvents = options.writeEvents;

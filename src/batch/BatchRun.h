@@ -60,6 +60,7 @@ class BatchRun {
     const std::string& error() const { return error_; }
 
   private:
+    bool resolveClock();
     bool openOutput(OutputFile& file, const std::string& path);
     BatchStatus finish();
     BatchStatus fail(const std::string& message);

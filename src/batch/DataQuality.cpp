@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DetectorFindings.h"
+#include "engine/BoardClock.h"
 #include "engine/JsonText.h"
 
 namespace velk {
@@ -54,12 +55,18 @@ class Findings {
     std::vector<QualityFinding> list_;
 };
 
-Sentence NoGateMessage(const QualityCount& c) {
-    return {CountOf(c.Count, "continuation line", "continuation lines") + " " + Was(c.Count) +
-                " dropped because the log sets no gate window (no \"Gate Width\" line and no "
-                "DC reply), so widths read 0 and events look lower-fold than they are; give the "
-                "board's gate width with ",
-            Remedy::DefaultGate, "."};
+Sentence NoGateMessage(const PassTotals& state) {
+    const QualityCount& c = state.Quality.NoGate;
+    std::string text =
+        CountOf(c.Count, "continuation line", "continuation lines") + " " + Was(c.Count) +
+        " dropped because the log sets no gate window (no \"Gate Width\" line and no "
+        "DC reply), so widths read 0 and events look lower-fold than they are; ";
+    const std::int32_t registerGate = state.Setup.RegisterGateNs;
+    if (registerGate > 0)
+        return {text + "its register writes (@0002, @0003) set a gate of " +
+                    std::to_string(registerGate) + " ns, which ",
+                Remedy::OldBoard, " reads."};
+    return {text + "give the board's gate width with ", Remedy::DefaultGate, "."};
 }
 
 // What accepting lines without a fix did: where it kept events, they are timed by
@@ -73,7 +80,7 @@ std::string AcceptedUnlockedTail(const PassTotals& state, bool neverLocked) {
                (neverLocked ? "no event is valid." : "they were not counted as valid.");
     char period[32];
     std::snprintf(period, sizeof period, "%.1f",
-                  CounterPeriodSeconds(EffectiveClockHz(state.Corrections)));
+                  CounterPeriodSeconds(TimingClockHz(state.ClockHz)));
     const bool relative =
         state.Quality.Rebuilt.StartedWithoutFix || neverLocked || state.BeginDate == "000000";
     return " counted " + CountOf(accepted, "data line", "data lines") +
@@ -129,6 +136,19 @@ std::string TimingStatusMessage(const QualityCount& c) {
            Was(c.Count) + " not counted as valid; check the GPS receiver and its antenna.";
 }
 
+// Status 2 on every such line is the older series' mark of a line that more of its
+// event follows, not a fault of the GPS.
+Sentence TimingStatusSentence(const PassTotals& state) {
+    const QualityCount& c = state.Quality.TimingStatus;
+    if (state.Quality.TimingStatusTwo != c.Count)
+        return {TimingStatusMessage(c), Remedy::None, {}};
+    return {CountOf(c.Count, "data line", "data lines") + " " + Has(c.Count) +
+                " timing status 2 and " + Was(c.Count) +
+                " not counted as valid; a board of the older series writes it on each line "
+                "that more of its event follows, and ",
+            Remedy::OldBoard, " counts such lines as good."};
+}
+
 Sentence TimeBackwardsMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.TimeBackwards;
     std::string text = CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
@@ -141,8 +161,7 @@ Sentence TimeBackwardsMessage(const PassTotals& state) {
     if (left == 0)
         return {text + "; ", kFix, " set them right."};
     if (state.Quality.TimesFixed == 0 || left >= c.Count)
-        return {text + "; ", kFix,
-                " could not set them right, as the log gives no means to correct them."};
+        return {text + "; ", kFix, " set none of them right, as the log gives no means to."};
     return {text + "; ", kFix,
             " set right all but " + std::to_string(left) +
                 ", which the log gives no means to correct."};
@@ -184,24 +203,56 @@ Sentence MissedPpsMessage(const PassTotals& state) {
                 "strings of the others agree with their 1PPS counts."};
 }
 
-std::string ClockFrequencyMessage(double hz) {
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "The board's clock measures %.3f MHz from its 1PPS counts, not 25 MHz, so "
-                  "NanoSeconds, widths and lifetimes, which assume 25 MHz, are %.3f times too "
-                  "large; divide them by that factor.",
-                  hz / 1e6, hz / static_cast<double>(kNominalClockHz));
+// The clock a pass timed its events by, in Hz.
+double PassClock(const PassTotals& state) {
+    return static_cast<double>(state.ClockHz != 0 ? state.ClockHz : kNominalClockHz);
+}
+
+std::string MegaHertz(double hz) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f MHz", hz / 1e6);
     return text;
 }
 
-std::string SplicedLineMessage(const QualityCount& c) {
+bool ClockExplainsTimeFaults(const PassTotals& state);
+
+Sentence ClockFrequencyMessage(const PassTotals& state) {
+    const ClockMeasure& clock = state.Quality.Clock;
+    const double hz = clock.frequency();
+    const double factor = hz / PassClock(state);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.3f", factor);
+    const std::string assumed = state.ClockHz != 0 ? MegaHertz(PassClock(state)) : "25 MHz";
+    return {"Over " + CountOf(clock.Seconds, "second", "seconds") +
+                " measured from its 1PPS counts the board's clock runs at " + MegaHertz(hz) +
+                ", not " + assumed + ", so NanoSeconds, widths and lifetimes, which assume " +
+                assumed + ", are " + ratio + " times too " + (factor >= 1 ? "large" : "small") +
+                "; for a board of the older series, ",
+            Remedy::OldBoard,
+            " times them by the board's own clock." +
+                std::string(ClockExplainsTimeFaults(state)
+                                ? " Until then events cannot be judged a second late or out of "
+                                  "order, and none is reported so."
+                                : "")};
+}
+
+Sentence SplicedLineMessage(const QualityCount& c, std::int64_t afterPrompt) {
     const bool one = c.Count == 1;
-    return CountOf(c.Count, "line", "lines") +
-           (one ? " would be a data line without its" : " would be data lines without their") +
-           " first one to three characters (a prompt or keys typed while the board printed) "
-           "and " +
-           (one ? "was read as a header line" : "were read as header lines") +
-           "; do not type while the board sends data.";
+    std::string text =
+        CountOf(c.Count, "line", "lines") +
+        (one ? " would be a data line without its" : " would be data lines without their");
+    if (afterPrompt == c.Count)
+        return {text + " leading prompts \">\" of the board and " +
+                    (one ? "was read as a header line" : "were read as header lines") +
+                    "; a board of the older series prints them, and ",
+                Remedy::OldBoard, " reads such lines as data lines."};
+    return {text +
+                " first one to three characters (a prompt or keys typed while the board "
+                "printed) and " +
+                (one ? "was read as a header line" : "were read as header lines") +
+                "; do not type while the board sends data" +
+                (afterPrompt > 0 ? ", and for the board's own prompts \">\" use " : "."),
+            afterPrompt > 0 ? Remedy::OldBoard : Remedy::None, afterPrompt > 0 ? "." : ""};
 }
 
 std::string DataGapMessage(const QualityCount& c) {
@@ -219,8 +270,30 @@ std::string LongLineMessage(const QualityCount& c) {
 // Seconds of a log below which its clock is not judged.
 constexpr std::int64_t kClockSecondsNeeded = 5;
 
-bool ClockOffNominal(const ClockMeasure& clock) {
-    return clock.Seconds >= kClockSecondsNeeded && !ClockInTolerance(clock.frequency());
+// The measured clock differs from the one the pass timed its events by.
+bool ClockOffNominal(const PassTotals& state) {
+    const ClockMeasure& clock = state.Quality.Clock;
+    const double assumed = PassClock(state);
+    return clock.Seconds >= kClockSecondsNeeded &&
+           !ClockInTolerance(clock.frequency() * static_cast<double>(kNominalClockHz) / assumed);
+}
+
+// Whether the time checks judged the events by another clock than the board's: so
+// they were, unless the log told its clock while the run was timed by 25 MHz.
+bool ClockExplainsTimeFaults(const PassTotals& state) {
+    return ClockOffNominal(state) && (state.ClockHz != 0 || state.AnnouncedClockHz == 0);
+}
+
+// Events a second late or out of order by the wrong clock alone cannot be told from
+// real ones; clock-frequency explains them, and they are not reported again.
+std::vector<QualityFinding> WithoutClockArtefacts(const PassTotals& state,
+                                                  std::vector<QualityFinding> findings) {
+    if (ClockExplainsTimeFaults(state)) {
+        std::erase_if(findings, [](const QualityFinding& f) {
+            return f.code == "missed-pps" || f.code == "time-backwards";
+        });
+    }
+    return findings;
 }
 
 }  // namespace
@@ -234,6 +307,8 @@ const std::string& RemedyWords::of(Remedy remedy) const {
             return acceptUnlockedGps;
         case Remedy::FixTime:
             return fixTime;
+        case Remedy::OldBoard:
+            return oldBoard;
         case Remedy::None:
             break;
     }
@@ -249,20 +324,21 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     Findings findings;
     if (state.Counters.DataLines == 0)
         findings.always("no-data", LinesWithoutData(state), NoDataMessage());
-    findings.add("no-gate", q.NoGate, NoGateMessage(q.NoGate));
+    findings.add("no-gate", q.NoGate, NoGateMessage(state));
     findings.add("gps-unlocked", q.GpsUnlocked, GpsUnlockedMessage(state));
     findings.add("cut-line", q.CutLine, CutLineMessage(q.CutLine));
-    findings.add("timing-status", q.TimingStatus, TimingStatusMessage(q.TimingStatus));
+    findings.add("timing-status", q.TimingStatus, TimingStatusSentence(state));
     findings.add("time-backwards", q.TimeBackwards, TimeBackwardsMessage(state));
     findings.add("date-rollover", q.DateRollover, DateRolloverMessage(state));
     findings.add("missed-pps", q.MissedPps, MissedPpsMessage(state));
-    if (ClockOffNominal(q.Clock))
+    if (ClockOffNominal(state))
         findings.add("clock-frequency", {q.Clock.Seconds, q.Clock.FirstLine},
-                     ClockFrequencyMessage(q.Clock.frequency()));
-    findings.add("spliced-line", q.SplicedLine, SplicedLineMessage(q.SplicedLine));
+                     ClockFrequencyMessage(state));
+    findings.add("spliced-line", q.SplicedLine,
+                 SplicedLineMessage(q.SplicedLine, q.SplicedAfterPrompt));
     findings.add("data-gap", q.DataGap, DataGapMessage(q.DataGap));
     findings.add("long-line", q.LongLine, LongLineMessage(q.LongLine));
-    std::vector<QualityFinding> list = findings.take();
+    std::vector<QualityFinding> list = WithoutClockArtefacts(state, findings.take());
     for (QualityFinding& finding : DetectorFindings(state))
         list.push_back(std::move(finding));
     return list;
@@ -281,6 +357,17 @@ std::vector<std::string> AppliedCorrections(const PassTotals& state) {
     if (options.AcceptUnlockedGps && q.UnlockedAccepted > 0) {
         applied.push_back("GPS status \"V\" accepted (" +
                           CountOf(q.UnlockedAccepted, "data line", "data lines") + ")");
+    }
+    if (state.ClockHz != 0)
+        applied.push_back("times, widths and lifetimes by a clock of " +
+                          std::to_string(state.ClockHz) + " Hz");
+    if (options.OldBoard && (q.OldBoardLines > 0 || state.Setup.GateFromRegisters)) {
+        std::string read = "read as a board of the older series (" +
+                           CountOf(q.OldBoardLines, "line", "lines") + " with timing status 2";
+        if (state.Setup.GateFromRegisters)
+            read += ", a gate of " + std::to_string(state.Setup.GateWindow) +
+                    " ns from register writes";
+        applied.push_back(read + ")");
     }
     if (options.FixTime && q.TimesFixed > 0)
         applied.push_back("event times set right (" + CountOf(q.TimesFixed, "event", "events") +

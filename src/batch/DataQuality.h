@@ -10,13 +10,14 @@ namespace velk {
 
 // The correction that mends a finding, which each front end names as its user sets
 // it: velk-batch by its option, a window by its control.
-enum class Remedy { None, DefaultGate, AcceptUnlockedGps, FixTime };
+enum class Remedy { None, DefaultGate, AcceptUnlockedGps, FixTime, OldBoard };
 
 // What one front end calls each correction in the findings' sentences.
 struct RemedyWords {
     std::string defaultGate;
     std::string acceptUnlockedGps;
     std::string fixTime;
+    std::string oldBoard;
 
     // Empty for Remedy::None.
     const std::string& of(Remedy remedy) const;

@@ -37,6 +37,34 @@ bool GateInRange(std::int32_t ns) {
     return ns >= 1 && ns <= kMaxDefaultGateNs;
 }
 
+bool ClockChoiceValid(std::int64_t hz) {
+    return hz == 0 || hz == kClockHzAuto || (hz >= kMinClockHz && hz <= kMaxClockHz);
+}
+
+OptionRefusal ClockRefusal(std::string_view text, const OptionWords& words) {
+    return Needs(BatchOption::ClockHz, words,
+                 "\"auto\" or a whole number of Hz from " + std::to_string(kMinClockHz) + " to " +
+                     std::to_string(kMaxClockHz),
+                 text);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsAuto(std::string_view text) {
+    if (text.size() != 4)
+        return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != "auto"[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::string& OptionWords::of(BatchOption option) const {
@@ -49,6 +77,8 @@ const std::string& OptionWords::of(BatchOption option) const {
             return maxLifetime;
         case BatchOption::Bins:
             return bins;
+        case BatchOption::ClockHz:
+            return clockHz;
         case BatchOption::FitFrom:
             break;
     }
@@ -56,8 +86,8 @@ const std::string& OptionWords::of(BatchOption option) const {
 }
 
 const OptionWords& PlainOptionWords() {
-    static const OptionWords words{"the gate window", "minimum", "maximum", "the bins",
-                                   "the fit start"};
+    static const OptionWords words{"the gate window", "minimum",       "maximum",
+                                   "the bins",        "the fit start", "the clock"};
     return words;
 }
 
@@ -113,11 +143,31 @@ std::optional<OptionRefusal> ReadFitFrom(std::string_view text, const OptionWord
     return std::nullopt;
 }
 
+std::optional<OptionRefusal> ReadClockHz(std::string_view text, const OptionWords& words,
+                                         std::int64_t& into) {
+    const std::string_view value = Trimmed(text);
+    if (value.empty()) {
+        into = 0;
+        return std::nullopt;
+    }
+    if (IsAuto(value)) {
+        into = kClockHzAuto;
+        return std::nullopt;
+    }
+    const auto hz = ParseLimit(value);
+    if (!hz || *hz < kMinClockHz || *hz > kMaxClockHz)
+        return ClockRefusal(text, words);
+    into = *hz;
+    return std::nullopt;
+}
+
 std::optional<OptionRefusal> CheckBatchOptions(const BatchOptions& options,
                                                const OptionWords& words) {
     const std::int32_t gate = options.corrections.DefaultGateNs;
     if (gate != 0 && !GateInRange(gate))
         return GateRefusal(std::to_string(gate), words);
+    if (!ClockChoiceValid(options.corrections.ClockHz))
+        return ClockRefusal(std::to_string(options.corrections.ClockHz), words);
     if (options.minLifetime > options.maxLifetime)
         return OptionRefusal{BatchOption::MinLifetime,
                              "the lower lifetime limit (" + words.minLifetime + " " +

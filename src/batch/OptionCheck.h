@@ -11,13 +11,16 @@
 namespace velk {
 
 // The options a user types in, in every front end.
-enum class BatchOption { DefaultGate, MinLifetime, MaxLifetime, Bins, FitFrom };
+enum class BatchOption { DefaultGate, MinLifetime, MaxLifetime, Bins, FitFrom, ClockHz };
 
 // The engine keeps the gate window in 16 bits.
 inline constexpr std::int32_t kMaxDefaultGateNs = 32767;
 // More bins than the fine histogram has are its own bins; the bound only keeps a
 // mistyped number from asking for a vast table.
 inline constexpr std::int32_t kMaxBins = 100000;
+// The board clocks that a log can be timed by: any board's, with room to spare.
+inline constexpr std::int64_t kMinClockHz = 1'000'000;
+inline constexpr std::int64_t kMaxClockHz = 1'000'000'000;
 
 // What one front end calls each option in its refusals: "--min", "\"Minimum\"".
 struct OptionWords {
@@ -26,6 +29,7 @@ struct OptionWords {
     std::string maxLifetime;
     std::string bins;
     std::string fitFrom;
+    std::string clockHz;
 
     const std::string& of(BatchOption option) const;
 };
@@ -58,7 +62,13 @@ std::optional<OptionRefusal> ReadBins(std::string_view text, const OptionWords& 
 std::optional<OptionRefusal> ReadFitFrom(std::string_view text, const OptionWords& words,
                                          std::optional<double>& into);
 
-// The options of a run taken together: the gate none (0) or in its range, and the
+// The board's clock: empty for the 25 MHz of current boards (0), "auto" for the clock
+// the log tells (kClockHzAuto), else 1000000 to 1000000000 Hz.
+std::optional<OptionRefusal> ReadClockHz(std::string_view text, const OptionWords& words,
+                                         std::int64_t& into);
+
+// The options of a run taken together: the gate none (0) or in its range, the clock
+// 25 MHz (0), auto or in its range, and the
 // lower lifetime limit not above the upper one, which bound the plots and the fit as
 // well as the lifetimes file. The first refusal, or nothing.
 std::optional<OptionRefusal> CheckBatchOptions(const BatchOptions& options,

@@ -70,6 +70,13 @@ const char* const kUsage =
     "  --fix-time           set event times right by the 1PPS count where the time string\n"
     "                       lagged it, a 1PPS update was missed or the date rolled over\n"
     "                       before the time\n"
+    "  --clock-hz HZ        the board's clock for times, widths and lifetimes, 1000000 to\n"
+    "                       1000000000 Hz, or \"auto\": the log's \"CPLD freq:\" reply, else\n"
+    "                       the clock its 1PPS counts measure (default: 25000000)\n"
+    "  --old-board          a log of the older board series: timing status 2 means more\n"
+    "                       of the event follows, \">\" prompts before data lines are\n"
+    "                       dropped, register writes set the gate; the clock is auto\n"
+    "                       unless --clock-hz is given\n"
     "\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n"
@@ -106,6 +113,8 @@ enum class Option {
     Gate,
     AcceptUnlockedGps,
     FixTime,
+    ClockHz,
+    OldBoard,
     Help,
     Version
 };
@@ -123,6 +132,8 @@ constexpr OptionEntry<Option> kOptions[] = {
     {"gate", 0, OptionForm::Value, Option::Gate},
     {"accept-unlocked-gps", 0, OptionForm::Flag, Option::AcceptUnlockedGps},
     {"fix-time", 0, OptionForm::Flag, Option::FixTime},
+    {"clock-hz", 0, OptionForm::Value, Option::ClockHz},
+    {"old-board", 0, OptionForm::Flag, Option::OldBoard},
     {"help", 'h', OptionForm::Flag, Option::Help},
     {"version", 0, OptionForm::Flag, Option::Version},
 };
@@ -226,6 +237,11 @@ class Parser {
                 return true;
             case Option::FixTime:
                 o.corrections.FixTime = true;
+                return true;
+            case Option::ClockHz:
+                return accepted(ReadClockHz(value, BatchOptionWords(), o.corrections.ClockHz));
+            case Option::OldBoard:
+                o.corrections.OldBoard = true;
                 return true;
             case Option::Help:
                 cmd_.help = true;

@@ -3,12 +3,14 @@
 namespace velk {
 
 const OptionWords& BatchOptionWords() {
-    static const OptionWords words{"--gate", "--min", "--max", "--bins", "--fit-from"};
+    static const OptionWords words{"--gate", "--min",      "--max",
+                                   "--bins", "--fit-from", "--clock-hz"};
     return words;
 }
 
 const RemedyWords& BatchRemedyWords() {
-    static const RemedyWords words{"--gate NS", "--accept-unlocked-gps", "--fix-time"};
+    static const RemedyWords words{"--gate NS", "--accept-unlocked-gps", "--fix-time",
+                                   "--old-board"};
     return words;
 }
 

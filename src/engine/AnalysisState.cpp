@@ -1,5 +1,6 @@
 #include "AnalysisState.h"
 
+#include "BoardClock.h"
 #include "Decoders.h"
 
 namespace velk {
@@ -15,6 +16,8 @@ void ResetAnalysis(AnalysisState& state) {
         state.Setup.GateWindow = SaturateInt16(state.Corrections.DefaultGateNs);
         state.Setup.PostTrigWindow = state.Setup.GateWindow;
     }
+    state.ClockHz = PassClockHz(ChosenClockHz(state.Corrections));
+    state.AnnouncedClockHz = 0;
     state.BeginDate.clear();
     state.BeginTime.clear();
     for (int n = 1; n <= kChannels; ++n)

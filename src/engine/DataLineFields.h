@@ -145,8 +145,13 @@ inline bool ClassifyDataLine(AnalysisState& state, std::string_view line, Openin
         return false;
     }
     const char gpsStatus = FieldChar(line, dataline::kGpsStatus);
-    const int timingStatus =
+    int timingStatus =
         kAnyHexTable[static_cast<unsigned char>(FieldChar(line, dataline::kGpsTimingStatus))];
+    // The older series writes 2 on each line that more of its event follows.
+    if (timingStatus == 2 && state.Corrections.OldBoard) [[unlikely]] {
+        timingStatus = 0;
+        state.Quality.OldBoardLines += 1;
+    }
     const bool opens = HexCharBit(line[dataline::kNewEventTag.offset()], 3) && lineClock != 0 &&
                        GpsStatusGood(state, gpsStatus) &&
                        TimingStatusGood(state, gpsStatus, timingStatus);
@@ -160,6 +165,15 @@ inline bool ClassifyDataLine(AnalysisState& state, std::string_view line, Openin
     state.LineGPSStatus = gpsStatus;
     state.LineGPSTimingStatus = timingStatus;
     return opens;
+}
+
+// A line of the older series behind one or more of the board's prompts ">", read
+// without them; any other line as it is.
+inline std::string_view WithoutPrompts(const AnalysisState& state, std::string_view line) {
+    if (line.empty() || line[0] != '>' || !state.Corrections.OldBoard) [[likely]]
+        return line;
+    const std::size_t start = line.find_first_not_of('>');
+    return start == std::string_view::npos ? std::string_view{} : line.substr(start);
 }
 
 // Per byte of an edge word: bits 0-3 its digit value (either case; 0 for other

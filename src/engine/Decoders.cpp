@@ -267,7 +267,7 @@ double DateTimeToSeconds(std::string_view date, std::string_view time) {
 
 void ClassifyLine(AnalysisState& state) {
     detail::OpeningFields opening;
-    detail::ClassifyDataLine(state, state.CurrentLine, opening);
+    detail::ClassifyDataLine(state, detail::WithoutPrompts(state, state.CurrentLine), opening);
 }
 
 }  // namespace velk

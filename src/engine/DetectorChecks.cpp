@@ -1,5 +1,7 @@
 #include "DetectorChecks.h"
 
+#include "BoardClock.h"
+
 namespace velk {
 
 namespace detail {
@@ -62,9 +64,9 @@ constexpr double kAfterPulseToNs = 300;
 // TMC counts per tick of the board's clock.
 constexpr double kCountsPerTick = 32;
 
-double CountsToNs(std::int64_t counts, const CorrectionOptions& options) {
+double CountsToNs(std::int64_t counts, std::int64_t passClockHz) {
     return static_cast<double>(counts) * 1e9 /
-           (kCountsPerTick * static_cast<double>(EffectiveClockHz(options)));
+           (kCountsPerTick * static_cast<double>(TimingClockHz(passClockHz)));
 }
 
 }  // namespace
@@ -72,7 +74,7 @@ double CountsToNs(std::int64_t counts, const CorrectionOptions& options) {
 void NoteRepeatedRising(AnalysisState& state, int n, std::int32_t earlier, std::int32_t later) {
     AfterPulseWatch& watch = state.Quality.AfterPulses;
     watch.Repeats[n] += 1;
-    const double ns = CountsToNs(std::int64_t{later} - earlier, state.Corrections);
+    const double ns = CountsToNs(std::int64_t{later} - earlier, state.ClockHz);
     const std::int64_t eventClock = state.CurrentEvent.EventClock;
     if (ns < kAfterPulseFromNs || ns > kAfterPulseToNs || watch.LastEventClock[n] == eventClock)
         return;

@@ -3,6 +3,8 @@
 #include <array>
 #include <bit>
 
+#include "BoardClock.h"
+
 namespace velk {
 
 namespace {
@@ -59,9 +61,7 @@ void CompleteEvent(AnalysisState& state) {
     EventRecord& event = state.LastEvent;
     RunCounters& counters = state.Counters;
     for (int n = 1; n <= kChannels; ++n) {
-        // 1.25 ns per TMC count: floor(t * 5 / 4), exact in integers (a right shift
-        // of a negative number rounds down too).
-        event.ChRisingNs[n] = (std::int64_t{event.ChRisingTime[n]} * 5) >> 2;
+        event.ChRisingNs[n] = TmcCountsToNs(event.ChRisingTime[n], state.ClockHz);
         counters.ChTriggerCount[n] += event.ChTrig[n];
     }
     const unsigned triggeredSet = ChannelSet(event.ChTrig);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "BoardClock.h"
 #include "Decoders.h"
 #include "DetectorChecks.h"
 #include "QualityChecks.h"
@@ -86,6 +87,71 @@ void SetGate(DaqSetup& setup, std::int32_t gate) {
     setup.GateWindow = gate;
     setup.PostTrigWindow = setup.GateWindow - setup.PreTrigWindow;
     setup.GateFromLog = true;
+    setup.GateFromRegisters = false;
+}
+
+// The line without the blanks and prompts ">" before it.
+std::string_view AfterPrompts(std::string_view line) {
+    const std::size_t start = line.find_first_not_of(" >");
+    return start == std::string_view::npos ? std::string_view{} : line.substr(start);
+}
+
+// The register a gate register write's reply or command names: 0 (register 2, the
+// low byte) or 1 (register 3, the high byte), with its byte in `value`; -1 for any
+// other line. The board replies "@0002=0096"; current firmware also takes
+// "WC 02=96".
+int ReadGateRegisterWrite(std::string_view line, int& value) {
+    static constexpr std::string_view kKeys[][2] = {{"@0002=00", "@0003=00"}, {"WC 02=", "WC 03="}};
+    const std::string_view text = AfterPrompts(line);
+    for (const auto& keys : kKeys) {
+        for (int reg = 0; reg < 2; ++reg) {
+            if (text.substr(0, keys[reg].size()) == keys[reg] &&
+                ReadRegister(text, keys[reg], 0, value) == keys[reg].size() + 2)
+                return reg;
+        }
+    }
+    return -1;
+}
+
+// Register writes set the gate in 10 ns units. A log of the older series is timed by
+// them while no gate line or DC reply has set the gate; any log keeps what they set,
+// so that a finding can name it.
+void NoteGateRegisterWrite(AnalysisState& state, std::string_view line) {
+    int value = 0;
+    const int reg = ReadGateRegisterWrite(line, value);
+    if (reg < 0)
+        return;
+    DaqSetup& setup = state.Setup;
+    setup.GateRegisters[static_cast<std::size_t>(reg)] = value;
+    setup.RegisterGateNs = (setup.GateRegisters[1] * 256 + setup.GateRegisters[0]) * 10;
+    if (!state.Corrections.OldBoard || (setup.GateFromLog && !setup.GateFromRegisters))
+        return;
+    SetGate(setup, SaturateInt16(setup.RegisterGateNs));
+    setup.GateFromRegisters = true;
+}
+
+// The clock that the board's DG reply gives as "CPLD freq: 41666661 Hz".
+constexpr std::string_view kClockKey = "CPLD freq:";
+constexpr std::int64_t kLowestClockHz = 1'000'000;
+constexpr std::int64_t kHighestClockHz = 1'000'000'000;
+
+void NoteAnnouncedClock(AnalysisState& state, std::string_view line) {
+    const std::size_t pos = line.find(kClockKey);
+    if (pos == std::string_view::npos)
+        return;
+    const std::int64_t hz = Nearest(LeadingValue(line.substr(pos + kClockKey.size(), 16)));
+    if (hz < kLowestClockHz || hz > kHighestClockHz)
+        return;
+    // A 25 MHz board that prints its clock changes nothing.
+    state.AnnouncedClockHz = ClockInTolerance(static_cast<double>(hz)) ? 0 : hz;
+    if (ChosenClockHz(state.Corrections) == kClockHzAuto)
+        state.ClockHz = state.AnnouncedClockHz;
+}
+
+// A spliced line behind nothing but the board's prompts ">".
+bool BehindPromptsOnly(std::string_view line) {
+    const std::size_t start = line.find_first_not_of('>');
+    return start != 0 && start != std::string_view::npos && HasDataLayout(line.substr(start));
 }
 
 }  // namespace
@@ -94,8 +160,10 @@ void ParseHeaderLine(AnalysisState& state) {
     state.Counters.HeaderLines += 1;
     const std::string_view line = state.CurrentLine;
     const SetupKeys before = SetupKeysOf(state.Setup);
-    if (IsSplicedDataLine(line)) [[unlikely]]
+    if (IsSplicedDataLine(line)) [[unlikely]] {
         state.Quality.SplicedLine.add(state.RecordsRead);
+        state.Quality.SplicedAfterPrompt += BehindPromptsOnly(line) ? 1 : 0;
+    }
     const KeyText serial = FindKey(line, kSerialKey, kSerialWidth);
     const KeyText enabled = FindKey(line, kEnabledKey, kValueWidth);
     const KeyText veto = FindKey(line, kVetoKey, kValueWidth);
@@ -130,6 +198,10 @@ void ParseHeaderLine(AnalysisState& state) {
     std::int32_t registerGate = 0;
     if (ReadRegisterGate(line, registerGate))
         SetGate(setup, registerGate);
+    if (line.find_first_of("@W") != std::string_view::npos) [[unlikely]]
+        NoteGateRegisterWrite(state, line);
+    if (line.find(kClockKey) != std::string_view::npos) [[unlikely]]
+        NoteAnnouncedClock(state, line);
     WatchSetupLine(state, before, line);
 }
 

@@ -51,6 +51,11 @@ struct DaqSetup {
     std::int32_t GateWindow = 0;      // ns
     std::int32_t PostTrigWindow = 0;  // ns
     bool GateFromLog = false;         // a gate line or a DC reply has set GateWindow
+    // The gate that register writes (@0002=00hh, @0003=00hh) set, in ns; 0 without
+    // one. Only a log of the older series is timed by it, and only without a gate line.
+    std::int32_t RegisterGateNs = 0;
+    std::array<std::int32_t, 2> GateRegisters{};  // registers 2 (low) and 3 (high)
+    bool GateFromRegisters = false;
 };
 
 // Statistics of one pass. Every counter is 64-bit so that none can wrap.
@@ -101,6 +106,11 @@ struct PassTotals {
     RunCounters Counters;
     QualityCounters Quality;
     CorrectionOptions Corrections;
+    // The clock the pass times events, widths and lifetimes by: 0 for the board's
+    // 25 MHz, else Hz, from the corrections or, when they ask for it, the log.
+    std::int64_t ClockHz = 0;
+    // What the log's "CPLD freq:" reply says; 0 without one.
+    std::int64_t AnnouncedClockHz = 0;
 };
 
 }  // namespace velk

@@ -128,6 +128,7 @@ void NoteGpsFault(QualityCounters& quality, std::string_view text, char gpsStatu
         quality.GpsUnlocked.add(line);
     if (timingStatus != 0)
         quality.TimingStatus.add(line);
+    quality.TimingStatusTwo += timingStatus == 2 ? 1 : 0;
 }
 
 void NoteLongLine(QualityCounters& quality, std::int64_t line) {

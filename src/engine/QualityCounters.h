@@ -21,6 +21,8 @@ struct CorrectionOptions {
     bool FixTime = false;
     // The board's clock in Hz for times, widths and lifetimes; 0 is the 25 MHz of
     // the current boards. An older series runs at 41.67 MHz.
+    // kClockHzAuto takes it from the log's "CPLD freq:" reply, or else from the
+    // 1PPS counts that a quick scan before the pass measures.
     std::int64_t ClockHz = 0;
     // A log of the older board series: its timing status 2, ">" prompts and
     // register writes mean what that series means by them.
@@ -30,6 +32,8 @@ struct CorrectionOptions {
 // The board's FPGA clock: 25 MHz (40 ns ticks), within 0.1%.
 constexpr std::int64_t kNominalClockHz = 25'000'000;
 constexpr std::int64_t kClockToleranceHz = kNominalClockHz / 1000;
+
+constexpr std::int64_t kClockHzAuto = -1;
 
 // The clock that a pass times its events by.
 inline std::int64_t EffectiveClockHz(const CorrectionOptions& options) {
@@ -102,6 +106,11 @@ struct QualityCounters {
     QualityCount SplicedLine;    // header lines that are data lines behind 1-3 characters
     QualityCount DataGap;        // more than 10 minutes of GPS time without an event
     QualityCount LongLine;       // record lines cut to their first 64 KiB
+    // Timing-status lines whose status is 2, which the older series writes on each
+    // line that more of its event follows.
+    std::int64_t TimingStatusTwo = 0;
+    // Spliced lines whose prefix is only the board's prompt ">", not typed keys.
+    std::int64_t SplicedAfterPrompt = 0;
 
     // Back steps in time that the time fix cannot remove.
     std::int64_t BackwardsAfterFix = 0;
@@ -110,6 +119,7 @@ struct QualityCounters {
     std::int64_t UnlockedAccepted = 0;  // data lines with GPS status "V" taken as good
     std::int64_t TimesFixed = 0;        // events whose time was set right
     std::int64_t MissedPpsFixed = 0;    // of them, events a missed 1PPS update had made late
+    std::int64_t OldBoardLines = 0;     // lines of the older series whose status 2 was kept
     // Record number of the last data line that a GPS fault kept from opening an
     // event, or that opened one without a fix: data flowed while GPS time did not.
     std::int64_t LastLineWithoutFix = 0;

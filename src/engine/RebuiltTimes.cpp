@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "BoardClock.h"
+
 namespace velk {
 
 namespace {
@@ -21,7 +23,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 
 // Nanoseconds of `ticks` clock ticks, exact to the ns, for any count of ticks.
-std::int64_t TicksToNs(std::int64_t ticks, std::int64_t clockHz) {
+std::int64_t LongTicksToNs(std::int64_t ticks, std::int64_t clockHz) {
     return ticks / clockHz * kNsPerSecond + ticks % clockHz * kNsPerSecond / clockHz;
 }
 
@@ -49,7 +51,7 @@ std::int64_t CounterRunNs(AnalysisState& state) {
     }
     rebuilt.CounterTicks += (state.CurrentEvent.EventClock - previous.EventClock) & kCounterMask;
     return rebuilt.CounterAnchorNs +
-           TicksToNs(rebuilt.CounterTicks, EffectiveClockHz(state.Corrections));
+           LongTicksToNs(rebuilt.CounterTicks, TimingClockHz(state.ClockHz));
 }
 
 void TimeFromCounter(AnalysisState& state) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "BoardClock.h"
 #include "DataLineColumns.h"
 #include "DataLineFields.h"
 #include "Decoders.h"
@@ -19,7 +20,6 @@ namespace velk {
 namespace {
 
 constexpr std::int64_t kCounterWrap = std::int64_t{1} << 32;
-constexpr std::int64_t kNsPerTick = 40;
 
 // The clock and the eight edge words of a line (its first 32 columns), read as
 // ColumnChar reads them: a short line reads as if padded with spaces. Data lines
@@ -100,7 +100,7 @@ VELK_COLD void NoteGatelessLine(AnalysisState& state) {
 // The gate test is made in single precision, as the board's own software did.
 bool WithinGate(const AnalysisState& state) {
     const float d = static_cast<float>(state.LineClock - state.CurrentEvent.EventClock);
-    const float g = static_cast<float>(state.Setup.GateWindow) / 40.0f;
+    const float g = static_cast<float>(state.Setup.GateWindow) / TickNsSingle(state.ClockHz);
     return g > d;
 }
 
@@ -185,6 +185,15 @@ std::int32_t GpsDelay(std::string_view line) {
     return SaturateInt32(Nearest(LeadingValue(FieldText(line, f))));
 }
 
+// The event's ns within its second as the time checks judge them: by the clock
+// that the log announces when the pass times by 25 MHz, so that a board of another
+// clock shows no faults that come only from the clock.
+std::int64_t CheckedNanoSeconds(const AnalysisState& state, const EventRecord& event) {
+    if (state.ClockHz != 0 || state.AnnouncedClockHz == 0) [[likely]]
+        return event.NanoSeconds;
+    return TicksToNs(event.EventClock - event.PPSCount, state.AnnouncedClockHz);
+}
+
 // OpenEvent with the opening fields already read from `line`, the text of CurrentLine.
 void OpenEventWith(AnalysisState& state, std::string_view line,
                    const detail::OpeningFields& fields) {
@@ -200,10 +209,13 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
     event.Seconds = fields.seconds;
     if (event.PPSCount > event.EventClock)
         event.EventClock += kCounterWrap;
-    event.NanoSeconds = (event.EventClock - event.PPSCount) * kNsPerTick;
-    const EventTime time{fields.seconds,    event.PPSCount,
-                         event.NanoSeconds, state.LineGPSStatus == 'A',
-                         state.RecordsRead, EffectiveClockHz(state.Corrections)};
+    event.NanoSeconds = TicksToNs(event.EventClock - event.PPSCount, state.ClockHz);
+    const EventTime time{fields.seconds,
+                         event.PPSCount,
+                         CheckedNanoSeconds(state, event),
+                         state.LineGPSStatus == 'A',
+                         state.RecordsRead,
+                         TimingClockHz(state.ClockHz)};
     CheckEventTime(state.Quality, time);
     if (state.Corrections.FixTime | !time.gpsValid | state.Quality.Rebuilt.JoinPending) [[unlikely]]
         RebuildEventTime(state, time);
@@ -222,6 +234,14 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
     const EdgeColumns columns(line);
     for (int n = 1; n <= kChannels; ++n)
         DecodeFirstLineChannel(event, columns, n);
+}
+
+// OpenEvent for `line`, the text of CurrentLine without prompts.
+void OpenEventOn(AnalysisState& state, std::string_view line) {
+    detail::OpeningFields fields;
+    if (!detail::ReadOpeningFields(line, fields))
+        fields = DecodeOpeningFields(line);
+    OpenEventWith(state, line, fields);
 }
 
 // ValidateDataLine for `line`, the text of CurrentLine.
@@ -300,7 +320,8 @@ inline void Step(AnalysisState& state) {
         return;
     }
     // ClassifyLine, keeping the opening fields that it reads for OpenEvent.
-    const std::string_view line = state.Input->lineView(state.CurrentLine);
+    const std::string_view line =
+        detail::WithoutPrompts(state, state.Input->lineView(state.CurrentLine));
     detail::OpeningFields opening;
     const bool openingRead = detail::ClassifyDataLine(state, line, opening);
     if (!state.IsDataLine) {
@@ -314,7 +335,7 @@ inline void Step(AnalysisState& state) {
         } else if (openingRead) {
             OpenEventWith(state, line, opening);
         } else {
-            OpenEvent(state);
+            OpenEventOn(state, line);
         }
     }
 }
@@ -326,19 +347,15 @@ bool ReadRecord(AnalysisState& state) {
 }
 
 void OpenEvent(AnalysisState& state) {
-    const std::string_view line = state.CurrentLine;
-    detail::OpeningFields fields;
-    if (!detail::ReadOpeningFields(line, fields))
-        fields = DecodeOpeningFields(line);
-    OpenEventWith(state, line, fields);
+    OpenEventOn(state, detail::WithoutPrompts(state, state.CurrentLine));
 }
 
 void ValidateDataLine(AnalysisState& state) {
-    ValidateLine(state, state.CurrentLine);
+    ValidateLine(state, detail::WithoutPrompts(state, state.CurrentLine));
 }
 
 void ExtendEvent(AnalysisState& state) {
-    ExtendEventOn(state, state.CurrentLine);
+    ExtendEventOn(state, detail::WithoutPrompts(state, state.CurrentLine));
 }
 
 void StepRecord(AnalysisState& state) {

@@ -73,7 +73,7 @@ std::vector<std::string> Texts(const std::vector<QualityFinding>& findings) {
     std::vector<std::string> texts;
     for (const QualityFinding& f : findings)
         texts.push_back(f.code + " " + std::to_string(f.count) + " " + std::to_string(f.firstLine) +
-                        " " + f.message(RemedyWords{"gate", "unlocked", "fix"}));
+                        " " + f.message(RemedyWords{"gate", "unlocked", "fix", "old"}));
     return texts;
 }
 

@@ -13,7 +13,7 @@ using test::BoardEvent;
 using test::BoardLog;
 
 // Each remedy named apart from anything a sentence says of its own.
-const RemedyWords kMarked{"<default-gate>", "<accept-unlocked-gps>", "<fix-time>"};
+const RemedyWords kMarked{"<default-gate>", "<accept-unlocked-gps>", "<fix-time>", "<old-board>"};
 
 const char* const kGate = " Gate Width     :   640 nS    Cmd DC  Reg C2=LowByte Reg C3=HighByte";
 
@@ -325,6 +325,25 @@ TEST(DataQuality, DataWithoutAFixIsNoGap) {
     const auto findings = FindingsOf(log.text());
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].code, "gps-unlocked");
+}
+
+// Back steps that the time fix could not touch at all are never said to be set right
+// "all but" some.
+TEST(DataQuality, TimeFixThatSetNothingRightSaysSo) {
+    PassTotals state;
+    state.Corrections.FixTime = true;
+    state.Counters.DataLines = 100;
+    state.Quality.TimeBackwards = {41, 12};
+    state.Quality.BackwardsAfterFix = 41;
+    const auto findings = DataQualityFindings(state);
+    ASSERT_EQ(findings.size(), 1u);
+    const std::string sentence = findings[0].message(kMarked);
+    EXPECT_NE(sentence.find("; <fix-time> set none of them right"), std::string::npos) << sentence;
+    EXPECT_EQ(sentence.find("all but"), std::string::npos) << sentence;
+    state.Quality.TimesFixed = 30;
+    state.Quality.BackwardsAfterFix = 11;
+    EXPECT_NE(DataQualityFindings(state)[0].message(kMarked).find("set right all but 11,"),
+              std::string::npos);
 }
 
 // The corrections named for the report: only those chosen that changed something.

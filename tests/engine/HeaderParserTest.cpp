@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "engine/HeaderParser.h"
 
 namespace velk {
@@ -121,6 +125,87 @@ INSTANTIATE_TEST_SUITE_P(
                       RegisterCase{"OneDigit", "DC C0=3F C1=71 C2=A C3=00", 50},
                       RegisterCase{"NotAtTheStart", "WC DC C2=0A C3=00", 50},
                       RegisterCase{"TabAfterDc", "DC\tC2=0A C3=00", 50}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- Register writes of the older series --------------------------------------
+
+struct RegisterWriteCase {
+    std::string name;
+    std::vector<std::string> lines;
+    bool oldBoard;
+    int gate;          // GateWindow after the lines
+    int registerGate;  // what the register writes set, whether the gate follows them or not
+};
+
+std::ostream& operator<<(std::ostream& out, const RegisterWriteCase& c) {
+    return out << c.name;
+}
+
+class GateRegisterWrites : public ::testing::TestWithParam<RegisterWriteCase> {};
+
+TEST_P(GateRegisterWrites, SetTheGateOfAnOlderBoardWithoutAGateLine) {
+    AnalysisState state;
+    state.Corrections.OldBoard = GetParam().oldBoard;
+    state.Setup.PreTrigWindow = 40;
+    for (const std::string& line : GetParam().lines) {
+        state.CurrentLine = line;
+        ParseHeaderLine(state);
+    }
+    EXPECT_EQ(state.Setup.GateWindow, GetParam().gate);
+    EXPECT_EQ(state.Setup.RegisterGateNs, GetParam().registerGate);
+    if (GetParam().gate != 0) {
+        EXPECT_EQ(state.Setup.PostTrigWindow, GetParam().gate - 40);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GateRegisterWrites,
+    ::testing::Values(
+        RegisterWriteCase{"BoardsReply", {"WC 02 96", "@0002=0096"}, true, 1500, 1500},
+        RegisterWriteCase{"BothBytes", {"@0002=00B0", "@0003=0004"}, true, 12000, 12000},
+        RegisterWriteCase{"CurrentFirmwaresWrite", {"WC 02=96"}, true, 1500, 1500},
+        RegisterWriteCase{"BehindPrompts", {">>@0002=0064"}, true, 1000, 1000},
+        RegisterWriteCase{"ALaterWriteChangesIt", {"@0002=0096", "@0002=0040"}, true, 640, 640},
+        RegisterWriteCase{
+            "GateLineComesFirst", {"Gate Width     : 640", "@0002=0096"}, true, 640, 1500},
+        RegisterWriteCase{
+            "GateLineAfterwards", {"@0002=0096", "Gate Width     : 640"}, true, 640, 1500},
+        RegisterWriteCase{"NotAnOlderBoard", {"@0002=0096"}, false, 0, 1500},
+        RegisterWriteCase{"CommandEchoOnly", {"WC 02 96"}, true, 0, 0},
+        RegisterWriteCase{"CoincidenceRegister", {"WC 0 2F", "@0000=002F"}, true, 0, 0},
+        RegisterWriteCase{"NotHexadecimal", {"@0002=00G6"}, true, 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+struct ClockReplyCase {
+    std::string name;
+    std::string line;
+    std::int64_t chosenHz;
+    std::int64_t announced;  // AnnouncedClockHz after the line
+    std::int64_t passHz;     // ClockHz after the line
+};
+
+std::ostream& operator<<(std::ostream& out, const ClockReplyCase& c) {
+    return out << c.name;
+}
+
+class ClockReply : public ::testing::TestWithParam<ClockReplyCase> {};
+
+TEST_P(ClockReply, TimesTheRunWhenTheClockIsAuto) {
+    AnalysisState state;
+    state.Corrections.ClockHz = GetParam().chosenHz;
+    state.CurrentLine = GetParam().line;
+    ParseHeaderLine(state);
+    EXPECT_EQ(state.AnnouncedClockHz, GetParam().announced);
+    EXPECT_EQ(state.ClockHz, GetParam().passHz);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ClockReply,
+    ::testing::Values(
+        ClockReplyCase{"Auto", "  CPLD freq: 41666661 Hz", kClockHzAuto, 41666661, 41666661},
+        ClockReplyCase{"NotAsked", "  CPLD freq: 41666661 Hz", 0, 41666661, 0},
+        ClockReplyCase{"TwentyFiveMegahertz", "  CPLD freq: 25000012 Hz", kClockHzAuto, 0, 0},
+        ClockReplyCase{"Absurd", "  CPLD freq: 12 Hz", kClockHzAuto, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -32,6 +32,8 @@ QString BoxOf(BatchOption option) {
             return QStringLiteral("txtMaximumLifetime");
         case BatchOption::Bins:
             return QStringLiteral("txtBins");
+        case BatchOption::ClockHz:
+            return QStringLiteral("txtClockHz");
         case BatchOption::FitFrom:
             break;
     }

@@ -37,6 +37,8 @@ inline const char* const kGateRange = "{name} needs a whole number of ns from 1 
 inline const char* const kLimitRange = "{name} needs a whole number of ns that fits 32 bits, not ";
 inline const char* const kBinsRange = "{name} needs a whole number from 1 to 100000, not ";
 inline const char* const kFitStart = "{name} needs a whole number of ns, not ";
+inline const char* const kClockRange =
+    "{name} needs \"auto\" or a whole number of Hz from 1000000 to 1000000000, not ";
 
 inline const std::vector<OptionCase>& RefusedOptionCases() {
     using O = BatchOption;
@@ -68,6 +70,13 @@ inline const std::vector<OptionCase>& RefusedOptionCases() {
         {"FitStartWord", O::FitFrom, "auto", kFitStart + std::string("\"auto\"")},
         {"FitStartBeyond32Bits", O::FitFrom, "3000000000",
          kFitStart + std::string("\"3000000000\"")},
+        {"ClockZero", O::ClockHz, "0", kClockRange + std::string("\"0\"")},
+        {"ClockBelowAMegahertz", O::ClockHz, "999999", kClockRange + std::string("\"999999\"")},
+        {"ClockAboveAGigahertz", O::ClockHz, "1000000001",
+         kClockRange + std::string("\"1000000001\"")},
+        {"ClockNegative", O::ClockHz, "-25000000", kClockRange + std::string("\"-25000000\"")},
+        {"ClockWord", O::ClockHz, "fast", kClockRange + std::string("\"fast\"")},
+        {"ClockWithUnit", O::ClockHz, "25 MHz", kClockRange + std::string("\"25 MHz\"")},
     };
     return cases;
 }
@@ -90,6 +99,12 @@ inline const std::vector<OptionCase>& TakenOptionCases() {
         {"FitStartEmptyForTheChosenStart", O::FitFrom, "", ""},
         {"FitStartLate", O::FitFrom, "1000", ""},
         {"FitStartBelowTheLowerLimit", O::FitFrom, "-5", ""},
+        {"ClockEmptyForTwentyFiveMegahertz", O::ClockHz, "", ""},
+        {"ClockAuto", O::ClockHz, "auto", ""},
+        {"ClockAutoInCapitals", O::ClockHz, " AUTO ", ""},
+        {"ClockOfTheOlderBoards", O::ClockHz, "41666661", ""},
+        {"ClockLowest", O::ClockHz, "1000000", ""},
+        {"ClockHighest", O::ClockHz, "1000000000", ""},
     };
     return cases;
 }

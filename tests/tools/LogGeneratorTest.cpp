@@ -438,7 +438,9 @@ void ExpectMissedPpsKeepsTheCount(const std::string& log) {
 
 void ExpectOldBoard(const std::string& log) {
     EXPECT_NE(log.find("\r\n  CPLD freq: 41666661 Hz\r\n"), std::string::npos);
-    EXPECT_NE(log.find("\r\n@0002=04B0\r\n@0003=0000\r\n"), std::string::npos);  // 1200 x 10 ns
+    // 1200 x 10 ns, a byte in each register, each write echoed before its reply.
+    EXPECT_NE(log.find("\r\nWC 02 B0\r\n@0002=00B0\r\nWC 03 04\r\n@0003=0004\r\n"),
+              std::string::npos);
     EXPECT_EQ(log.find("Gate Width"), std::string::npos);
     const std::vector<DataLine> lines = DataLines(log);
     int prompted = 0, steps = 0;

@@ -320,6 +320,14 @@ constexpr ToolTipText kToolTips[] = {
     {kProcessingForm, "chkFixTime", -1, -1,
      "Corrects an event's time where the 1PPS count changed before the time string, and where "
      "the date rolled over before the time at midnight."},
+    {kProcessingForm, "txtClockHz", -1, -1,
+     "Board clock (Hz): The clock that times events, pulse widths and lifetimes. Empty: the "
+     "25 MHz of current boards. \"auto\": the clock the log's \"CPLD freq:\" reply gives, or "
+     "else the one its 1PPS counts measure (an older board runs at 41666661 Hz)."},
+    {kProcessingForm, "chkOldBoard", -1, -1,
+     "Reads a log of the older board series: timing status 2 means that more of the event "
+     "follows, \">\" prompts before data lines are dropped, and the gate is read from the "
+     "register writes (@0002, @0003). The clock is then auto unless a board clock is given."},
     {kPlotsForm, "cmdFit", -1, -1, "Fit the lifetime again with these settings"},
     {kPlotsForm, "cmdSavePlot", -1, -1, "Save the plot shown as a PNG image or a PDF document"},
     {kPlotsForm, "cmdSaveData", -1, -1, "Save the numbers of the plot shown as a CSV file"},

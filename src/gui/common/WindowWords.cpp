@@ -11,15 +11,17 @@ std::string InQuotes(const QString& caption) {
 }  // namespace
 
 const OptionWords& WindowOptionWords() {
-    static const OptionWords words{InQuotes(kDefaultGateCaption), InQuotes(kMinimumLifetimeCaption),
-                                   InQuotes(kMaximumLifetimeCaption), InQuotes(kBinsCaption),
-                                   InQuotes(kFitFromCaption)};
+    static const OptionWords words{
+        InQuotes(kDefaultGateCaption),     InQuotes(kMinimumLifetimeCaption),
+        InQuotes(kMaximumLifetimeCaption), InQuotes(kBinsCaption),
+        InQuotes(kFitFromCaption),         InQuotes(kClockHzCaption)};
     return words;
 }
 
 const RemedyWords& WindowRemedyWords() {
     static const RemedyWords words{InQuotes(kDefaultGateCaption),
-                                   InQuotes(kAcceptUnlockedGpsCaption), InQuotes(kFixTimeCaption)};
+                                   InQuotes(kAcceptUnlockedGpsCaption), InQuotes(kFixTimeCaption),
+                                   InQuotes(kOldBoardCaption)};
     return words;
 }
 

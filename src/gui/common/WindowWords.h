@@ -14,6 +14,8 @@ inline const QString kDefaultGateCaption =
 inline const QString kAcceptUnlockedGpsCaption =
     QStringLiteral("Count data lines without a GPS fix as good");
 inline const QString kFixTimeCaption = QStringLiteral("Correct GPS time glitches");
+inline const QString kOldBoardCaption = QStringLiteral("Log of the older board series");
+inline const QString kClockHzCaption = QStringLiteral("Board clock (Hz)");
 inline const QString kMinimumLifetimeCaption = QStringLiteral("Minimum");
 inline const QString kMaximumLifetimeCaption = QStringLiteral("Maximum");
 inline const QString kBinsCaption = QStringLiteral("Bins");

@@ -154,15 +154,37 @@ QLayout* ProcessingWindow::buildCorrectionRows() {
     gateCaption->setBuddy(txtDefaultGate_);
     gateRow->addWidget(gateCaption);
     gateRow->addWidget(txtDefaultGate_);
+    gateRow->addSpacing(24);
+    addClockControls(gateRow);
     gateRow->addStretch(1);
     rows->addLayout(gateRow);
     chkAcceptUnlockedGps_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkAcceptUnlockedGps"),
                                          kAcceptUnlockedGpsCaption, this);
     chkFixTime_ =
         MakeCheckBox(kProcessingForm, QStringLiteral("chkFixTime"), kFixTimeCaption, this);
+    chkOldBoard_ =
+        MakeCheckBox(kProcessingForm, QStringLiteral("chkOldBoard"), kOldBoardCaption, this);
     rows->addWidget(chkAcceptUnlockedGps_);
-    rows->addWidget(chkFixTime_);
+    // Side by side, so that the window still fits a small screen.
+    auto* lastRow = new QHBoxLayout;
+    lastRow->addWidget(chkFixTime_);
+    lastRow->addSpacing(24);
+    lastRow->addWidget(chkOldBoard_);
+    lastRow->addStretch(1);
+    rows->addLayout(lastRow);
     return rows;
+}
+
+// The board's clock: empty for the 25 MHz of current boards, a number of Hz, or "auto".
+void ProcessingWindow::addClockControls(QHBoxLayout* row) {
+    auto* caption =
+        MakeCaption(kProcessingForm, QStringLiteral("lblClockHz"), kClockHzCaption, this);
+    txtClockHz_ = MakeInputBox(kProcessingForm, QStringLiteral("txtClockHz"), {}, this);
+    txtClockHz_->setMaximumWidth(110);
+    txtClockHz_->setPlaceholderText(QStringLiteral("25000000"));
+    caption->setBuddy(txtClockHz_);
+    row->addWidget(caption);
+    row->addWidget(txtClockHz_);
 }
 
 QLayout* ProcessingWindow::buildLimitRow() {
@@ -330,6 +352,7 @@ void ProcessingWindow::processClicked() {
 bool ProcessingWindow::readOptions(BatchOptions& options) {
     options.corrections.AcceptUnlockedGps = chkAcceptUnlockedGps_->isChecked();
     options.corrections.FixTime = chkFixTime_->isChecked();
+    options.corrections.OldBoard = chkOldBoard_->isChecked();
     const OptionWords& words = WindowOptionWords();
     std::optional<OptionRefusal> refusal =
         ReadLifetimeLimit(BatchOption::MinLifetime, txtMinimumLifetime_->text().toStdString(),
@@ -341,6 +364,9 @@ bool ProcessingWindow::readOptions(BatchOptions& options) {
     if (!refusal)
         refusal = ReadDefaultGate(txtDefaultGate_->text().toStdString(), words,
                                   options.corrections.DefaultGateNs);
+    if (!refusal)
+        refusal =
+            ReadClockHz(txtClockHz_->text().toStdString(), words, options.corrections.ClockHz);
     if (!refusal)
         refusal = CheckBatchOptions(options, words);
     if (refusal)
@@ -354,9 +380,10 @@ void ProcessingWindow::showOptionRefusal(const OptionRefusal& refusal) {
     lblMessage_->setText(QString::fromStdString(refusal.sentence()) +
                          QStringLiteral(" The run was not started."));
     QLineEdit* box = refusal.option == BatchOption::DefaultGate   ? txtDefaultGate_
+                     : refusal.option == BatchOption::ClockHz     ? txtClockHz_
                      : refusal.option == BatchOption::MaxLifetime ? txtMaximumLifetime_
                                                                   : txtMinimumLifetime_;
-    if (box != txtDefaultGate_)
+    if (box != txtDefaultGate_ && box != txtClockHz_)
         showLimitControls(true);
     box->setFocus();
     box->selectAll();
@@ -484,7 +511,8 @@ void ProcessingWindow::finishRun(bool ok) {
 void ProcessingWindow::setRunControlsEnabled(bool enabled) {
     for (QWidget* widget : std::initializer_list<QWidget*>{
              cmdProcess_, cmdReview_, chkStatistics_, chkEvent_, chkLifetime_, txtMinimumLifetime_,
-             txtMaximumLifetime_, txtDefaultGate_, chkAcceptUnlockedGps_, chkFixTime_})
+             txtMaximumLifetime_, txtDefaultGate_, chkAcceptUnlockedGps_, chkFixTime_, txtClockHz_,
+             chkOldBoard_})
         widget->setEnabled(enabled);
     if (enabled)
         keepFocusOffExit();

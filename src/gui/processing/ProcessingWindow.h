@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QLabel;
+class QHBoxLayout;
 class QLayout;
 class QLineEdit;
 class QProgressBar;
@@ -82,6 +83,7 @@ class ProcessingWindow : public QWidget {
     QLayout* buildOptionRows();
     QLayout* buildLimitRow();
     QLayout* buildCorrectionRows();
+    void addClockControls(QHBoxLayout* row);
     QLayout* buildButtonRow();
     QLayout* buildCounterRows();
     QLayout* buildFooterRows();
@@ -140,6 +142,8 @@ class ProcessingWindow : public QWidget {
     QCheckBox* chkAcceptUnlockedGps_ = nullptr;
     QCheckBox* chkFixTime_ = nullptr;
     QLayout* correctionRows_ = nullptr;
+    QLineEdit* txtClockHz_ = nullptr;
+    QCheckBox* chkOldBoard_ = nullptr;
     QPushButton* cmdProcess_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

@@ -15,6 +15,7 @@
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/ProcessingRig.h"
 #include "support/QtWait.h"
+#include "tools/GeneratedLog.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -61,6 +62,8 @@ class ProcessingWidgetTest : public QObject {
     void progressAndCountersFollowTheEngine();
     void limitsReachTheLifetimesFile_data();
     void limitsReachTheLifetimesFile();
+    void olderBoardControlsReachThePass_data();
+    void olderBoardControlsReachThePass();
     void badLimitStopsTheRunBeforeAnyChooser_data();
     void badLimitStopsTheRunBeforeAnyChooser();
     void refusedChoiceAbandonsTheRun_data();
@@ -218,6 +221,38 @@ void ProcessingWidgetTest::progressAndCountersFollowTheEngine() {
         QCOMPARE(bar->value(), 0);
     QVERIFY(rig.window.statisticsWindow() != nullptr);
     QVERIFY(rig.window.statisticsWindow()->isVisible());
+}
+
+void ProcessingWidgetTest::olderBoardControlsReachThePass_data() {
+    QTest::addColumn<bool>("oldBoard");
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<qint64>("clockHz");  // what the pass timed its events by, 0 for 25 MHz
+    QTest::addColumn<bool>("everyEvent");
+    QTest::newRow("neither") << false << "" << qint64{0} << false;
+    QTest::newRow("older board, its own clock") << true << "" << qint64{41666661} << true;
+    QTest::newRow("older board, clock given") << true << " 41000000 " << qint64{41000000} << true;
+    QTest::newRow("clock auto alone") << false << "auto" << qint64{41666661} << false;
+}
+
+// A log of the older series: the check box reads its timing status 2, and the clock
+// is the one the box gives, or the log's own.
+void ProcessingWidgetTest::olderBoardControlsReachThePass() {
+    QFETCH(bool, oldBoard);
+    QFETCH(QString, clock);
+    QFETCH(qint64, clockHz);
+    QFETCH(bool, everyEvent);
+    loggen::Options options;
+    options.events = 400;
+    options.quirks = loggen::kQuirkOldBoard;
+    const std::string log = GenerateLog(options);
+    ProcessingRig rig(QByteArray::fromStdString(log));
+    QVERIFY(rig.loaded);
+    rig.tick(QStringLiteral("chkOldBoard"), oldBoard);
+    rig.control<QLineEdit>(QStringLiteral("txtClockHz"))->setText(clock);
+    QVERIFY(rig.processToEnd());
+    QVERIFY(rig.lastRunSucceeded);
+    QCOMPARE(rig.result().totals.ClockHz, clockHz);
+    QCOMPARE(rig.result().totals.Counters.ValidEvents == 400, everyEvent);
 }
 
 void ProcessingWidgetTest::limitsReachTheLifetimesFile_data() {

@@ -28,6 +28,7 @@ std::ostream& operator<<(std::ostream& out, const RemedyCase& c) {
 const std::string kGate = "Gate window (ns) when the log sets none";
 const std::string kAccept = "Count data lines without a GPS fix as good";
 const std::string kFix = "Correct GPS time glitches";
+const std::string kOld = "Log of the older board series";
 
 void GpsLostForAWhile(AnalysisState& s) {
     s.Counters.DataLines = 100;
@@ -81,6 +82,40 @@ const RemedyCase kCases[] = {
      },
      Remedy::FixTime, "--fix-time", kFix},
     {"DateRollover", DateRollover, Remedy::FixTime, "--fix-time", kFix},
+    {"OlderBoardsClock",
+     [](AnalysisState& s) {
+         s.Counters.DataLines = 100;
+         s.Quality.Clock = {41666661LL * 30, 30, 7};
+     },
+     Remedy::OldBoard, "--old-board", kOld},
+    {"OlderBoardsPrompts",
+     [](AnalysisState& s) {
+         s.Counters.DataLines = 100;
+         s.Quality.SplicedLine = {3, 20};
+         s.Quality.SplicedAfterPrompt = 3;
+     },
+     Remedy::OldBoard, "--old-board", kOld},
+    {"PromptsAndTypedKeys",
+     [](AnalysisState& s) {
+         s.Counters.DataLines = 100;
+         s.Quality.SplicedLine = {3, 20};
+         s.Quality.SplicedAfterPrompt = 1;
+     },
+     Remedy::OldBoard, "--old-board", kOld},
+    {"OlderBoardsTimingStatus",
+     [](AnalysisState& s) {
+         s.Counters.DataLines = 100;
+         s.Quality.TimingStatus = {40, 2};
+         s.Quality.TimingStatusTwo = 40;
+     },
+     Remedy::OldBoard, "--old-board", kOld},
+    {"GateFromRegisterWrites",
+     [](AnalysisState& s) {
+         s.Counters.DataLines = 100;
+         s.Quality.NoGate = {4, 3};
+         s.Setup.RegisterGateNs = 1500;
+     },
+     Remedy::OldBoard, "--old-board", kOld},
     {"DateRolloverFixed",
      [](AnalysisState& s) {
          DateRollover(s);
