@@ -132,4 +132,38 @@ class BatchProcess {
     bool waited_ = false;
 };
 
+// One row of an events file: its number, whole seconds and ns within the second.
+struct EventsFileRow {
+    std::int64_t number = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoSeconds = 0;
+    double time() const {
+        return static_cast<double>(seconds) + static_cast<double>(nanoSeconds) * 1e-9;
+    }
+};
+
+// The rows of an events file, after its heading.
+inline std::vector<EventsFileRow> EventsFileRows(const std::string& events) {
+    std::vector<EventsFileRow> rows;
+    const std::size_t table = events.find("-----\r\n");
+    std::istringstream lines(events.substr(table == std::string::npos ? 0 : table));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        EventsFileRow row;
+        if (fields >> row.number >> row.seconds >> row.nanoSeconds)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+// The events file's times in seconds.
+inline std::vector<double> EventsFileTimes(const std::string& events) {
+    std::vector<double> times;
+    for (const EventsFileRow& row : EventsFileRows(events))
+        times.push_back(row.time());
+    return times;
+}
+
 }  // namespace velk::test

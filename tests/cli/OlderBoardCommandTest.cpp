@@ -49,16 +49,8 @@ BatchResult BatchOn(const test::TempDir& dir, const std::string& log,
 // The NanoSeconds column of an events file.
 std::vector<std::int64_t> NanoSecondsOf(const std::string& events) {
     std::vector<std::int64_t> ns;
-    const std::size_t table = events.find("-----\r\n");
-    std::istringstream rows(events.substr(table == std::string::npos ? 0 : table));
-    std::string row;
-    std::getline(rows, row);
-    while (std::getline(rows, row)) {
-        std::istringstream fields(row);
-        std::int64_t number = 0, seconds = 0, nanoseconds = 0;
-        if (fields >> number >> seconds >> nanoseconds)
-            ns.push_back(nanoseconds);
-    }
+    for (const test::EventsFileRow& row : test::EventsFileRows(events))
+        ns.push_back(row.nanoSeconds);
     return ns;
 }
 

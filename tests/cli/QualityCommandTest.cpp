@@ -387,22 +387,6 @@ TEST(BatchCommandCorrections, AcceptUnlockedGpsFindsValidEventsWhereGpsNeverLock
         << accepted.result.out;
 }
 
-// Event times from the events file, in seconds.
-std::vector<double> EventTimes(const std::string& events) {
-    std::vector<double> times;
-    const std::size_t table = events.find("-----\r\n");
-    std::istringstream rows(events.substr(table == std::string::npos ? 0 : table));
-    std::string row;
-    std::getline(rows, row);
-    while (std::getline(rows, row)) {
-        std::istringstream fields(row);
-        std::int64_t number = 0, seconds = 0, nanoseconds = 0;
-        if (fields >> number >> seconds >> nanoseconds)
-            times.push_back(static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9);
-    }
-    return times;
-}
-
 std::size_t BackSteps(const std::vector<double>& times) {
     std::size_t steps = 0;
     for (std::size_t i = 1; i < times.size(); ++i)
@@ -419,8 +403,8 @@ TEST(BatchCommandCorrections, FixTimeRemovesTheBackSteps) {
     const CorrectedRun plain = RunOn(dir.path() / "plain", log, {});
     const CorrectedRun fixed = RunOn(dir.path() / "fixed", log, {"--fix-time"});
     ASSERT_EQ(fixed.result.status, 0) << fixed.result.err;
-    const std::vector<double> before = EventTimes(plain.events);
-    const std::vector<double> after = EventTimes(fixed.events);
+    const std::vector<double> before = test::EventsFileTimes(plain.events);
+    const std::vector<double> after = test::EventsFileTimes(fixed.events);
     ASSERT_GT(before.size(), 2900u);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_GT(BackSteps(before), 50u);
@@ -468,22 +452,6 @@ void ExpectTruthTimes(const std::vector<double>& times, const std::vector<double
     }
 }
 
-// Event times from the events file in whole seconds and ns, exact.
-std::vector<double> ExactEventTimes(const std::string& events) {
-    std::vector<double> times;
-    const std::size_t table = events.find("-----\r\n");
-    std::istringstream rows(events.substr(table == std::string::npos ? 0 : table));
-    std::string row;
-    std::getline(rows, row);
-    while (std::getline(rows, row)) {
-        std::istringstream fields(row);
-        std::int64_t number = 0, seconds = 0, nanoseconds = 0;
-        if (fields >> number >> seconds >> nanoseconds)
-            times.push_back(static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9);
-    }
-    return times;
-}
-
 TEST(BatchCommandCorrections, ANeverLockedRunIsTimedByTheBoardsCounter) {
     test::TempDir dir;
     loggen::Options o = Generated(3000, 3);
@@ -493,7 +461,7 @@ TEST(BatchCommandCorrections, ANeverLockedRunIsTimedByTheBoardsCounter) {
         RunOn(dir.path() / "accepted", made.log, {"--accept-unlocked-gps"});
     ASSERT_EQ(accepted.result.status, 0) << accepted.result.err;
     EXPECT_GT(test::JsonCounter(accepted.result.out, "ValidEvents"), 2700);
-    const std::vector<double> times = ExactEventTimes(accepted.events);
+    const std::vector<double> times = test::EventsFileTimes(accepted.events);
     ASSERT_GT(times.size(), 2700u);
     EXPECT_EQ(times[0], 0.0);
     for (std::size_t i = 1; i < times.size(); ++i)
@@ -530,8 +498,8 @@ TEST_P(FixTimeGivesTheTrueTimes, ToTheMicrosecond) {
     const CorrectedRun plain = RunOn(dir.path() / "plain", made.log, {});
     const CorrectedRun fixed = RunOn(dir.path() / "fixed", made.log, {"--fix-time"});
     ASSERT_EQ(fixed.result.status, 0) << fixed.result.err;
-    const std::vector<double> before = ExactEventTimes(plain.events);
-    const std::vector<double> after = ExactEventTimes(fixed.events);
+    const std::vector<double> before = test::EventsFileTimes(plain.events);
+    const std::vector<double> after = test::EventsFileTimes(fixed.events);
     ExpectTruthTimes(after, made.truthNs, 1e3);
     // The report counts the events whose time changed.
     ASSERT_EQ(before.size(), after.size());
