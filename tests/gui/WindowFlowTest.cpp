@@ -98,6 +98,7 @@ void WindowFlowTest::userRunsTheExampleWithEveryOption() {
 
     UserAnswers answers(program.flow.selectFile());
     answers.answerChooser(kEventsPrompt, PickFile(out.path(), "old-events.txt"));
+    answers.answerQuestion(QMessageBox::Yes);  // replace the earlier events file
     answers.answerChooser(kLifetimesPrompt, TypeNewName(out.path(), "lifetimes"));
     for (const char* name : {"chkStatistics", "chkEvent", "chkLifetime"})
         Tick(program.box(name));

@@ -303,7 +303,18 @@ void ProcessingWindow::processClicked() {
     }
     raise();
     activateWindow();
-    startRun(options);
+    if (startRun(options))
+        hintWhenNothingTicked();
+}
+
+// A run with no box ticked only counts the lines, which looks like nothing
+// happened; it still runs, as it always has, and says how to get more.
+void ProcessingWindow::hintWhenNothingTicked() {
+    if (chkStatistics_->isChecked() || chkEvent_->isChecked() || chkLifetime_->isChecked())
+        return;
+    lblMessage_->setText(
+        QStringLiteral("Nothing was ticked, so this run only counts the lines: tick Statistical "
+                       "Analysis, Event-Trigger Data or Lifetime Data, then Process again."));
 }
 
 // The boxes are read as velk-batch reads its options. The limits are read even
@@ -345,24 +356,31 @@ void ProcessingWindow::showOptionRefusal(const OptionRefusal& refusal) {
 
 ProcessingWindow::Choice ProcessingWindow::chooseOutputs(BatchOptions& options) {
     if (options.writeEvents) {
+        const auto refusal = [this](const std::string& path) {
+            return QString::fromStdString(OutputPathConflict(inputPath_, path, {}));
+        };
         const Choice choice = chooseOutput(QStringLiteral("Choose Event Output File"),
                                            QStringLiteral("Create New Event File"),
-                                           kEventsChooserLeft, options.eventsPath);
+                                           kEventsChooserLeft, refusal, options.eventsPath);
         if (choice != Choice::Chosen)
             return choice;
     }
     if (options.writeLifetimes) {
+        const std::string events = options.eventsPath;
+        const auto refusal = [this, events](const std::string& path) {
+            return QString::fromStdString(OutputPathConflict(inputPath_, events, path));
+        };
         return chooseOutput(QStringLiteral("Choose Lifetime Output File"),
                             QStringLiteral("Create New Lifetime File"), kLifetimesChooserLeft,
-                            options.lifetimesPath);
+                            refusal, options.lifetimesPath);
     }
     return Choice::Chosen;
 }
 
-ProcessingWindow::Choice ProcessingWindow::chooseOutput(const QString& prompt,
-                                                        const QString& createCaption, int leftTwips,
-                                                        std::string& path) {
-    switch (selectFile_.ChooseOutputFile(prompt, createCaption, leftTwips)) {
+ProcessingWindow::Choice ProcessingWindow::chooseOutput(
+    const QString& prompt, const QString& createCaption, int leftTwips,
+    const FileSelectionWindow::OutputRefusal& refusal, std::string& path) {
+    switch (selectFile_.ChooseOutputFile(prompt, createCaption, leftTwips, refusal)) {
         case FileSelectionWindow::ChooseResult::Exit:
             return Choice::Exit;
         case FileSelectionWindow::ChooseResult::Closed:

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,7 @@ class ProcessingWindow : public QWidget {
     // Handlers.
     void lifetimeToggled(bool checked);
     void processClicked();
+    void hintWhenNothingTicked();
     void reviewClicked();
     void showAgain();
     void endProgram();
@@ -98,6 +100,7 @@ class ProcessingWindow : public QWidget {
     void showLimitControls(bool shown);
     Choice chooseOutputs(BatchOptions& options);
     Choice chooseOutput(const QString& prompt, const QString& createCaption, int leftTwips,
+                        const std::function<QString(const std::string&)>& refusal,
                         std::string& path);
     void showOutputControls(const BatchOptions& options);
     void runNextSlice();

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFocusEvent>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -283,9 +286,10 @@ bool FileSelectionWindow::setDirectory(const QString& path) {
 }
 
 FileSelectionWindow::ChooseResult FileSelectionWindow::ChooseOutputFile(
-    const QString& prompt, const QString& createCaption, int leftTwips) {
+    const QString& prompt, const QString& createCaption, int leftTwips, OutputRefusal refusal) {
     if (modalLoop_ != nullptr)
         return ChooseResult::Closed;  // already waiting for a choice
+    outputRefusal_ = std::move(refusal);
     enterOutputMode(prompt, createCaption);
     moveLeftEdgeTo(leftTwips);
     fillDrives();  // a volume may have been mounted since the last look
@@ -305,6 +309,7 @@ FileSelectionWindow::ChooseResult FileSelectionWindow::ChooseOutputFile(
     if (self.isNull())
         return ChooseResult::Closed;
     modalLoop_ = nullptr;
+    outputRefusal_ = nullptr;
     return result_;
 }
 
@@ -413,11 +418,15 @@ void FileSelectionWindow::leaveDirectoryList(Qt::FocusReason reason) {
 }
 
 void FileSelectionWindow::chooseFile(const QString& name) {
-    selectedPath_ = pathInDirectory(name).toStdString();
     if (modalLoop_ != nullptr) {
+        const QString path = pathInDirectory(name);
+        if (!outputMayBe(path))
+            return;
+        selectedPath_ = path.toStdString();
         finishChoice(ChooseResult::Chosen);
         return;
     }
+    selectedPath_ = pathInDirectory(name).toStdString();
     hide();
     emit inputChosen();
 }
@@ -430,8 +439,32 @@ void FileSelectionWindow::createNewFile() {
         name += kTextSuffix;
         newName_->setText(name);
     }
-    selectedPath_ = pathInDirectory(name).toStdString();
+    const QString path = pathInDirectory(name);
+    if (!outputMayBe(path))
+        return;
+    selectedPath_ = path.toStdString();
     finishChoice(ChooseResult::Chosen);
+}
+
+// A file of the run is refused before anyone is asked about replacing it; an
+// existing file is named with its size and date, so that nobody's work goes
+// by a slip of the mouse.
+bool FileSelectionWindow::outputMayBe(const QString& path) {
+    const QString refused = outputRefusal_ ? outputRefusal_(path.toStdString()) : QString();
+    if (!refused.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), refused);
+        return false;
+    }
+    const QFileInfo existing(path);
+    if (!existing.exists())
+        return true;
+    const QString question =
+        QStringLiteral("\"%1\" already exists (%2 bytes, last changed %3). Replace it?")
+            .arg(path)
+            .arg(QLocale::system().toString(existing.size()))
+            .arg(existing.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void FileSelectionWindow::exitClicked() {

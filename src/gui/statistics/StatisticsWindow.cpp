@@ -99,7 +99,7 @@ QLayout* StatisticsWindow::buildSetupGroup() {
 
     auto* times = new QGridLayout;
     times->addWidget(
-        caption(QStringLiteral("Label36"), -1, QStringLiteral("Begining Date/TIme UTC")), 0, 0);
+        caption(QStringLiteral("Label36"), -1, QStringLiteral("Beginning Date/Time UTC")), 0, 0);
     times->addWidget(valueBox(QStringLiteral("txtBeginDate")), 0, 1);
     times->addWidget(valueBox(QStringLiteral("txtBeginTime"), -1, 90), 0, 2);
     times->addWidget(caption(QStringLiteral("Label37"), -1, QStringLiteral("Elapsed seconds")), 0,
