@@ -179,8 +179,11 @@ QLayout* ProcessingWindow::buildButtonRow() {
     cmdProcess_ =
         MakeButton(kProcessingForm, QStringLiteral("cmdProcess"), QStringLiteral("Process"), this);
     cmdExit_ = MakeButton(kProcessingForm, QStringLiteral("cmdExit"), QStringLiteral("Exit"), this);
+    cmdOpenAnother_ = MakeButton(kProcessingForm, QStringLiteral("cmdOpenAnother"),
+                                 QStringLiteral("Open Another Log…"), this);
     connect(cmdProcess_, &QPushButton::clicked, this, &ProcessingWindow::processClicked);
     connect(cmdExit_, &QPushButton::clicked, this, &ProcessingWindow::endProgram);
+    connect(cmdOpenAnother_, &QPushButton::clicked, this, &ProcessingWindow::openAnotherLog);
     progressBar_ = new QProgressBar(this);
     SetControlName(progressBar_, QStringLiteral("ProgressBar1"));
     progressBar_->setRange(0, 100);
@@ -188,6 +191,7 @@ QLayout* ProcessingWindow::buildButtonRow() {
     progressBar_->setToolTip(ToolTip(kProcessingForm, progressBar_->objectName()));
     row->addWidget(cmdProcess_);
     row->addWidget(progressBar_, 1);
+    row->addWidget(cmdOpenAnother_);
     row->addWidget(cmdExit_);
     return row;
 }
@@ -532,19 +536,31 @@ void ProcessingWindow::showAgain() {
 }
 
 void ProcessingWindow::endProgram() {
+    if (closeForGood())
+        emit exitRequested();
+}
+
+// Leaves this log; the program goes on with the next one.
+void ProcessingWindow::openAnotherLog() {
+    if (closeForGood())
+        emit anotherLogRequested();
+}
+
+// Closes every file, once; false when they were closed before.
+bool ProcessingWindow::closeForGood() {
     if (ended_)
-        return;
+        return false;
     ended_ = true;
     const bool interrupted = isRunning();
     closeFiles();
     // Files cut short must not pass for whole ones.
     if (interrupted)
         QMessageBox::information(this, windowTitle(), QString::fromStdString(lastResult_->message));
-    emit exitRequested();
+    return true;
 }
 
 void ProcessingWindow::closeEvent(QCloseEvent* event) {
-    endProgram();
+    openAnotherLog();
     event->accept();
 }
 

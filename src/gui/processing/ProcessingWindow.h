@@ -59,15 +59,19 @@ class ProcessingWindow : public QWidget {
     const BatchSession* session() const { return session_.get(); }
     // Whether any file of the input is still held open.
     bool inputOpen() const;
+    // The log this window was loaded with.
+    const std::string& inputPath() const { return inputPath_; }
 
   signals:
     // The counters and the progress bar were refreshed in the middle of a run.
     void progressShown();
     // A run has ended; ok is false when it stopped on an error.
     void runFinished(bool ok);
-    // Exit was pressed or the window was closed: every file is closed and the
-    // program is to end.
+    // Exit was pressed: every file is closed and the program is to end.
     void exitRequested();
+    // "Open Another Log…" was pressed or the window was closed: every file is
+    // closed and the user is to choose the next log.
+    void anotherLogRequested();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +97,8 @@ class ProcessingWindow : public QWidget {
     void reviewClicked();
     void showAgain();
     void endProgram();
+    void openAnotherLog();
+    bool closeForGood();
 
     // The batch run.
     bool readOptions(BatchOptions& options);
@@ -141,6 +147,7 @@ class ProcessingWindow : public QWidget {
     QCheckBox* chkFixTime_ = nullptr;
     QPushButton* cmdProcess_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
+    QPushButton* cmdOpenAnother_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* lblRecordsRead_ = nullptr;
     QLineEdit* txtRecordsRead_ = nullptr;

@@ -256,6 +256,15 @@ void FileSelectionWindow::connectControls() {
 // The state of a freshly loaded window: the texts of input mode and the
 // starting folder.
 void FileSelectionWindow::loadAfresh() {
+    enterInputMode();
+    pattern_->setText(kAllFiles);
+    if (!changeDirectory(startDirectory_))
+        changeDirectory(QDir::currentPath());
+}
+
+void FileSelectionWindow::enterInputMode() {
+    if (!isVisible())
+        setWindowModality(Qt::NonModal);  // modal only while an output is chosen
     prompt_->setText(kInputPrompt);
     create_->setText(kCreateCaption);
     create_->hide();
@@ -263,9 +272,6 @@ void FileSelectionWindow::loadAfresh() {
     newName_->hide();
     suffix_->hide();
     capture_->setVisible(captureOffered_);
-    pattern_->setText(kAllFiles);
-    if (!changeDirectory(startDirectory_))
-        changeDirectory(QDir::currentPath());
 }
 
 void FileSelectionWindow::offerCapture(bool offered) {

@@ -42,6 +42,9 @@ class FileSelectionWindow : public QWidget {
     bool setDirectory(const QString& path);
     // The folder the lists show, with '/' separators.
     QString directory() const { return directory_; }
+    // The prompt and controls of input mode, the folder and pattern kept; for the
+    // next log once the outputs of the last were chosen here.
+    void enterInputMode();
     // Shows "Capture from Board…" in input mode (only where the capture is built).
     void offerCapture(bool offered);
     // The path of the file last chosen or created; a choice that is abandoned

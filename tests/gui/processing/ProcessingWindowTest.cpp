@@ -20,10 +20,10 @@ using namespace velk::test;
 
 namespace {
 
-const QStringList kAlwaysShown{"Label1",    "Label2",      "txtInputFile",  "Label3",
-                               "cmdReview", "Label4",      "chkStatistics", "Label5",
-                               "chkEvent",  "chkLifetime", "cmdProcess",    "cmdExit",
-                               "Label6",    "Line1",       "Line2",         "Line3"};
+const QStringList kAlwaysShown{
+    "Label1",        "Label2", "txtInputFile", "Label3",      "cmdReview",     "Label4",
+    "chkStatistics", "Label5", "chkEvent",     "chkLifetime", "cmdProcess",    "cmdExit",
+    "Label6",        "Line1",  "Line2",        "Line3",       "cmdOpenAnother"};
 const QStringList kLimitControls{"lblLifetime1", "lblLifetime2", "lblLifetime3",
                                  "txtMinimumLifetime", "txtMaximumLifetime"};
 const QStringList kRunControls{"ProgressBar1", "Label10", "txtRecordsRead"};
@@ -75,7 +75,8 @@ class ProcessingWidgetTest : public QObject {
     void processWithNothingTickedGivesAHint();
     void exitDuringARunClosesTheFilesCompletely();
     void exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened();
-    void closingTheWindowEndsTheProgram();
+    void leavingTheWindow_data();
+    void leavingTheWindow();
     void reviewHidesTheWindowUntilItCloses();
 };
 
@@ -621,11 +622,28 @@ void ProcessingWidgetTest::exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened()
     QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
 }
 
-void ProcessingWidgetTest::closingTheWindowEndsTheProgram() {
+void ProcessingWidgetTest::leavingTheWindow_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("exits");
+    QTest::newRow("closed through its frame") << "close" << false;
+    QTest::newRow("Open Another Log") << "cmdOpenAnother" << false;
+    QTest::newRow("Exit") << "cmdExit" << true;
+}
+
+// Only Exit ends the program; closing the window leads to another log. Either way
+// the files are closed.
+void ProcessingWidgetTest::leavingTheWindow() {
+    QFETCH(QString, how);
+    QFETCH(bool, exits);
     ProcessingRig rig(ExampleBytes());
     QSignalSpy exit(&rig.window, &ProcessingWindow::exitRequested);
-    QVERIFY(rig.window.close());
-    QCOMPARE(exit.count(), 1);
+    QSignalSpy another(&rig.window, &ProcessingWindow::anotherLogRequested);
+    if (how == "close")
+        QVERIFY(rig.window.close());
+    else
+        rig.press(how);
+    QCOMPARE(exit.count(), exits ? 1 : 0);
+    QCOMPARE(another.count(), exits ? 0 : 1);
     QVERIFY(!rig.window.inputOpen());
 }
 
