@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,9 +17,11 @@
 #include "batch/OptionCheck.h"
 #include "batch/PathCheck.h"
 #include "gui/common/Controls.h"
+#include "gui/common/ExistingFile.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/common/WindowWords.h"
+#include "gui/quality/FindingCorrections.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
@@ -498,11 +501,67 @@ void ProcessingWindow::showStatistics() {
         statistics_ = new StatisticsWindow(lastResult_);
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
         connect(statistics_, &StatisticsWindow::closeClicked, this, &ProcessingWindow::showAgain);
+        // Queued: the run deletes the window whose button asked for it.
+        connect(statistics_, &StatisticsWindow::correctionRequested, this,
+                &ProcessingWindow::applyCorrectionAndProcessAgain, Qt::QueuedConnection);
         PlaceClearOf(statistics_, cmdProcess_);
     }
     statistics_->show();
     statistics_->raise();
     statistics_->activateWindow();
+}
+
+bool ProcessingWindow::applyCorrectionAndProcessAgain(Remedy correction) {
+    if (isRunning() || ended_ || !lastResult_)
+        return false;
+    tickCorrection(correction);
+    lblMessage_->clear();
+    BatchOptions options;
+    options.writeEvents = lastResult_->options.writeEvents;
+    options.eventsPath = lastResult_->options.eventsPath;
+    options.writeLifetimes = lastResult_->options.writeLifetimes;
+    options.lifetimesPath = lastResult_->options.lifetimesPath;
+    if (!readOptions(options) || !agreedToReplaceOutputs(options))
+        return false;
+    raise();
+    activateWindow();
+    return startRun(options);
+}
+
+void ProcessingWindow::tickCorrection(Remedy correction) {
+    switch (correction) {
+        case Remedy::DefaultGate:
+            if (txtDefaultGate_->text().trimmed().isEmpty())
+                txtDefaultGate_->setText(QString::number(kSuggestedGateNs));
+            break;
+        case Remedy::AcceptUnlockedGps:
+            chkAcceptUnlockedGps_->setChecked(true);
+            break;
+        case Remedy::FixTime:
+            chkFixTime_->setChecked(true);
+            break;
+        case Remedy::None:
+            break;
+    }
+}
+
+// The outputs of the last run are someone's files too: they are replaced only
+// once the user has seen which ones and agreed.
+bool ProcessingWindow::agreedToReplaceOutputs(const BatchOptions& options) {
+    QStringList existing;
+    for (const auto& [written, path] : {std::pair{options.writeEvents, options.eventsPath},
+                                        std::pair{options.writeLifetimes, options.lifetimesPath}}) {
+        const QString file = QString::fromStdString(path);
+        if (written && QFileInfo::exists(file))
+            existing << ExistingFileText(file);
+    }
+    if (existing.isEmpty())
+        return true;
+    const QString question =
+        QStringLiteral("Process the log again with the correction, replacing:\n%1?")
+            .arg(existing.join(QLatin1Char('\n')));
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ProcessingWindow::reviewClicked() {

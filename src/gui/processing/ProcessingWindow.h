@@ -9,6 +9,7 @@
 #include <string>
 
 #include "batch/BatchSession.h"
+#include "batch/DataQuality.h"
 #include "batch/OptionCheck.h"
 #include "batch/RunResult.h"
 #include "engine/RecordReader.h"
@@ -47,6 +48,10 @@ class ProcessingWindow : public QWidget {
     // file or the other output, and an output that cannot be opened.
     bool startRun(const BatchOptions& options);
     bool isRunning() const;
+    // Ticks `correction` (for the gate, fills its box when empty) and runs the log
+    // again into the last run's outputs, once the user agrees to replace them.
+    // False when no run was made yet, the options are refused or the user declines.
+    bool applyCorrectionAndProcessAgain(Remedy correction);
 
     // How long the engine runs between two turns of the event loop.
     void setSliceTime(std::chrono::nanoseconds time) { sliceTime_ = time; }
@@ -114,6 +119,8 @@ class ProcessingWindow : public QWidget {
     void showCounters();
     void setRunControlsEnabled(bool enabled);
     void showStatistics();
+    void tickCorrection(Remedy correction);
+    bool agreedToReplaceOutputs(const BatchOptions& options);
     void closeFiles();
     void showProblem(const QString& text);
 

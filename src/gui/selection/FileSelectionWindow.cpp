@@ -4,9 +4,9 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/Controls.h"
+#include "gui/common/ExistingFile.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 
@@ -461,14 +461,10 @@ bool FileSelectionWindow::outputMayBe(const QString& path) {
         QMessageBox::warning(this, windowTitle(), refused);
         return false;
     }
-    const QFileInfo existing(path);
-    if (!existing.exists())
+    if (!QFileInfo::exists(path))
         return true;
     const QString question =
-        QStringLiteral("\"%1\" already exists (%2 bytes, last changed %3). Replace it?")
-            .arg(path)
-            .arg(QLocale::system().toString(existing.size()))
-            .arg(existing.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        QStringLiteral("%1 already exists. Replace it?").arg(ExistingFileText(path));
     return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }

@@ -271,6 +271,8 @@ void StatisticsWindow::showQuality() {
             this);
         quality_->setWindowFlag(Qt::Window);
         quality_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(quality_, &QualityWindow::correctionRequested, this,
+                &StatisticsWindow::correctionRequested);
     }
     quality_->show();
     quality_->raise();
