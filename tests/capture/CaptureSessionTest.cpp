@@ -202,6 +202,61 @@ TEST_F(CaptureTest, AnExistingLogIsRefusedBeforeThePortIsOpened) {
     EXPECT_EQ(captured(), "earlier run\r\nDG\r\n");
 }
 
+// A port with no board on it looks like a quiet board; the session says what to check.
+TEST_F(CaptureTest, ASilentPortIsToldAfterAWhile) {
+    CaptureOptions o = options();
+    o.silenceWarning = 50ms;
+    QStringList said;
+    QObject::connect(&session_, &CaptureSession::statusMessage,
+                     [&](const QString& text) { said << text; });
+    ASSERT_TRUE(session_.start(o));
+    const QString warning = QStringLiteral("No data from %1 for ").arg(o.serial.portName);
+    EXPECT_TRUE(WaitFor([&] { return said.last().startsWith(warning); }, 10s));
+    EXPECT_TRUE(said.last().endsWith(
+        QStringLiteral("s: is the board on this port, powered, and at 115200 baud?")))
+        << said.last().toStdString();
+    session_.stop();
+}
+
+struct EmptyCaptureCase {
+    std::string name;
+    bool removeEmpty;   // the option asked for
+    bool existed;       // the file was there before the capture
+    std::string bytes;  // what the board sends
+    bool fileRemains;
+
+    friend void PrintTo(const EmptyCaptureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EmptyCapture : public CaptureTest, public ::testing::WithParamInterface<EmptyCaptureCase> {};
+
+// A capture that received nothing leaves no empty file of its own making; a file
+// that was there before stays, empty or not.
+TEST_P(EmptyCapture, LeavesOnlyFilesWorthKeeping) {
+    const EmptyCaptureCase& c = GetParam();
+    if (c.existed)
+        test::WriteFile(logPath(), "");
+    CaptureOptions o = options();
+    o.append = c.existed;
+    o.removeEmptyLog = c.removeEmpty;
+    ASSERT_TRUE(session_.start(o));
+    if (!c.bytes.empty())
+        playAndRecord(c.bytes);
+    session_.stop();
+    EXPECT_EQ(std::filesystem::exists(logPath()), c.fileRemains);
+    if (c.fileRemains) {
+        EXPECT_EQ(captured(), c.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, EmptyCapture,
+    ::testing::Values(EmptyCaptureCase{"NewFileNothingReceived", true, false, "", false},
+                      EmptyCaptureCase{"NewFileWithALine", true, false, "DG\r\n", true},
+                      EmptyCaptureCase{"EmptyFileThatWasThere", true, true, "", true},
+                      EmptyCaptureCase{"NotAskedFor", false, false, "", true}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(CaptureTest, APortThatCannotBeOpenedLeavesNoFileBehind) {
     CaptureOptions o = options();
     o.serial.portName = Q(dir_.file("no-such-port"));

@@ -561,6 +561,21 @@ class CaptureWindowTest : public QObject {
         QCOMPARE(ReadBytes(QDir(dir.path()).filePath(QStringLiteral("second.txt"))), log);
     }
 
+    // A port without a board: the window says what to check, and a capture that got
+    // nothing leaves no empty file behind.
+    void silentPortIsToldAndLeavesNoFile() {
+        Rig rig;
+        rig.window.setSilenceWarning(50ms);
+        QVERIFY(rig.start(QStringLiteral("quiet.txt")));
+        const QString port = QString::fromStdString(rig.board.path());
+        const auto* status = Control<QLabel>(&rig.window, QStringLiteral("lblStatus"));
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("No data from %1 for ").arg(port)));
+        QVERIFY(status->text().endsWith(QStringLiteral("powered, and at 115200 baud?")));
+        Press(&rig.window, QStringLiteral("cmdStop"));
+        QVERIFY(!QFileInfo::exists(rig.logPath(QStringLiteral("quiet.txt"))));
+        QVERIFY(!Control<QPushButton>(&rig.window, QStringLiteral("cmdProcess"))->isEnabled());
+    }
+
     void captureIsOfferedInInputModeOnly() {
         WindowFlow flow;
         flow.start();
