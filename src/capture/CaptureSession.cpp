@@ -97,6 +97,8 @@ bool CaptureSession::start(const CaptureOptions& options) {
         return false;
     }
     logPath_ = log_.path();
+    if (options.append && existed)
+        readSetupOfEarlierLog();
     nextMidnight_ = NextUtcMidnight(utcClock_());
     sinceSync_.start();
     syncTimer_.start(options.syncInterval);
@@ -321,6 +323,24 @@ void CaptureSession::removeEmptyLogMadeHere() {
         return;
     }
     emit statusMessage(tr("Stopped: %1 bytes in %2.").arg(bytesRecorded_).arg(logPath_));
+}
+
+// The lines added to a log are read under the setup its earlier lines set (the
+// gate above all), so that the live figures tell no fault that the log has not.
+void CaptureSession::readSetupOfEarlierLog() {
+    QFile earlier(logPath_);
+    if (!earlier.open(QIODevice::ReadOnly))
+        return;
+    LiveFigures pass;
+    constexpr qint64 kPiece = 1 << 20;
+    while (!earlier.atEnd()) {
+        const QByteArray piece = earlier.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        pass.feed(View(piece));
+    }
+    pass.finish();
+    figures_->startWithSetup(pass.state().Setup);
 }
 
 void CaptureSession::restartSilenceTimer() {

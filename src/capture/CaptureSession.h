@@ -116,6 +116,7 @@ class CaptureSession : public QObject {
     void syncWhenDue();
     void stopTimers();
     void reportSilence();
+    void readSetupOfEarlierLog();
     void restartSilenceTimer();
     void removeEmptyLogMadeHere();
     void fail(const QString& message);

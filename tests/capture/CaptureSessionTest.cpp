@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <QFileInfo>
 #include <QTimeZone>
 #include <future>
@@ -256,6 +259,35 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyCaptureCase{"EmptyFileThatWasThere", true, true, "", true},
                       EmptyCaptureCase{"NotAskedFor", false, false, "", true}),
     [](const auto& info) { return info.param.name; });
+
+// Appended lines are read under the setup of the log's earlier lines: a gate set
+// there is no "no-gate" here, and the figures are those of the whole log's setup.
+TEST_F(CaptureTest, AppendedLinesAreReadUnderTheEarlierSetup) {
+    const std::string log = Golden("sample-crlf");
+    // The first data line: eight hex digits of the clock, then a space.
+    std::size_t firstData = 0;
+    while (firstData < log.size() &&
+           !(log.size() > firstData + 8 && log[firstData + 8] == ' ' &&
+             std::all_of(log.begin() + static_cast<std::ptrdiff_t>(firstData),
+                         log.begin() + static_cast<std::ptrdiff_t>(firstData + 8),
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })))
+        firstData = log.find('\n', firstData) + 1;
+    ASSERT_GT(firstData, 0u);
+    ASSERT_LT(firstData, log.size());
+    test::WriteFile(logPath(), log.substr(0, firstData));
+    CaptureOptions o = options();
+    o.append = true;
+    ASSERT_TRUE(session_.start(o));
+    playAndRecord(log.substr(firstData));
+    session_.stop();
+    ASSERT_EQ(captured(), log);
+    const AnalysisState whole = BatchOverFile(logPath());
+    ASSERT_GT(whole.Setup.GateWindow, 0);
+    const AnalysisState& live = session_.figures().state();
+    EXPECT_EQ(live.Setup.GateWindow, whole.Setup.GateWindow);
+    EXPECT_EQ(live.Quality.NoGate.Count, 0);
+    EXPECT_EQ(live.Counters.EventsTotal, whole.Counters.EventsTotal);
+}
 
 TEST_F(CaptureTest, APortThatCannotBeOpenedLeavesNoFileBehind) {
     CaptureOptions o = options();
