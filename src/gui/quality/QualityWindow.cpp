@@ -119,6 +119,7 @@ void QualityWindow::fillFindings(const std::vector<QualityFinding>& findings) {
         tblFindings_->setItem(row, kFirstLine, Cell(QString::number(f.firstLine), true));
         tblFindings_->setItem(row, kMessage,
                               Cell(QString::fromStdString(f.message(WindowRemedyWords()))));
+        tblFindings_->setItem(row, kCorrection, Cell({}));  // under a button where one mends it
     }
     tblFindings_->resizeColumnsToContents();
     tblFindings_->horizontalHeader()->setSectionResizeMode(kMessage, QHeaderView::Stretch);
