@@ -419,10 +419,18 @@ class Physics {
         return n;
     }
 
+    // Widths `factor` times as long as drawn, as after a rise of the high voltage; 1 keeps
+    // them as drawn.
+    void setWidthFactor(double factor) { widthFactor_ = factor; }
+
   private:
     // Time over threshold, 5..60 ns, mostly 12..40 ns.
     std::int64_t tot() {
-        return scaled(rng_.chance(0.8) ? 10 + rng_.between(0, 22) : 4 + rng_.between(0, 44));
+        const std::int64_t counts =
+            scaled(rng_.chance(0.8) ? 10 + rng_.between(0, 22) : 4 + rng_.between(0, 44));
+        if (widthFactor_ == 1.0)
+            return counts;
+        return static_cast<std::int64_t>(static_cast<double>(counts) * widthFactor_ + 0.5);
     }
 
     std::int64_t scaled(std::int64_t counts) const {
@@ -440,6 +448,7 @@ class Physics {
     double decayFraction_;
     double lifetimeFine_;
     double widthScale_;
+    double widthFactor_ = 1.0;
 };
 
 // Turns pulses into lines: one line per tick that holds an edge, all inside the gate.
@@ -583,6 +592,7 @@ class Generator {
         bool wrapPlaced = !wrapInEvent_;
         const double meanGap = 1e9 * finePerNs_ / opt_.rateHz;
         constexpr double kRateStep = 13.0;
+        constexpr double kRateStepWidths = 3.0;
         // Gate in whole counter ticks (k ticks cover the gate when k * tick >= gate), and the
         // 1 us the board stays busy after the gate closes.
         const std::uint64_t readoutTicks = ticksPerSecond_ / 1'000'000;
@@ -596,6 +606,8 @@ class Generator {
 
             // Poisson arrivals; those while the board is busy are lost.
             const double gap = inRateStep(done) ? meanGap / kRateStep : meanGap;
+            if (quirk(kQuirkRateStep))
+                physics_.setWidthFactor(inRateStep(done) ? kRateStepWidths : 1.0);
             do {
                 arrival += std::max<std::uint64_t>(
                     1, static_cast<std::uint64_t>(arrivalRng_.exponential(gap)));
@@ -654,13 +666,22 @@ class Generator {
         return quirk(kQuirkRateStep) && done >= rateStepFrom_ && done < rateStepTo_;
     }
 
-    // A PMT's after-pulse: the channel rises again 35..200 ns after its first edge, once the
-    // discriminator has fallen.
+    // Two PMTs that after-pulse, as on a real board: in about a third of the events where
+    // either fires, it rises again 35..200 ns after its first edge, once the discriminator
+    // has fallen.
     int addAfterPulses(Pulse* pulses, int n) {
+        const int drawn = n;
+        for (int i = 0; i < drawn; ++i) {
+            if (pulses[i].ch == afterPulsing_[0] || pulses[i].ch == afterPulsing_[1])
+                n = addAfterPulse(pulses, n, pulses[i]);
+        }
+        return n;
+    }
+
+    int addAfterPulse(Pulse* pulses, int n, const Pulse p) {
         Rng& r = quirkRng_;
         if (!r.chance(1.0 / 3.0))
             return n;
-        const Pulse& p = pulses[r.between(0, n - 1)];
         const auto fine = [&](double ns) { return static_cast<std::int64_t>(ns * finePerNs_); };
         const std::int64_t earliest = std::max(fine(35.0) + 1, p.fall - p.rise + 2);
         const std::int64_t latest = fine(200.0) - 1;
@@ -799,12 +820,17 @@ class Generator {
         if (quirk(kQuirkDeadChannel))
             deadChannel_ = r.between(0, 3);
         if (quirk(kQuirkRateStep)) {
-            rateStepFrom_ = eventAt(0.3, 0.5);
+            // 13 times the rate for about a third of the run's time holds most of its events.
+            rateStepFrom_ = eventAt(0.05, 0.1);
             rateStepTo_ = rateStepFrom_ +
-                          std::max<std::uint64_t>(10, static_cast<std::uint64_t>(0.25 * eventsEst));
+                          std::max<std::uint64_t>(10, static_cast<std::uint64_t>(0.85 * eventsEst));
         }
         if (quirk(kQuirkCoincidenceWrite))
             coincidenceAt_.add(eventAt(0.35, 0.65), "WC 0 2F");
+        if (quirk(kQuirkAfterPulses)) {
+            afterPulsing_[0] = r.between(0, 3);
+            afterPulsing_[1] = (afterPulsing_[0] + r.between(1, 3)) % 4;
+        }
     }
 
     // Starts the quirks due at event `done` and returns what is glued before its first line.
@@ -1175,6 +1201,7 @@ class Generator {
     std::uint64_t lastEventDay_ = kNoDay;
     std::vector<std::size_t> lastEventDates_;  // buffer offsets of its lines' dates
     int deadChannel_ = -1;
+    int afterPulsing_[2] = {-1, -1};
     std::uint64_t rateStepFrom_ = 0;
     std::uint64_t rateStepTo_ = 0;
     Schedule coincidenceAt_;

@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev poppler-utils
           qt6-base-dev qt6-charts-dev qt6-serialport-dev libgl1-mesa-dev xvfb xauth libgsl-dev
-          clang libclang-rt-14-dev dpkg-dev file time)
+          clang libclang-rt-14-dev dpkg-dev file time
+          openbox x11-utils fonts-noto-mono)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -240,6 +240,18 @@ std::string Nanoseconds(double ns) {
     return text;
 }
 
+// Why there are too few events, when the gate is the cause: a decay comes after
+// the gate has closed.
+std::string ShortGateReason(const BinnedCounts& data, const FitOptions& options) {
+    const bool shortGate = options.gateNs > 0 && !data.edges.empty() &&
+                           static_cast<double>(options.gateNs) + 1 < data.edges.back();
+    if (!shortGate)
+        return {};
+    return ": the gate of " + std::to_string(options.gateNs) +
+           " ns is shorter than the lifetimes sought, so decays cannot be measured; a gate of "
+           "10 µs or more is needed";
+}
+
 // The fit over the bins from `first` on; `requestedStart` names the start in words
 // when no bin is left.
 LifetimeFitResult FitFromBin(const BinnedCounts& data, std::size_t first, double requestedStart,
@@ -267,7 +279,8 @@ LifetimeFitResult FitFromBin(const BinnedCounts& data, std::size_t first, double
         return Fail(r, FitStatus::TooFewCandidates,
                     "too few events to fit (" + std::to_string(r.candidates) +
                         " events with a candidate from " + Nanoseconds(start) + ", at least " +
-                        std::to_string(options.minCandidates) + " needed)");
+                        std::to_string(options.minCandidates) + " needed)" +
+                        ShortGateReason(data, options));
     }
     if (r.ndf < 1 || occupied < 3) {
         return Fail(r, FitStatus::TooFewBins,

@@ -32,6 +32,9 @@ struct FitOptions {
     std::optional<double> fitFrom;
     // Fewer candidates than this in the fitted bins give no fit.
     std::int64_t minCandidates = 20;
+    // The longest gate (ns) the run's events were taken with; 0 when unknown. With
+    // too few events, a gate shorter than the lifetimes sought is named as the cause.
+    std::int32_t gateNs = 0;
 };
 
 // The start a fit chooses for itself. Pulses that follow the muon's own pulses

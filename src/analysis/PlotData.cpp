@@ -117,7 +117,10 @@ const char* PlotFileStem(PlotKind kind) {
 }
 
 LifetimeFitResult FitRunLifetimes(const RunSummaries& summaries, const FitOptions& options) {
-    return FitLifetime(summaries.eventLifetimes(), options);
+    FitOptions withGate = options;
+    if (withGate.gateNs == 0)
+        withGate.gateNs = summaries.longestGate();
+    return FitLifetime(summaries.eventLifetimes(), withGate);
 }
 
 PlotTable LifetimeTable(const RunSummaries& summaries, const LifetimeFitResult& fit) {

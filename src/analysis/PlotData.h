@@ -26,7 +26,8 @@ constexpr PlotKind kPlotKinds[] = {PlotKind::Lifetime, PlotKind::Rate, PlotKind:
 const char* PlotFileStem(PlotKind kind);
 
 // The lifetime fit of a pass: the first candidate of each event, so that every
-// count is an independent decay.
+// count is an independent decay. Without a gate in `options`, the longest gate of
+// the pass's events is the one that too few events are explained by.
 LifetimeFitResult FitRunLifetimes(const RunSummaries& summaries, const FitOptions& options = {});
 
 // start_ns, end_ns, events (first candidates, the fitted counts), candidates

@@ -45,6 +45,7 @@ void RunSummaries::add(const AnalysisState& state) {
         first = false;
     });
     eventsWithCandidate_ += first ? 0 : 1;
+    longestGate_ = std::max(longestGate_, state.Setup.GateWindow);
 
     const std::int64_t minute = event.Seconds >= 0 ? event.Seconds / 60 : -1;
     if (minute < 0 || minute >= kMaxMinutes) {

@@ -42,6 +42,9 @@ class RunSummaries {
     const std::vector<std::int64_t>& eventsPerMinute() const { return perMinute_; }
     std::int64_t eventsOutsideMinutes() const { return outsideMinutes_; }
 
+    // The longest gate window (ns) that the events were taken with; 0 when none is known.
+    std::int32_t longestGate() const { return longestGate_; }
+
     // Time over threshold of the triggered channels whose width was measured (a
     // rising edge, then a falling edge), in ns; channel 1 to 4. Widths beyond the
     // last bin are in its overflow.
@@ -59,6 +62,7 @@ class RunSummaries {
     std::int64_t eventsWithCandidate_ = 0;
     std::vector<std::int64_t> perMinute_;
     std::int64_t outsideMinutes_ = 0;
+    std::int32_t longestGate_ = 0;
     ChannelArray<Histogram> tot_;
     ChannelArray<std::int64_t> totWithoutWidth_{};
 };

@@ -30,6 +30,9 @@ bool BatchRun::begin(const BatchOptions& options) {
     }
     state_.WriteEvents = options.writeEvents;
     state_.WriteLifetimes = options.writeLifetimes;
+    // The limits are the run's, written or not: the short-gate finding compares with them.
+    state_.MinLifetime = options.minLifetime;
+    state_.MaxLifetime = options.maxLifetime;
     if (options.writeEvents) {
         if (!openOutput(writers_.eventsFile(), options.eventsPath))
             return false;
@@ -38,8 +41,6 @@ bool BatchRun::begin(const BatchOptions& options) {
     if (options.writeLifetimes) {
         if (!openOutput(writers_.lifetimesFile(), options.lifetimesPath))
             return false;
-        state_.MinLifetime = options.minLifetime;
-        state_.MaxLifetime = options.maxLifetime;
         writers_.WriteLifetimesHeading(state_);
     }
     state_.Output = &writers_;

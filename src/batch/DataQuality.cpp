@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "DetectorFindings.h"
 #include "engine/JsonText.h"
 
 namespace velk {
@@ -61,6 +62,29 @@ Sentence NoGateMessage(const QualityCount& c) {
             Remedy::DefaultGate, "."};
 }
 
+// What accepting lines without a fix did: where it kept events, they are timed by
+// the board's counter, whose wraps hide a long silence.
+std::string AcceptedUnlockedTail(const PassTotals& state, bool neverLocked) {
+    const std::int64_t accepted = state.Quality.UnlockedAccepted;
+    if (accepted == 0)
+        return std::string(
+                   " was chosen but could accept none of them, as their timing status "
+                   "shows more than a missing 1PPS; ") +
+               (neverLocked ? "no event is valid." : "they were not counted as valid.");
+    char period[32];
+    std::snprintf(period, sizeof period, "%.1f",
+                  CounterPeriodSeconds(EffectiveClockHz(state.Corrections)));
+    const bool relative =
+        state.Quality.Rebuilt.StartedWithoutFix || neverLocked || state.BeginDate == "000000";
+    return " counted " + CountOf(accepted, "data line", "data lines") +
+           " with status \"V\" as good and timed their events by the board's counter, " +
+           (relative ? "so the times in the events file are run times from the first event, "
+                       "not GPS time"
+                     : "counted on from the event with a fix before them") +
+           "; a silence longer than one counter period (" + period +
+           " s) cannot be told from a shorter one.";
+}
+
 Sentence GpsUnlockedMessage(const PassTotals& state) {
     const QualityCount& c = state.Quality.GpsUnlocked;
     const bool accepted = state.Corrections.AcceptUnlockedGps;
@@ -73,9 +97,7 @@ Sentence GpsUnlockedMessage(const PassTotals& state) {
                           " a GPS status other than \"A\" (the GPS had no fix for a while)";
     constexpr Remedy kAccept = Remedy::AcceptUnlockedGps;
     if (accepted)
-        return {text + "; ", kAccept,
-                " counted those with status \"V\" as good, so their times are only as good as "
-                "the board's clock."};
+        return {text + "; ", kAccept, AcceptedUnlockedTail(state, neverLocked)};
     if (neverLocked)
         return {text + ", so no event is valid; give the antenna a view of the sky, or use ",
                 kAccept, " to keep the events with the board's own times."};
@@ -118,6 +140,9 @@ Sentence TimeBackwardsMessage(const PassTotals& state) {
     const std::int64_t left = state.Quality.BackwardsAfterFix;
     if (left == 0)
         return {text + "; ", kFix, " set them right."};
+    if (state.Quality.TimesFixed == 0 || left >= c.Count)
+        return {text + "; ", kFix,
+                " could not set them right, as the log gives no means to correct them."};
     return {text + "; ", kFix,
             " set right all but " + std::to_string(left) +
                 ", which the log gives no means to correct."};
@@ -134,11 +159,29 @@ Sentence DateRolloverMessage(const PassTotals& state) {
             (state.Corrections.FixTime ? " set " : " to set ") + them + " right."};
 }
 
-std::string MissedPpsMessage(const QualityCount& c) {
-    return CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
-           " a second or more after their 1PPS count (NanoSeconds of 10^9 or more): the board "
-           "missed a 1PPS signal, so their times within the second are not to be trusted; "
-           "check the GPS receiver's 1PPS connection.";
+Sentence MissedPpsMessage(const PassTotals& state) {
+    const QualityCount& c = state.Quality.MissedPps;
+    const bool one = c.Count == 1;
+    const std::string them = one ? "it" : "them";
+    std::string text = CountOf(c.Count, "event", "events") + " " + Is(c.Count) +
+                       " a second or more after " + (one ? "its" : "their") +
+                       " 1PPS count (NanoSeconds of 10^9 or more)";
+    const std::int64_t fixed = state.Quality.MissedPpsFixed;
+    const std::string late =
+        ": the board missed a 1PPS update while the time string moved on, "
+        "so " +
+        std::string(one ? "it is" : "they are") + " timed a second late";
+    if (!state.Corrections.FixTime)
+        return {text + late + "; use ", Remedy::FixTime, " to set " + them + " right."};
+    if (fixed >= c.Count)
+        return {text + late + "; ", Remedy::FixTime, " set " + them + " right."};
+    return {text +
+                ": where the time string moved on while the 1PPS count did not, an event is "
+                "a second late; ",
+            Remedy::FixTime,
+            " set " + CountOf(fixed, "such event", "such events") +
+                " right, and the time "
+                "strings of the others agree with their 1PPS counts."};
 }
 
 std::string ClockFrequencyMessage(double hz) {
@@ -163,8 +206,8 @@ std::string SplicedLineMessage(const QualityCount& c) {
 
 std::string DataGapMessage(const QualityCount& c) {
     return std::string(c.Count == 1 ? "Once" : std::to_string(c.Count) + " times") +
-           " no event came for more than 10 minutes of GPS time; check whether the board or "
-           "the capture stopped, and leave the gap out of rates.";
+           " no data line came for more than 10 minutes of GPS time; check whether the board "
+           "or the capture stopped, and leave the gap out of rates.";
 }
 
 std::string LongLineMessage(const QualityCount& c) {
@@ -212,14 +255,17 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     findings.add("timing-status", q.TimingStatus, TimingStatusMessage(q.TimingStatus));
     findings.add("time-backwards", q.TimeBackwards, TimeBackwardsMessage(state));
     findings.add("date-rollover", q.DateRollover, DateRolloverMessage(state));
-    findings.add("missed-pps", q.MissedPps, MissedPpsMessage(q.MissedPps));
+    findings.add("missed-pps", q.MissedPps, MissedPpsMessage(state));
     if (ClockOffNominal(q.Clock))
         findings.add("clock-frequency", {q.Clock.Seconds, q.Clock.FirstLine},
                      ClockFrequencyMessage(q.Clock.frequency()));
     findings.add("spliced-line", q.SplicedLine, SplicedLineMessage(q.SplicedLine));
     findings.add("data-gap", q.DataGap, DataGapMessage(q.DataGap));
     findings.add("long-line", q.LongLine, LongLineMessage(q.LongLine));
-    return findings.take();
+    std::vector<QualityFinding> list = findings.take();
+    for (QualityFinding& finding : DetectorFindings(state))
+        list.push_back(std::move(finding));
+    return list;
 }
 
 std::vector<std::string> AppliedCorrections(const PassTotals& state) {

@@ -48,6 +48,15 @@ void FillSetup(BoxList& boxes, const PassTotals& state) {
     boxes.whole("txtPostTrigWindow", setup.PostTrigWindow);
 }
 
+// Seconds from the first event to the last. Where events without a GPS fix are
+// kept, their dates tell nothing and the run's own times are taken.
+std::int64_t ElapsedSeconds(const PassTotals& state) {
+    const EventRecord& last = state.LastEvent;
+    if (state.Corrections.AcceptUnlockedGps)
+        return last.Seconds;
+    return Floor(DateTimeToSeconds(last.UTCDate.view(), last.UTCTime.view())) - state.BeginSeconds;
+}
+
 void FillRunTimes(BoxList& boxes, const PassTotals& state) {
     boxes.text("txtBeginDate", state.BeginDate);
     boxes.text("txtBeginTime", state.BeginTime);
@@ -61,8 +70,7 @@ void FillRunTimes(BoxList& boxes, const PassTotals& state) {
     const EventRecord& last = state.LastEvent;
     boxes.text("txtEndDate", last.UTCDate.str());
     boxes.text("TxtEndTime", last.UTCTime.str());
-    const std::int64_t end = Floor(DateTimeToSeconds(last.UTCDate.view(), last.UTCTime.view()));
-    boxes.whole("txtElapsedSeconds", end - state.BeginSeconds);
+    boxes.whole("txtElapsedSeconds", ElapsedSeconds(state));
 }
 
 void FillLinesAndEvents(BoxList& boxes, const PassTotals& state) {

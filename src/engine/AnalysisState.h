@@ -39,8 +39,6 @@ struct AnalysisState : PassTotals {
     std::array<std::string, 5> DisplayLines;  // 1..4
     std::int32_t DisplayCount = 0;
 
-    std::int32_t MinLifetime = 0;
-    std::int32_t MaxLifetime = 0;
     std::int64_t LifetimeNs = 0;
 
     // The input file (file 1) and the receiver of completed events. Neither is

@@ -118,6 +118,14 @@ inline bool GpsStatusGood(const AnalysisState& state, char status) {
     return status == 'A' || (status == 'V' && state.Corrections.AcceptUnlockedGps);
 }
 
+// Timing status 0 is good. Timing status 8 says only that no 1PPS came, which is
+// what a line without a GPS fix shows, so it is good where such lines are accepted.
+inline bool TimingStatusGood(const AnalysisState& state, char gpsStatus, int timingStatus) {
+    constexpr int kNoPpsOnly = 8;
+    return timingStatus == 0 ||
+           (timingStatus == kNoPpsOnly && gpsStatus == 'V' && state.Corrections.AcceptUnlockedGps);
+}
+
 inline void MarkNotData(AnalysisState& state) {
     state.IsDataLine = false;
     state.IsGoodData = false;
@@ -140,7 +148,8 @@ inline bool ClassifyDataLine(AnalysisState& state, std::string_view line, Openin
     const int timingStatus =
         kAnyHexTable[static_cast<unsigned char>(FieldChar(line, dataline::kGpsTimingStatus))];
     const bool opens = HexCharBit(line[dataline::kNewEventTag.offset()], 3) && lineClock != 0 &&
-                       GpsStatusGood(state, gpsStatus) && timingStatus == 0;
+                       GpsStatusGood(state, gpsStatus) &&
+                       TimingStatusGood(state, gpsStatus, timingStatus);
     if (opens && !ReadOpeningFields(line, opening)) {
         MarkNotData(state);
         return false;

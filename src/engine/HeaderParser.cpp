@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Decoders.h"
+#include "DetectorChecks.h"
 #include "QualityChecks.h"
 
 namespace velk {
@@ -92,6 +93,7 @@ void SetGate(DaqSetup& setup, std::int32_t gate) {
 void ParseHeaderLine(AnalysisState& state) {
     state.Counters.HeaderLines += 1;
     const std::string_view line = state.CurrentLine;
+    const SetupKeys before = SetupKeysOf(state.Setup);
     if (IsSplicedDataLine(line)) [[unlikely]]
         state.Quality.SplicedLine.add(state.RecordsRead);
     const KeyText serial = FindKey(line, kSerialKey, kSerialWidth);
@@ -128,6 +130,7 @@ void ParseHeaderLine(AnalysisState& state) {
     std::int32_t registerGate = 0;
     if (ReadRegisterGate(line, registerGate))
         SetGate(setup, registerGate);
+    WatchSetupLine(state, before, line);
 }
 
 }  // namespace velk

@@ -90,6 +90,10 @@ struct PassTotals {
     std::int64_t BeginSeconds = 0;
     EventRecord LastEvent;
 
+    // The lifetimes writer's limits (ns), both included.
+    std::int32_t MinLifetime = 0;
+    std::int32_t MaxLifetime = 0;
+
     std::int64_t RecordsRead = 0;
     std::int64_t EventsWritten = 0;
     std::int64_t LifetimesWritten = 0;

@@ -1,5 +1,7 @@
 #include "QualityChecks.h"
 
+#include <cmath>
+
 #include "DataLineColumns.h"
 #include "DataLineFields.h"
 
@@ -19,20 +21,47 @@ std::int64_t Distance(std::int64_t a, std::int64_t b) {
     return a > b ? a - b : b - a;
 }
 
-// The seconds that set right a date read across midnight: the date rolled over
-// before the time did (a day late) or the time before the date (a day early).
-std::int64_t DayShift(std::int64_t second, std::int64_t previousSecond) {
-    if (!NearMidnight(second))
+// The seconds that a date read across midnight is off: the date rolled over
+// before the time did (a day late) or the time before the date (a day early). A
+// step of about a day that the 1PPS count also made is a real gap, not a misread.
+std::int64_t DayShift(const EventTime& event, const PreviousEventTime& previous, double clockHz) {
+    if (!NearMidnight(event.second))
         return 0;
-    const std::int64_t step = second - previousSecond;
+    const std::int64_t step = event.second - previous.Second;
+    std::int64_t shift = 0;
     if (Distance(step, kDay) <= kMidnightReach)
-        return -kDay;
-    if (Distance(step, -kDay) <= kMidnightReach)
-        return kDay;
-    return 0;
+        shift = -kDay;
+    else if (Distance(step, -kDay) <= kMidnightReach)
+        shift = kDay;
+    const std::int64_t ppsStep = (event.ppsCount - previous.PPSCount) & kCounterMask;
+    if (shift != 0 && !PpsCountMoved(ppsStep, step + shift, clockHz))
+        return 0;
+    return shift;
 }
 
 }  // namespace
+
+double TimelineClockHz(const QualityCounters& quality, std::int64_t assumedHz) {
+    constexpr std::int64_t kSecondsNeeded = 10;
+    // A 1PPS count that never moved measures no clock.
+    constexpr double kLeastClockHz = 1e6;
+    const double measured = quality.Clock.frequency();
+    return quality.Clock.Seconds >= kSecondsNeeded && measured >= kLeastClockHz
+               ? measured
+               : static_cast<double>(assumedHz);
+}
+
+bool PpsCountMoved(std::int64_t ppsStep, std::int64_t seconds, double clockHz) {
+    constexpr double kWrap = 4294967296.0;
+    double off =
+        std::fmod(static_cast<double>(ppsStep) - static_cast<double>(seconds) * clockHz, kWrap);
+    if (off >= kWrap / 2)
+        off -= kWrap;
+    else if (off < -kWrap / 2)
+        off += kWrap;
+    // A second either way: a time string that lagged its 1PPS count.
+    return std::fabs(off) <= 1.5 * clockHz;
+}
 
 std::int64_t CheckUnusualEventTime(QualityCounters& quality, const EventTime& event) {
     // Without a GPS fix the time fields are not GPS time and tell nothing.
@@ -40,24 +69,33 @@ std::int64_t CheckUnusualEventTime(QualityCounters& quality, const EventTime& ev
         return 0;
     PreviousEventTime& previous = quality.Previous;
     if (!previous.Seen) {
-        previous = PreviousEventTime{true, event.ppsCount, event.second, false,
-                                     event.second * kNsPerSecond + event.nanoSeconds};
+        previous = PreviousEventTime{true,
+                                     event.ppsCount,
+                                     event.second,
+                                     false,
+                                     event.second * kNsPerSecond + event.nanoSeconds,
+                                     event.line};
         quality.Clock.FirstLine = event.line;
         return 0;
     }
-    const std::int64_t shift = DayShift(event.second, previous.Second);
+    const std::int64_t shift = DayShift(event, previous, TimelineClockHz(quality, event.clockHz));
     if (shift != 0)
         quality.DateRollover.add(event.line);
     return CompareEventTime(quality, event, event.second + shift, shift);
+}
+
+void NoteMissedPps(QualityCounters& quality, const EventTime& event) {
+    // Without a fix the 1PPS count does not move, so its distance says nothing.
+    if (event.gpsValid)
+        quality.MissedPps.add(event.line);
 }
 
 void NoteTimeFaults(QualityCounters& quality, std::int64_t line, std::int64_t rawStepNs,
                     std::int64_t fixedStepNs) {
     if (rawStepNs < -kBackStepNs)
         quality.TimeBackwards.add(line);
-    if (fixedStepNs < -kBackStepNs)
-        quality.BackwardsAfterFix += 1;
-    if (fixedStepNs > kGapNs)
+    // Data lines without a fix in between show that the board went on sending.
+    if (fixedStepNs > kGapNs && quality.LastLineWithoutFix < quality.Previous.Line)
         quality.DataGap.add(line);
 }
 
@@ -81,6 +119,7 @@ bool GpsStatusFieldWhole(std::string_view text) {
 
 void NoteGpsFault(QualityCounters& quality, std::string_view text, char gpsStatus, int timingStatus,
                   std::int64_t line) {
+    quality.LastLineWithoutFix = line;
     if (!GpsStatusFieldWhole(text)) {
         quality.CutLine.add(line);
         return;

@@ -23,8 +23,9 @@ struct EventTime {
     std::int64_t second = 0;  // whole seconds of its date and time (DateTimeToSeconds)
     std::int64_t ppsCount = 0;
     std::int64_t nanoSeconds = 0;
-    bool gpsValid = false;  // GPS status "A": its time is GPS time
-    std::int64_t line = 0;  // record number of its first line
+    bool gpsValid = false;                   // GPS status "A": its time is GPS time
+    std::int64_t line = 0;                   // record number of its first line
+    std::int64_t clockHz = kNominalClockHz;  // the clock the pass assumes
 };
 
 namespace detail {
@@ -36,6 +37,14 @@ constexpr std::int64_t kCounterMask = 0xFFFFFFFF;
 constexpr std::int64_t kClockPairSeconds = 60;
 
 VELK_COLD std::int64_t CheckUnusualEventTime(QualityCounters& quality, const EventTime& event);
+VELK_COLD void NoteMissedPps(QualityCounters& quality, const EventTime& event);
+
+// The clock that event times are rebuilt by: the one measured from the 1PPS counts
+// once enough seconds are measured, else the one the pass assumes.
+double TimelineClockHz(const QualityCounters& quality, std::int64_t assumedHz);
+// Whether a 32-bit 1PPS count step of `ppsStep` ticks is `seconds` seconds, within a
+// second, at `clockHz`; the count's wraps are not seen.
+bool PpsCountMoved(std::int64_t ppsStep, std::int64_t seconds, double clockHz);
 VELK_COLD void NoteTimeFaults(QualityCounters& quality, std::int64_t line, std::int64_t rawStepNs,
                               std::int64_t fixedStepNs);
 
@@ -68,6 +77,7 @@ inline std::int64_t CompareEventTime(QualityCounters& quality, const EventTime& 
     previous.Second = second;
     previous.Stale = stale;
     previous.TimeNs = timeNs;
+    previous.Line = event.line;
     return shift + (stale ? 1 : 0);
 }
 }  // namespace detail
@@ -75,12 +85,13 @@ inline std::int64_t CompareEventTime(QualityCounters& quality, const EventTime& 
 // Checks a newly opened event's time against the event before it and counts what
 // is wrong. Returns the seconds to add to the event's time to set it right (a day
 // for a date read across midnight, one second for a time string that lagged its
-// 1PPS count); 0 when nothing is to be set right or the log cannot tell. Inline, as
-// it runs for every event.
+// 1PPS count); 0 when nothing is to be set right or the log cannot tell. That is what
+// the time string alone tells: the time fix itself goes by the 1PPS count
+// (RebuiltTimes.h). Inline, as it runs for every event.
 inline std::int64_t CheckEventTime(QualityCounters& quality, const EventTime& event) {
     using namespace detail;
     if (event.nanoSeconds >= kNsPerSecond) [[unlikely]]
-        quality.MissedPps.add(event.line);
+        NoteMissedPps(quality, event);
     const PreviousEventTime& previous = quality.Previous;
     const std::int64_t step = event.second - previous.Second;
     // One test for all that is rare: no GPS fix, the first event, a step of half a

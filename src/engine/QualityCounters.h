@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "DetectorCounters.h"
+#include "QualityCount.h"
+
 namespace velk {
 
 // Corrections of real board logs that the user may ask for. Each is off by
@@ -24,18 +27,6 @@ struct CorrectionOptions {
     bool OldBoard = false;
 };
 
-// How often one kind of fault occurred in a pass, and where it was first seen.
-struct QualityCount {
-    std::int64_t Count = 0;
-    std::int64_t FirstLine = 0;  // 1-based record number of the first case; 0 without one
-
-    void add(std::int64_t line) {
-        if (Count++ == 0)
-            FirstLine = line;
-    }
-    bool operator==(const QualityCount&) const = default;
-};
-
 // The board's FPGA clock: 25 MHz (40 ns ticks), within 0.1%.
 constexpr std::int64_t kNominalClockHz = 25'000'000;
 constexpr std::int64_t kClockToleranceHz = kNominalClockHz / 1000;
@@ -43,6 +34,11 @@ constexpr std::int64_t kClockToleranceHz = kNominalClockHz / 1000;
 // The clock that a pass times its events by.
 inline std::int64_t EffectiveClockHz(const CorrectionOptions& options) {
     return options.ClockHz > 0 ? options.ClockHz : kNominalClockHz;
+}
+
+// Seconds after which the board's 32-bit counter wraps: 171.8 s at 25 MHz.
+inline double CounterPeriodSeconds(std::int64_t clockHz) {
+    return 4294967296.0 / static_cast<double>(clockHz);
 }
 
 inline bool ClockInTolerance(double hz) {
@@ -72,7 +68,26 @@ struct PreviousEventTime {
     std::int64_t Second = 0;  // whole seconds of its date and time, a misread day set right
     bool Stale = false;       // its time string had not yet followed its 1PPS count
     std::int64_t TimeNs = 0;  // Second and NanoSeconds in ns
+    std::int64_t Line = 0;    // record number of its first line
     bool operator==(const PreviousEventTime&) const = default;
+};
+
+// The run's time as the time fix and the events without a GPS fix rebuild it.
+struct RebuiltTime {
+    // The last GPS-valid event under the time fix: its 1PPS count and the GPS second
+    // of the 1PPS pulse that latched it.
+    bool PpsSeen = false;
+    std::int64_t PpsCount = 0;
+    std::int64_t PpsSecond = 0;
+    // Events without a GPS fix count on from the last event before them with one (or
+    // from the run's first event): its time in ns and the counter ticks since it.
+    std::int64_t CounterAnchorNs = 0;
+    std::int64_t CounterTicks = 0;
+    // The run began without a fix, so its times are run times from its first event;
+    // the first event with a fix joins that timeline where it comes.
+    bool StartedWithoutFix = false;
+    bool JoinPending = false;
+    bool operator==(const RebuiltTime&) const = default;
 };
 
 // Faults of the log found during a pass; a few counts, whatever the log's size.
@@ -94,9 +109,18 @@ struct QualityCounters {
     std::int64_t DefaultGateLines = 0;  // continuation lines that joined by the default gate
     std::int64_t UnlockedAccepted = 0;  // data lines with GPS status "V" taken as good
     std::int64_t TimesFixed = 0;        // events whose time was set right
+    std::int64_t MissedPpsFixed = 0;    // of them, events a missed 1PPS update had made late
+    // Record number of the last data line that a GPS fault kept from opening an
+    // event, or that opened one without a fix: data flowed while GPS time did not.
+    std::int64_t LastLineWithoutFix = 0;
 
     ClockMeasure Clock;
     PreviousEventTime Previous;
+    RebuiltTime Rebuilt;
+    // For the findings about the detector and its setup.
+    RateWatch Rate;
+    AfterPulseWatch AfterPulses;
+    SetupWatch Setup;
     bool operator==(const QualityCounters&) const = default;
 };
 

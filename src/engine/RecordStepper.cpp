@@ -7,9 +7,11 @@
 #include "DataLineColumns.h"
 #include "DataLineFields.h"
 #include "Decoders.h"
+#include "DetectorChecks.h"
 #include "EventCompletion.h"
 #include "HeaderParser.h"
 #include "QualityChecks.h"
+#include "RebuiltTimes.h"
 #include "RecordReader.h"
 
 namespace velk {
@@ -49,11 +51,16 @@ void NoteGpsFields(AnalysisState& state, std::string_view line) {
 
 // The good-data tests of a line with a non-zero clock and a GPS status other than "A".
 VELK_COLD void CountUnlockedLine(AnalysisState& state, std::string_view line) {
-    NoteGpsFields(state, line);
+    // A line that is accepted without a fix has the timing status of one: no fault more.
+    const bool accepted =
+        detail::GpsStatusGood(state, state.LineGPSStatus) &&
+        detail::TimingStatusGood(state, state.LineGPSStatus, state.LineGPSTimingStatus);
+    NoteGpsFault(state.Quality, line, state.LineGPSStatus, accepted ? 0 : state.LineGPSTimingStatus,
+                 state.RecordsRead);
     RunCounters& counters = state.Counters;
     if (!detail::GpsStatusGood(state, state.LineGPSStatus)) {
         counters.InvalidGPSStatus += 1;
-    } else if (state.LineGPSTimingStatus != 0) {
+    } else if (!detail::TimingStatusGood(state, state.LineGPSStatus, state.LineGPSTimingStatus)) {
         counters.NoGPSUpdate += 1;
     } else {
         state.IsGoodData = true;
@@ -119,14 +126,16 @@ void ExtendChannel(AnalysisState& state, const EdgeColumns& columns, int n) {
     const char* rising = columns.word(dataline::RisingEdge(n));
     const char* falling = columns.word(dataline::FallingEdge(n));
     if (detail::EdgeSeen(rising)) {
+        const std::int32_t time = EdgeTime(rising, state.LineClockOffset);
         if (event.ChRisingSeen[n]) {
             state.Counters.TriggersTotal += 1;
             state.Counters.MultipleTriggers += 1;
             state.Counters.ChTriggerCount[n] += 1;
+            NoteRepeatedRising(state, n, event.ChRisingTime[n], time);
         }
         event.ChTrig[n] = true;
         event.ChRisingSeen[n] = true;
-        event.ChRisingTime[n] = EdgeTime(rising, state.LineClockOffset);
+        event.ChRisingTime[n] = time;
     }
     if (detail::EdgeSeen(falling)) {
         event.ChTrig[n] = true;
@@ -192,19 +201,20 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
     if (event.PPSCount > event.EventClock)
         event.EventClock += kCounterWrap;
     event.NanoSeconds = (event.EventClock - event.PPSCount) * kNsPerTick;
-    const EventTime time{fields.seconds, event.PPSCount, event.NanoSeconds,
-                         state.LineGPSStatus == 'A', state.RecordsRead};
-    const std::int64_t timeFix = CheckEventTime(state.Quality, time);
-    if (timeFix != 0 && state.Corrections.FixTime) {
-        event.Seconds += timeFix;
-        state.Quality.TimesFixed += 1;
-    }
+    const EventTime time{fields.seconds,    event.PPSCount,
+                         event.NanoSeconds, state.LineGPSStatus == 'A',
+                         state.RecordsRead, EffectiveClockHz(state.Corrections)};
+    CheckEventTime(state.Quality, time);
+    if (state.Corrections.FixTime | !time.gpsValid | state.Quality.Rebuilt.JoinPending) [[unlikely]]
+        RebuildEventTime(state, time);
     if (state.AwaitingFirstEvent) {
         state.BeginDate = event.UTCDate.str();
         state.BeginTime = event.UTCTime.str();
         state.BeginSeconds = event.Seconds;
     }
     event.Seconds -= state.BeginSeconds;
+    NoteEventRate(state.Quality.Rate, event.Seconds, state.RecordsRead, event,
+                  state.Counters.EventsTotal);
     event.GPSStatus.assign(FieldText(line, dataline::kGpsStatus));
     event.GPSSats = GpsSatellites(line);
     event.GPSTimingStatus = GpsTimingStatus(line);

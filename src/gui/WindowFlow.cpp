@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "gui/common/WindowTools.h"
 #include "gui/processing/ProcessingWindow.h"
 #ifdef VELK_HAVE_CAPTURE
 #include "gui/capture/CaptureWindow.h"
@@ -77,6 +78,7 @@ bool WindowFlow::openInput(const std::string& path) {
             &WindowFlow::backToSelection);
     retireProcessing();
     processing_ = std::move(window);
+    PlaceWindow(processing_.get(), selectFile_.get());
     processing_->show();
     return true;
 }
@@ -89,6 +91,7 @@ void WindowFlow::openCapture() {
                 &WindowFlow::processCapturedLog);
         connect(window.get(), &CaptureWindow::closed, selectFile_.get(), &QWidget::show);
         capture_ = std::move(window);
+        PlaceWindow(capture_.get(), selectFile_.get());
     }
     selectFile_->hide();
     capture_->show();

@@ -76,6 +76,9 @@ void AddChannelBoxes(std::vector<BoxText>& boxes, const EventRecord& event) {
 
 std::int64_t ElapsedSeconds(const AnalysisState& state) {
     const EventRecord& event = state.CurrentEvent;
+    // Events without a GPS fix are timed by the run's own times, not their dates.
+    if (state.Corrections.AcceptUnlockedGps)
+        return event.Seconds;
     return Floor(DateTimeToSeconds(event.UTCDate.view(), event.UTCTime.view())) -
            state.BeginSeconds;
 }

@@ -267,6 +267,29 @@ TEST(DescribeFit, TooFewSaysHowManyEventsHaveACandidateFromTheStart) {
               "least 20 needed).");
 }
 
+// A gate shorter than the lifetimes sought is why there are too few: it is named.
+// A gate as long as the range, or one not known, is not.
+TEST(DescribeFit, TooFewNamesAGateShorterThanTheRange) {
+    BinnedCounts data;
+    for (int k = 0; k <= 40; ++k)
+        data.edges.push_back(200 + 245.0 * k);
+    data.counts.assign(40, 0.0);
+    data.counts[3] = 5;
+    const std::string tooFew =
+        "No lifetime fit: too few events to fit (5 events with a candidate from 690 ns, at least "
+        "20 needed)";
+    FitOptions options;
+    options.gateNs = 640;
+    EXPECT_EQ(DescribeFit(FitLifetime(data, options)),
+              tooFew +
+                  ": the gate of 640 ns is shorter than the lifetimes sought, so decays cannot be "
+                  "measured; a gate of 10 µs or more is needed.");
+    for (std::int32_t gate : {0, 10000, 12000}) {
+        options.gateNs = gate;
+        EXPECT_EQ(DescribeFit(FitLifetime(data, options)), tooFew + ".") << gate;
+    }
+}
+
 TEST(FitLifetime, CountsRisingWithTimeGiveNoLifetime) {
     // Counts that grow with t fit only as a background minus a decay: no lifetime.
     BinnedCounts data;

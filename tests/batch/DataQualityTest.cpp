@@ -175,7 +175,7 @@ std::string MissedPps(Expected& e) {
     log.events(0, 3);
     const std::int64_t first = log.event({.second = 3, .ms = 200, .timeLag = 1, .missedPps = true});
     log.events(4, 6);
-    e = {"missed-pps", 1, first, {"1PPS"}};
+    e = {"missed-pps", 1, first, {"1PPS", "a second late", "<fix-time> to set it right"}};
     return log.text();
 }
 
@@ -219,6 +219,23 @@ std::string LongLine(Expected& e) {
     return log.text();
 }
 
+// Settings printed again unchanged after the data began change nothing; a key
+// that changes a setting, and a register write behind the board's prompt, do.
+std::string SetupChangedMidRun(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.line("  Coincidence 1-4: 2");
+    log.events(0, 3);
+    log.line(kGate);
+    log.line("  Coincidence 1-4: 2");
+    const std::int64_t first = log.line("  Coincidence 1-4: 3");
+    log.events(3, 5);
+    log.line(">WC 0 2F");
+    log.events(5, 7);
+    e = {"setup-changed", 2, first, {"line " + std::to_string(first), "setup"}};
+    return log.text();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, FindingOnFixture,
     ::testing::Values(
@@ -229,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ClockFrequency", ClockFrequency}, FaultCase{"SplicedLine", SplicedLine},
         FaultCase{"DataGap", DataGap}, FaultCase{"LongLine", LongLine},
         FaultCase{"CutLines", CutLines}, FaultCase{"Script", Script}, FaultCase{"Csv", Csv},
-        FaultCase{"EmptyFile", EmptyFile}),
+        FaultCase{"EmptyFile", EmptyFile}, FaultCase{"SetupChangedMidRun", SetupChangedMidRun}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DataQuality, CleanLogsGiveNoFinding) {
@@ -260,6 +277,54 @@ TEST(DataQuality, SentencesFollowTheCorrectionsChosen) {
               std::string::npos);
     // With a gate given, no continuation line is dropped.
     EXPECT_TRUE(FindingsOf(NoGate(e), {.DefaultGateNs = 640}).empty());
+}
+
+// Accepting lines without a fix says what it did: how many lines it took, that
+// their times are the run's own, and where it could take none.
+TEST(DataQuality, AcceptedLinesWithoutAFixAreNamedForWhatTheyGive) {
+    auto message = [](char timing) {
+        BoardLog log;
+        log.line(kGate);
+        for (int s = 0; s < 5; ++s)
+            log.event({.second = s, .ms = 300, .gps = 'V', .timing = timing, .date = "000000"});
+        const auto findings = FindingsOf(log.text(), {.AcceptUnlockedGps = true});
+        EXPECT_FALSE(findings.empty());
+        return findings.empty() ? std::string() : findings[0].message(kMarked);
+    };
+    const std::string taken = message('8');
+    for (const char* words : {"<accept-unlocked-gps> counted 10 data lines",
+                              "run times from the first event", "(171.8 s)"})
+        EXPECT_NE(taken.find(words), std::string::npos) << words << " not in: " << taken;
+    const std::string none = message('9');
+    EXPECT_NE(none.find("could accept none"), std::string::npos) << none;
+    EXPECT_EQ(none.find("counted"), std::string::npos) << none;
+}
+
+// The time string moved on while the 1PPS count did not: a second late, set right.
+TEST(DataQuality, MissedPpsSetRightIsSaidSo) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 3);
+    log.event({.second = 3, .ms = 200, .missedPps = true});
+    log.events(4, 6);
+    const auto fixed = FindingsOf(log.text(), {.FixTime = true});
+    ASSERT_EQ(fixed.size(), 1u);
+    const std::string message = fixed[0].message(kMarked);
+    EXPECT_NE(message.find("a second late; <fix-time> set it right."), std::string::npos)
+        << message;
+}
+
+// Data lines without a fix went on coming for 55 minutes: no stretch without data.
+TEST(DataQuality, DataWithoutAFixIsNoGap) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 3);
+    for (int s = 60; s < 55 * 60; s += 60)
+        log.event({.second = s, .ms = 300, .gps = 'V', .date = "000000"});
+    log.events(55 * 60, 55 * 60 + 3);
+    const auto findings = FindingsOf(log.text());
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].code, "gps-unlocked");
 }
 
 // The corrections named for the report: only those chosen that changed something.

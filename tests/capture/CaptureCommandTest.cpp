@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -10,9 +11,16 @@
 #include "capture/CaptureCommand.h"
 #include "support/PtyBoard.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 namespace velk {
 namespace {
+
+std::size_t FileSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::size_t>(size);
+}
 
 using namespace std::chrono_literals;
 
@@ -150,8 +158,10 @@ TEST_P(CaptureProgram, SendsCommandsAndKeepsEveryByteWhenStoppedBySignal) {
     const std::string log = test::ReadFile(test::GoldenDir() / "sample-crlf.txt");
     const std::string sent = log.substr(0, log.find('\n', 150000) + 40);  // ends inside a line
     board.write(sent);
-    // The bytes are in the system's hands now; the capture may not have read them yet.
-    std::this_thread::sleep_for(300ms);
+    // Stopped once every byte has left the terminal's transfer buffers: each one is in
+    // the file or waits at the port, where the capture may not have read it yet.
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return FileSize(logPath) + board.waitingAtPort() == sent.size(); }, 60s));
     ::kill(static_cast<pid_t>(program.processId()), GetParam());
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

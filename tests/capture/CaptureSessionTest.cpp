@@ -17,6 +17,7 @@
 #include "support/PtyBoard.h"
 #include "support/QtWait.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 namespace velk {
 namespace {
@@ -123,11 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CaptureTest, StopTakesTheBytesStillWaitingInThePort) {
     const std::string log = Golden("sample-crlf");
-    const std::string sent = log.substr(0, log.find('\n', 5000) + 20);  // ends inside a line
+    // Ends inside a line, and fits the terminal's input buffer, so that all of it
+    // can be seen waiting at the port.
+    const std::string sent = log.substr(0, log.find('\n', 3000) + 20);
+    ASSERT_LT(sent.size(), 4000u);
     ASSERT_TRUE(session_.start(options()));
     // Written while the event loop does not run: nothing has been read when stop() comes.
     board_.write(sent);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(test::WaitUntil([&] { return board_.waitingAtPort() == sent.size(); }, 10s));
     session_.stop();
     EXPECT_TRUE(captured() == sent);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CliRig.h"
+#include "support/WaitUntil.h"
 
 namespace velk {
 namespace {
@@ -46,14 +47,9 @@ ShellOutcome RunShell(const fs::path& dir, const std::string& script) {
     ::close(err);
     ::close(in);
     int status = 0;
-    const auto until = std::chrono::steady_clock::now() + kDeadline;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!test::WaitForExit(pid, kDeadline, status)) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
     }
     ::kill(-pid, SIGKILL);  // whatever the shell left running in the background
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CliRig.h"
+#include "support/WaitUntil.h"
 
 namespace velk {
 namespace {
@@ -36,17 +37,6 @@ void MakeFullDevice(const fs::path& where) {
 
 bool IsCharacterDevice(const fs::path& path) {
     return fs::is_character_file(fs::symlink_status(path));
-}
-
-// Waits until `ready` holds, for at most a minute.
-bool WaitFor(const std::function<bool()>& ready) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 struct PromiseCase {
@@ -194,7 +184,7 @@ TEST_P(BatchPromise, HoldsForTheRealProgram) {
     }
     test::BatchProcess batch(args, pipeEnds[0], dir.file("out.txt"), dir.file("err.txt"));
     if (c.meanwhile) {
-        const bool begun = WaitFor([&] {
+        const bool begun = test::WaitUntil([&] {
             return fs::exists(dir.path() / "e.txt") || fs::exists(dir.path() / "sub" / "e.txt");
         });
         EXPECT_TRUE(begun);

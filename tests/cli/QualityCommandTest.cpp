@@ -2,7 +2,10 @@
 // finding is printed after the report and listed in the JSON, and each correction
 // does what it promises.
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "CliRig.h"
 
@@ -85,6 +88,23 @@ const std::vector<FindingCase> kFindingCases{
     {"LineWithoutLineEnds",
      [] { return test::GenerateLog(Generated(200, 4)) + std::string(70000, 'x') + "\r\n"; },
      "long-line"},
+    {"DeadChannel", WithQuirks(loggen::kQuirkDeadChannel), "dead-channel"},
+    {"AfterPulses", WithQuirks(loggen::kQuirkAfterPulses), "after-pulses"},
+    {"CoincidenceWrittenMidRun", WithQuirks(loggen::kQuirkCoincidenceWrite), "setup-changed"},
+    {"GateOf400Ns",
+     [] {
+         loggen::Options o = Generated(500, 4);
+         o.gateNs = 400;
+         return test::GenerateLog(o);
+     },
+     "short-gate"},
+    {"RateStep",
+     [] {
+         loggen::Options o = Generated(20000, 4);
+         o.quirks = loggen::kQuirkRateStep;
+         return test::GenerateLog(o);
+     },
+     "rate-step"},
 };
 
 class FindingInTheOutputs : public ::testing::TestWithParam<FindingCase> {};
@@ -126,18 +146,160 @@ TEST(BatchCommandQuality, ACleanGeneratedLogHasNoFinding) {
         << json.out;
 }
 
+// ---- Findings about the detector, on generated logs ---------------------------
+
+// The detector's findings that velk-batch reports for a log, in the order given.
+std::vector<std::string> DetectorCodes(const std::string& report) {
+    std::vector<std::string> codes;
+    for (const char* code :
+         {"dead-channel", "rate-step", "after-pulses", "short-gate", "setup-changed"}) {
+        if (report.find("\n  " + std::string(code) + ": ") != std::string::npos)
+            codes.push_back(code);
+    }
+    return codes;
+}
+
+struct DetectorCase {
+    const char* name;
+    std::function<void(loggen::Options&)> fault;
+    std::vector<std::string> codes;  // the detector's findings it must give, and no other
+};
+
+std::ostream& operator<<(std::ostream& out, const DetectorCase& c) {
+    return out << c.name;
+}
+
+const std::vector<DetectorCase> kDetectorCases{
+    {"Clean", [](loggen::Options&) {}, {}},
+    {"DeadChannel",
+     [](loggen::Options& o) { o.quirks = loggen::kQuirkDeadChannel; },
+     {"dead-channel"}},
+    {"RateStep", [](loggen::Options& o) { o.quirks = loggen::kQuirkRateStep; }, {"rate-step"}},
+    {"AfterPulses",
+     [](loggen::Options& o) { o.quirks = loggen::kQuirkAfterPulses; },
+     {"after-pulses"}},
+    {"ShortGate", [](loggen::Options& o) { o.gateNs = 640; }, {"short-gate"}},
+    {"CoincidenceWrite",
+     [](loggen::Options& o) { o.quirks = loggen::kQuirkCoincidenceWrite; },
+     {"setup-changed"}},
+    // The log's own faults are none of the detector's.
+    {"LogFaults", [](loggen::Options& o) { o.quirks = loggen::kAllQuirks; }, {}},
+    {"GpsNeverLocked", [](loggen::Options& o) { o.quirks = loggen::kQuirkGpsNeverLocked; }, {}},
+    {"OlderBoard", [](loggen::Options& o) { o.quirks = loggen::kQuirkOldBoard; }, {}},
+};
+
+class DetectorFinding : public ::testing::TestWithParam<std::tuple<DetectorCase, std::uint64_t>> {};
+
+// Long enough for several 10-minute intervals at 3 events a second.
+TEST_P(DetectorFinding, FiresOnItsFaultAndNoOther) {
+    const auto& [c, seed] = GetParam();
+    loggen::Options o = Generated(20000, seed);
+    c.fault(o);
+    test::TempDir dir;
+    test::WriteGeneratedLog(dir.path() / "log.txt", o);
+    const BatchResult text = Batch({dir.file("log.txt")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::size_t block = text.out.find("\nData quality: ");
+    ASSERT_NE(block, std::string::npos) << text.out;
+    EXPECT_EQ(DetectorCodes(text.out.substr(block)), c.codes) << text.out.substr(block);
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCommand, DetectorFinding,
+                         ::testing::Combine(::testing::ValuesIn(kDetectorCases),
+                                            ::testing::Values(1u, 7u, 23u)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "Seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// The sentences name what a user acts on: the channel, both rates with the line and
+// time of the step, the share of after-pulses, the gate needed, the line of the change.
+TEST(BatchCommandQuality, DetectorFindingsSayWhereAndWhat) {
+    test::TempDir dir;
+    loggen::Options o = Generated(20000, 2);
+    o.quirks = loggen::kQuirkDeadChannel | loggen::kQuirkRateStep | loggen::kQuirkAfterPulses |
+               loggen::kQuirkCoincidenceWrite;
+    o.gateNs = 2000;
+    const std::string log = test::GenerateLog(o);
+    test::WriteFile(dir.path() / "log.txt", log);
+    const BatchResult text = Batch({dir.file("log.txt")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string block = text.out.substr(text.out.find("\nData quality: "));
+    const std::regex dead(
+        "dead-channel: 20000, first at line \\d+\n    Ch [1-4] is enabled but "
+        "never triggered in 20000 events");
+    EXPECT_TRUE(std::regex_search(block, dead)) << block;
+    const std::regex step(
+        "rate-step: \\d+, first at line (\\d+)\n    The event rate changed "
+        "(once|\\d+ times, first) from \\d+\\.\\d to \\d+\\.\\d events per "
+        "minute by line (\\d+) \\(20\\d\\d-\\d\\d-\\d\\d "
+        "\\d\\d:\\d\\d:\\d\\d UTC\\)");
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(block, at, step)) << block;
+    EXPECT_EQ(at[1], at[3]);
+    // Two channels after-pulse, unless one of them is the dead one.
+    const std::regex pulses(
+        "after-pulses: \\d+, first at line \\d+\n    Ch [1-4](?: and Ch "
+        "[1-4])? rose again 30-300 ns after a rising edge in 3\\d%(?: and "
+        "3\\d%)? of (its|their) events");
+    EXPECT_TRUE(std::regex_search(block, pulses)) << block;
+    EXPECT_NE(block.find("The gate of 2000 ns is shorter than the longest lifetime sought (10000 "
+                         "ns), so decays cannot be measured: a muon decays microseconds after it "
+                         "stops; set the board's gate to 10 microseconds (10000 ns) or more.\n"),
+              std::string::npos)
+        << block;
+    // The write is the only line after the data began that touches the setup.
+    const std::size_t write = log.find("\r\nWC 0 2F\r\n");
+    ASSERT_NE(write, std::string::npos);
+    const auto lineOfWrite = std::count(log.begin(), log.begin() + write + 2, '\n') + 1;
+    EXPECT_NE(block.find("setup-changed: 1, first at line " + std::to_string(lineOfWrite) + "\n"),
+              std::string::npos)
+        << block;
+}
+
+// A lifetime maximum beyond 10 µs asks for a gate that reaches it.
+TEST(BatchCommandQuality, ShortGateAsksForTheLongestLifetimeSought) {
+    test::TempDir dir;
+    test::WriteGeneratedLog(dir.path() / "log.txt", Generated(500, 3));
+    const BatchResult text = Batch({dir.file("log.txt"), "--max", "20000"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("The gate of 12000 ns is shorter than the longest lifetime sought "
+                            "(20000 ns), so decays cannot be measured: a muon decays microseconds "
+                            "after it stops; set the board's gate to 10 microseconds or more, and "
+                            "at least 20000 ns to reach the longest lifetime sought.\n"),
+              std::string::npos)
+        << text.out;
+}
+
+// With a gate of 400 ns no decay lies in the lifetime range: the fit says so.
+TEST(BatchCommandQuality, TheFitSaysAShortGateIsWhyThereAreTooFewEvents) {
+    test::TempDir dir;
+    loggen::Options o = Generated(3000, 3);
+    o.gateNs = 400;
+    test::WriteGeneratedLog(dir.path() / "log.txt", o);
+    const BatchResult text = Batch({dir.file("log.txt"), "--fit"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("No lifetime fit: too few events to fit (0 events with a candidate "
+                            "from 690 ns, at least 20 needed): the gate of 400 ns is shorter "
+                            "than the lifetimes sought, so decays cannot be measured; a gate of "
+                            "10 µs or more is needed.\n"),
+              std::string::npos)
+        << text.out;
+}
+
 // The example log's faults, counted by reading its lines: GPS status "V" at lines 34,
 // 66, 68, 198, 230, 320, 671, 676 and 886; data lines cut before their GPS status at
 // 263, 318 and 849, or broken so that their columns moved at 363 and 809; a timing
 // status other than 0 at 222, 560, 591, 641 and 857.
+// Its settings change mid-run: the veto, pre-trigger and gate lines 495, 498 and 499.
 TEST(BatchCommandQuality, TheExampleLogsFindingsCountItsFaultyLines) {
     const BatchResult text = Batch({VELK_EXAMPLES "/example.txt"});
     ASSERT_EQ(text.status, 0) << text.err;
-    const std::size_t block = text.out.find("\nData quality: 3 findings\n");
+    const std::size_t block = text.out.find("\nData quality: 4 findings\n");
     ASSERT_NE(block, std::string::npos) << text.out;
     for (const char* line :
          {"  gps-unlocked: 9, first at line 34\n", "  cut-line: 5, first at line 263\n",
-          "  timing-status: 5, first at line 222\n"})
+          "  timing-status: 5, first at line 222\n", "  setup-changed: 3, first at line 495\n"})
         EXPECT_NE(text.out.find(line, block), std::string::npos) << line << text.out.substr(block);
 }
 
@@ -268,6 +430,133 @@ TEST(BatchCommandCorrections, FixTimeRemovesTheBackSteps) {
               std::string::npos)
         << fixed.result.out;
 }
+
+// ---- Times against the generator's truth -------------------------------------
+
+// A generated log and each event's true time in ns since the first event.
+struct LogWithTruth {
+    std::string log;
+    std::vector<double> truthNs;
+};
+
+LogWithTruth GenerateWithTruth(loggen::Options o) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> truth(std::tmpfile(), &std::fclose);
+    EXPECT_TRUE(truth);
+    o.truth = truth.get();
+    LogWithTruth made{test::GenerateLog(o), {}};
+    std::rewind(truth.get());
+    unsigned long long line = 0;
+    double ns = 0;
+    while (std::fscanf(truth.get(), "%llu %lf", &line, &ns) == 2)
+        made.truthNs.push_back(ns);
+    return made;
+}
+
+// Every event's time in ns from the first event's, against the truth: the events
+// that the log ends on before they are complete are not written.
+void ExpectTruthTimes(const std::vector<double>& times, const std::vector<double>& truthNs,
+                      double toleranceNs) {
+    ASSERT_GE(times.size() + 1, truthNs.size());
+    ASSERT_LE(times.size(), truthNs.size());
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double ns = (times[i] - times[0]) * 1e9;
+        off += std::fabs(ns - truthNs[i]) > toleranceNs ? 1 : 0;
+        EXPECT_NEAR(ns, truthNs[i], toleranceNs) << "event " << i;
+        if (off > 5)
+            break;
+    }
+}
+
+// Event times from the events file in whole seconds and ns, exact.
+std::vector<double> ExactEventTimes(const std::string& events) {
+    std::vector<double> times;
+    const std::size_t table = events.find("-----\r\n");
+    std::istringstream rows(events.substr(table == std::string::npos ? 0 : table));
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+        std::istringstream fields(row);
+        std::int64_t number = 0, seconds = 0, nanoseconds = 0;
+        if (fields >> number >> seconds >> nanoseconds)
+            times.push_back(static_cast<double>(seconds) + static_cast<double>(nanoseconds) * 1e-9);
+    }
+    return times;
+}
+
+TEST(BatchCommandCorrections, ANeverLockedRunIsTimedByTheBoardsCounter) {
+    test::TempDir dir;
+    loggen::Options o = Generated(3000, 3);
+    o.quirks = loggen::kQuirkGpsNeverLocked;
+    const LogWithTruth made = GenerateWithTruth(o);
+    const CorrectedRun accepted =
+        RunOn(dir.path() / "accepted", made.log, {"--accept-unlocked-gps"});
+    ASSERT_EQ(accepted.result.status, 0) << accepted.result.err;
+    EXPECT_GT(test::JsonCounter(accepted.result.out, "ValidEvents"), 2700);
+    const std::vector<double> times = ExactEventTimes(accepted.events);
+    ASSERT_GT(times.size(), 2700u);
+    EXPECT_EQ(times[0], 0.0);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        ASSERT_GT(times[i], times[i - 1]) << "event " << i;
+    ExpectTruthTimes(times, made.truthNs, 1e6);
+    // The run's length is that of its own times, not of the zeros of its dates.
+    const std::string elapsed = std::to_string(static_cast<std::int64_t>(times.back()));
+    EXPECT_EQ(test::JsonSection(accepted.result.out, "boxes")["txtElapsedSeconds"],
+              std::string("\"").append(elapsed).append("\""));
+    for (const char* words : {"run times from the first event", "(171.8 s)"})
+        EXPECT_NE(accepted.result.out.find(words), std::string::npos) << words;
+}
+
+struct TruthCase {
+    const char* name;
+    std::uint64_t events, seed;
+    double rateHz;
+    unsigned quirks;
+};
+
+std::ostream& operator<<(std::ostream& out, const TruthCase& c) {
+    return out << c.name;
+}
+
+class FixTimeGivesTheTrueTimes : public ::testing::TestWithParam<TruthCase> {};
+
+TEST_P(FixTimeGivesTheTrueTimes, ToTheMicrosecond) {
+    const TruthCase& c = GetParam();
+    test::TempDir dir;
+    loggen::Options o = Generated(c.events, c.seed);
+    o.rateHz = c.rateHz;
+    o.quirks = c.quirks;
+    const LogWithTruth made = GenerateWithTruth(o);
+    const CorrectedRun plain = RunOn(dir.path() / "plain", made.log, {});
+    const CorrectedRun fixed = RunOn(dir.path() / "fixed", made.log, {"--fix-time"});
+    ASSERT_EQ(fixed.result.status, 0) << fixed.result.err;
+    const std::vector<double> before = ExactEventTimes(plain.events);
+    const std::vector<double> after = ExactEventTimes(fixed.events);
+    ExpectTruthTimes(after, made.truthNs, 1e3);
+    // The report counts the events whose time changed.
+    ASSERT_EQ(before.size(), after.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        changed += before[i] != after[i] ? 1 : 0;
+    ASSERT_GT(changed, 0u);
+    EXPECT_NE(
+        fixed.result.out.find("\"event times set right (" + std::to_string(changed) + " events)\""),
+        std::string::npos)
+        << changed << fixed.result.out.substr(fixed.result.out.find("\"corrections\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BatchCommandCorrections, FixTimeGivesTheTrueTimes,
+    ::testing::Values(TruthCase{"PpsGlitches", 4000, 3, 3.0, loggen::kQuirkPpsGlitch},
+                      TruthCase{"PpsGlitchesAt2Hz", 3000, 3, 2.0, loggen::kQuirkPpsGlitch},
+                      TruthCase{"GlitchesAndMissedPps", 4000, 5, 3.0,
+                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
+                      TruthCase{"GlitchesAndMissedPpsAt2Hz", 3000, 7, 2.0,
+                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
+                      TruthCase{"GlitchesAndMidnight", 3000, 8, 3.0,
+                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps |
+                                    loggen::kQuirkDateRollover}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velk

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CliRig.h"
+#include "support/WaitUntil.h"
 
 namespace velk {
 namespace {
@@ -198,9 +199,7 @@ TEST_P(StoppedBySignal, FilesAreClosedAndSaidIncompleteWithStatus130) {
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_TRUE(test::WriteAll(writer, part));
-    for (int i = 0; i < 2000 && Unread(writer) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(Unread(writer), 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return Unread(writer) == 0; }));
     ::kill(batch.pid(), GetParam().signal);
     const int status = batch.wait();
     ::close(writer);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/BoardLog.h"
 #include "support/TestSupport.h"
 
@@ -150,6 +152,185 @@ TEST(Corrections, FixTimeSetsEveryGlitchedTimeRight) {
         event.Seconds = plain.events[i].Seconds;
         EXPECT_EQ(event, plain.events[i]) << "event " << i;
     }
+}
+
+// ---- Events without a GPS fix, timed by the board's counter ------------------
+
+// A data line as a board whose GPS never locked writes it: status V, timing status 8
+// (no 1PPS), a 1PPS count frozen at 2, time and date all zeros.
+std::string NeverLockedLine(std::int64_t clock, const char* edges) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%08llX %s 00000002 000000.000 000000 V 00 8 +0000\r\n",
+                  static_cast<unsigned long long>(clock & 0xFFFFFFFF), edges);
+    return text;
+}
+
+double RunTime(const EventRecord& event) {
+    return static_cast<double>(event.Seconds) + static_cast<double>(event.NanoSeconds) * 1e-9;
+}
+
+TEST(Corrections, AcceptUnlockedGpsTimesANeverLockedRunByTheCounter) {
+    // Events at these run times (s); the counter wraps after 171.8 s, twice here.
+    const std::vector<double> times{0.0, 0.25, 3.5, 120.0, 200.125, 371.0, 371.5};
+    const std::int64_t start = 0xF0000000;
+    std::string log = "Gate Width     : 640\r\n";
+    for (double t : times) {
+        const std::int64_t clock = start + static_cast<std::int64_t>(t * 25e6);
+        log += NeverLockedLine(clock, "A1 00 21 00 00 00 00 00");
+        log += NeverLockedLine(clock + 1, "00 25 00 26 00 00 00 00");
+    }
+    log += "end\r\n";  // the pass ends on the line before the last
+    const PassResult plain = RunPass(log);
+    EXPECT_EQ(plain.counters.ValidEvents, 0);
+
+    const PassResult accepted = RunPass(log, {.AcceptUnlockedGps = true});
+    ASSERT_EQ(accepted.events.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_DOUBLE_EQ(RunTime(accepted.events[i]), times[i]) << "event " << i;
+        EXPECT_GT(accepted.events[i].ChTOT[2], 0) << "event " << i;
+    }
+    EXPECT_EQ(accepted.quality.UnlockedAccepted, 2 * static_cast<std::int64_t>(times.size()));
+    // Their timing status says nothing more than that there is no fix.
+    EXPECT_EQ(accepted.quality.TimingStatus.Count, 0);
+    EXPECT_EQ(accepted.quality.MissedPps.Count, 0);
+    EXPECT_EQ(accepted.counters.NoGPSUpdate, 0);
+
+    // A timing status that says more than a missing 1PPS keeps its line invalid.
+    BoardLog faulty;
+    faulty.line("Gate Width     : 640");
+    for (int s = 0; s < 3; ++s)
+        faulty.event({.second = s, .ms = 300, .gps = 'V', .timing = '9', .date = "000000"});
+    const PassResult refused = RunPass(faulty.text(), {.AcceptUnlockedGps = true});
+    EXPECT_EQ(refused.counters.ValidEvents, 0);
+    EXPECT_EQ(refused.quality.UnlockedAccepted, 0);
+    EXPECT_EQ(refused.quality.TimingStatus.Count, 6);
+}
+
+// Events of one run, with or without a fix, and where each truly lies.
+struct MixedRun {
+    BoardLog log;
+    std::vector<double> truth;  // s from the run's first second
+    void add(const BoardEvent& e) {
+        log.event(e);
+        truth.push_back(static_cast<double>(e.second) + e.ms / 1000.0);
+    }
+};
+
+// Every event's run time, shifted so that the first one's is the truth's.
+void ExpectTruth(const std::vector<EventRecord>& events, const std::vector<double>& truth,
+                 double tolerance) {
+    ASSERT_EQ(events.size(), truth.size());
+    const double offset = RunTime(events[0]) - truth[0];
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_NEAR(RunTime(events[i]) - offset, truth[i], tolerance) << "event " << i;
+}
+
+TEST(Corrections, AStretchWithoutAFixCountsOnFromTheEventBeforeIt) {
+    MixedRun run{BoardLog(8066, 86400 - 3), {}};  // 31 January 2022, 23:59:57
+    run.log.line("Gate Width     : 640");
+    for (int s = 0; s < 2; ++s)
+        run.add({.second = s, .ms = 200});
+    // No fix across midnight: the receiver's time and date tell nothing.
+    for (int s = 2; s < 7; ++s)
+        run.add({.second = s, .ms = 450 + 10 * s, .gps = 'V', .date = "000000"});
+    for (int s = 7; s < 9; ++s)
+        run.add({.second = s, .ms = 100});
+    const PassResult accepted = RunPass(run.log.text(), {.AcceptUnlockedGps = true});
+    ExpectTruth(accepted.events, run.truth, 1e-9);
+}
+
+// A run that begins without a fix is timed from its first event; where the GPS
+// locks, GPS times go on from where the counter has got to, to the nearest second.
+TEST(Corrections, ARunThatLocksLaterKeepsOneTimeline) {
+    MixedRun run;
+    run.log.line("Gate Width     : 640");
+    for (int s = 0; s < 4; ++s)
+        run.add({.second = s, .ms = 700, .gps = 'V', .timing = '8', .date = "000000"});
+    for (int s = 4; s < 8; ++s)
+        run.add({.second = s, .ms = 300});
+    const PassResult accepted = RunPass(run.log.text(), {.AcceptUnlockedGps = true});
+    ASSERT_EQ(accepted.events.size(), run.truth.size());
+    EXPECT_EQ(accepted.events[0].Seconds, 0);
+    EXPECT_EQ(accepted.events[0].NanoSeconds, 0);
+    for (std::size_t i = 1; i < run.truth.size(); ++i) {
+        const double step = RunTime(accepted.events[i]) - RunTime(accepted.events[i - 1]);
+        const double trueStep = run.truth[i] - run.truth[i - 1];
+        // Within the stretches exact; where they join, within half a second.
+        EXPECT_NEAR(step, trueStep, i == 4 ? 0.5 : 1e-9) << "event " << i;
+    }
+    // The events with a fix keep their GPS times within the second.
+    for (std::size_t i = 4; i < run.truth.size(); ++i)
+        EXPECT_EQ(accepted.events[i].NanoSeconds, 300'000'000);
+}
+
+// ---- The time fix by the 1PPS count -----------------------------------------
+
+struct PpsFixCase {
+    const char* name;
+    std::vector<BoardEvent> events;
+    std::int64_t fixed;  // events whose time is set right
+};
+
+std::ostream& operator<<(std::ostream& out, const PpsFixCase& c) {
+    return out << c.name;
+}
+
+class FixTimeByThePpsCount : public ::testing::TestWithParam<PpsFixCase> {};
+
+TEST_P(FixTimeByThePpsCount, GivesEveryEventItsTrueTime) {
+    MixedRun run{BoardLog(8066, 86400 - 5), {}};  // 31 January 2022, 23:59:55
+    run.log.line("Gate Width     : 640");
+    for (const BoardEvent& e : GetParam().events)
+        run.add(e);
+    const PassResult fixed = RunPass(run.log.text(), {.FixTime = true});
+    ExpectTruth(fixed.events, run.truth, 1e-9);
+    for (const EventRecord& event : fixed.events)
+        EXPECT_LT(event.NanoSeconds, 1'000'000'000);
+    EXPECT_EQ(fixed.quality.TimesFixed, GetParam().fixed);
+    EXPECT_EQ(fixed.quality.BackwardsAfterFix, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corrections, FixTimeByThePpsCount,
+                         ::testing::Values(
+                             // The 1PPS count moved on three seconds, the time string two.
+                             PpsFixCase{"LagAfterAGap",
+                                        {{.second = 0, .ms = 900},
+                                         {.second = 3, .ms = 40, .timeLag = 1},
+                                         {.second = 3, .ms = 500}},
+                                        1},
+                             PpsFixCase{"LagAfterAGapOfMinutes",
+                                        {{.second = 0, .ms = 900},
+                                         {.second = 250, .ms = 10, .timeLag = 1},
+                                         {.second = 251, .ms = 500}},
+                                        1},
+                             // The time string moved on while the 1PPS count stayed.
+                             PpsFixCase{"MissedPps",
+                                        {{.second = 0, .ms = 300},
+                                         {.second = 1, .ms = 200, .missedPps = true},
+                                         {.second = 1, .ms = 600, .missedPps = true},
+                                         {.second = 2, .ms = 100}},
+                                        2},
+                             PpsFixCase{"MissedPpsFirst",
+                                        {{.second = 1, .ms = 200, .missedPps = true},
+                                         {.second = 2, .ms = 100}},
+                                        1},
+                             // A real gap of a day, every date right: nothing to set right.
+                             PpsFixCase{"RealDayGapAtMidnight",
+                                        {{.second = 0, .ms = 300},
+                                         {.second = 1, .ms = 300},
+                                         {.second = 86400 + 3, .ms = 300},
+                                         {.second = 86400 + 4, .ms = 300},
+                                         {.second = 86400 + 6, .ms = 300}},
+                                        0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Corrections, ARealDayGapAtMidnightIsNoDateRollover) {
+    BoardLog log(8066, 86400 - 5);
+    log.line("Gate Width     : 640");
+    log.events(0, 3);
+    log.events(86400 + 2, 86400 + 8);
+    const PassResult plain = RunPass(log.text());
+    EXPECT_EQ(plain.quality.DateRollover.Count, 0);
 }
 
 TEST(Corrections, LeaveACleanLogAsItIs) {

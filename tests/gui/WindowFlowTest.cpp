@@ -21,6 +21,7 @@
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/ProcessingRig.h"
+#include "support/QtWait.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -180,7 +181,7 @@ void WindowFlowTest::statisticsWindowUnloadsWithoutEndingTheProgram() {
     else
         Click(statistics, QStringLiteral("cmdClose"));
     QTRY_VERIFY(statistics.isNull());
-    QTest::qWait(20);
+    test::DrainEvents();
 
     QVERIFY(program.flow.processing()->isVisible());
     QCOMPARE(program.ended.count(), 0);
@@ -240,7 +241,7 @@ void WindowFlowTest::inputThatCannotBeReadLeadsBackToTheSelection() {
              qPrintable(answers.messages().first()));
     QVERIFY(flow.processing() == nullptr);
     QTRY_VERIFY(flow.selectFile().isVisible());
-    QTest::qWait(100);  // the program must still stand once the message is gone
+    test::DrainEvents();  // the program must still stand once the message is gone
     QCOMPARE(ended.count(), 0);
     QVERIFY(flow.selectFile().isVisible());
     QVERIFY(!selectionShownUnderMessage.isEmpty());

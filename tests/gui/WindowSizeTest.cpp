@@ -1,13 +1,24 @@
-// Every window fits a 1366×768 screen less a 40 px panel, title bar included.
+// Every window fits a 1366×768 screen less a 40 px panel, title bar included, with
+// the fonts of the machine and under the fontconfig setups of tests/data/fonts (see
+// tests/gui/CMakeLists.txt). A setup may name the fixed-pitch family it stands for
+// in VELK_EXPECTED_MONOSPACE; where that family is not installed it is skipped.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 #include "batch/BatchSession.h"
+#ifdef VELK_HAVE_CAPTURE
+#include "gui/capture/CaptureWindow.h"
+#endif
+#include "gui/common/WindowTools.h"
 #include "gui/plots/PlotsWindow.h"
 #include "gui/processing/ProcessingWindow.h"
+#include "gui/quality/QualityWindow.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
@@ -35,6 +46,10 @@ class WindowSizeTest : public QObject {
 };
 
 void WindowSizeTest::initTestCase() {
+    const QString expected = qEnvironmentVariable("VELK_EXPECTED_MONOSPACE");
+    const QString family = QFontInfo(FixedPitchFont(9)).family();
+    if (!expected.isEmpty() && family != expected)
+        QSKIP(qPrintable(expected + QStringLiteral(" is not installed; the boxes get ") + family));
     BatchSession session;
     QVERIFY(session.openInput(VELK_EXAMPLES "/example.txt"));
     QVERIFY(session.begin(BatchOptions{}));
@@ -44,7 +59,8 @@ void WindowSizeTest::initTestCase() {
 
 void WindowSizeTest::fitsASmallScreen_data() {
     QTest::addColumn<QString>("window");
-    for (const char* name : {"selection", "processing", "statistics", "review", "plots"})
+    for (const char* name :
+         {"selection", "processing", "statistics", "review", "plots", "quality", "capture"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -62,8 +78,16 @@ void WindowSizeTest::fitsASmallScreen() {
         auto review = std::make_unique<ReviewSession>();
         QVERIFY(review->open(VELK_EXAMPLES "/example.txt"));
         shown = std::make_unique<ReviewWindow>(std::move(review));
-    } else {
+    } else if (window == QLatin1String("plots")) {
         shown = std::make_unique<PlotsWindow>(result_);
+    } else if (window == QLatin1String("quality")) {
+        shown = std::make_unique<QualityWindow>(result_, QStringLiteral("Data Quality"));
+    } else {
+#ifdef VELK_HAVE_CAPTURE
+        shown = std::make_unique<CaptureWindow>(QDir::tempPath());
+#else
+        QSKIP("built without the capture window");
+#endif
     }
     shown->setAttribute(Qt::WA_DeleteOnClose, false);
     shown->show();
@@ -92,6 +116,13 @@ void WindowSizeTest::statisticsLeaveProcessInView() {
     QVERIFY(statistics != nullptr);
     const auto* process = processing.findChild<QWidget*>(QStringLiteral("cmdProcess"));
     const QRect button(process->mapToGlobal(QPoint(0, 0)), process->size());
+    const QRect area = processing.screen()->availableGeometry();
+    QVERIFY2(area.contains(statistics->frameGeometry()),
+             qPrintable(QStringLiteral("statistics at %1,%2 %3×%4 run off the screen")
+                            .arg(statistics->x())
+                            .arg(statistics->y())
+                            .arg(statistics->width())
+                            .arg(statistics->height())));
     QVERIFY2(!statistics->frameGeometry().intersects(button),
              qPrintable(QStringLiteral("statistics at %1,%2 %3×%4 cover Process at %5,%6")
                             .arg(statistics->x())

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,7 +49,8 @@ class PtyBoard {
         cfmakeraw(&modes);
         tcsetattr(slave, TCSANOW, &modes);
         const std::string slavePath = ttyname(slave);
-        ::close(slave);
+        // Kept open so that the test can see how many bytes wait at the port.
+        slave_ = slave;
         std::error_code ec;
         std::filesystem::remove(link_, ec);
         std::filesystem::create_symlink(slavePath, link_);
@@ -59,6 +61,8 @@ class PtyBoard {
             return;
         ::close(master_);
         master_ = -1;
+        ::close(slave_);
+        slave_ = -1;
         std::error_code ec;
         std::filesystem::remove(link_, ec);
     }
@@ -114,9 +118,18 @@ class PtyBoard {
         return got;
     }
 
+    // How many bytes the board sent that wait at the port, not yet read by the capture.
+    std::size_t waitingAtPort() const {
+        int waiting = 0;
+        if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &waiting) != 0)
+            return 0;
+        return static_cast<std::size_t>(waiting);
+    }
+
   private:
     std::filesystem::path link_;
     int master_ = -1;
+    int slave_ = -1;
 };
 
 }  // namespace velk::test

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -20,6 +21,18 @@ inline bool WaitFor(const std::function<bool()>& done,
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Runs the event loop until what is due now has been done: queued calls, posted
+// events, timers of no delay and deferred deletions, including those that these
+// start in turn. For a test that checks that something did not happen.
+inline void DrainEvents() {
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 // Reads `count` bytes from `board` (a PtyBoard) while the event loop runs: a serial

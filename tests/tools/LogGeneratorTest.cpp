@@ -474,28 +474,42 @@ void ExpectOneDeadChannel(const std::string& log) {
     EXPECT_EQ(std::count(n.begin(), n.end(), 0), 1);
 }
 
-// The share of events where a channel rises again 35..200 ns after its first edge.
-double AfterPulseShare(const std::string& log, double nsPerCount) {
-    const auto events = Events(log);
-    int with = 0;
-    for (const auto& event : events) {
-        bool found = false;
-        for (int c = 1; c <= 4 && !found; ++c) {
+// Per channel, the share of the events it fires in where it rises again 35..200 ns after
+// its first edge.
+std::array<double, 4> AfterPulseShares(const std::string& log, double nsPerCount) {
+    std::array<int, 4> fired{}, with{};
+    for (const auto& event : Events(log)) {
+        for (int c = 1; c <= 4; ++c) {
             const std::vector<std::int64_t> r = Rises(event, c);
-            for (std::size_t i = 1; i < r.size() && !found; ++i) {
+            bool found = false;
+            for (std::size_t i = 1; i < r.size(); ++i) {
                 const double ns = static_cast<double>(r[i] - r[0]) * nsPerCount;
-                found = ns >= 35.0 && ns <= 200.0;
+                found = found || (ns >= 35.0 && ns <= 200.0);
             }
+            fired[static_cast<std::size_t>(c - 1)] += r.empty() ? 0 : 1;
+            with[static_cast<std::size_t>(c - 1)] += found ? 1 : 0;
         }
-        with += found ? 1 : 0;
     }
-    return static_cast<double>(with) / static_cast<double>(events.size());
+    std::array<double, 4> shares{};
+    for (std::size_t c = 0; c < 4; ++c)
+        shares[c] = static_cast<double>(with[c]) / static_cast<double>(std::max(fired[c], 1));
+    return shares;
 }
 
+// As on a real board: two channels after-pulse in a third of their events, the others
+// hardly ever.
 void ExpectAfterPulses(const std::string& log) {
-    const double share = AfterPulseShare(log, 1.25);
-    EXPECT_GT(share, 0.25);
-    EXPECT_LT(share, 0.45);
+    const std::array<double, 4> shares = AfterPulseShares(log, 1.25);
+    int pulsing = 0;
+    for (double share : shares) {
+        if (share > 0.25) {
+            EXPECT_LT(share, 0.45);
+            ++pulsing;
+        } else {
+            EXPECT_LT(share, 0.1);
+        }
+    }
+    EXPECT_EQ(pulsing, 2) << shares[0] << " " << shares[1] << " " << shares[2] << " " << shares[3];
 }
 
 void ExpectCoincidenceWrittenMidRun(const std::string& log) {
@@ -530,24 +544,28 @@ std::vector<double> TruthTimes(const Options& options) {
     return times;
 }
 
+// As on a real board: the rate rises about 13 times for about a third of the run's time,
+// so that most events fall in the step.
 void ExpectRateStep(const Options& options) {
     const std::vector<double> t = TruthTimes(options);
     ASSERT_GT(t.size(), 1000u);
-    // Mean gaps over windows of 20 events: a quarter of them about 13 times shorter.
+    // Mean gaps over windows of 20 events.
     std::vector<double> gaps;
     for (std::size_t i = 20; i < t.size(); i += 20)
         gaps.push_back((t[i] - t[i - 20]) / 20);
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
-    const double typical = sorted[sorted.size() / 2];
-    std::vector<double> fast;
-    std::copy_if(sorted.begin(), sorted.end(), std::back_inserter(fast),
-                 [&](double g) { return g * 5 < typical; });
-    const double share = static_cast<double>(fast.size()) / static_cast<double>(gaps.size());
-    EXPECT_GT(share, 0.15);
-    EXPECT_LT(share, 0.35);
-    ASSERT_FALSE(fast.empty());
-    EXPECT_NEAR(typical / fast[fast.size() / 2], 13.0, 4.0);
+    const double fast = sorted[sorted.size() / 2];
+    const double slow = sorted[sorted.size() * 19 / 20];
+    EXPECT_NEAR(slow / fast, 13.0, 4.0);
+    double fastTime = 0;
+    double allTime = 0;
+    for (double g : gaps) {
+        fastTime += g * 5 < slow ? g : 0;
+        allTime += g;
+    }
+    EXPECT_GT(fastTime / allTime, 0.2);
+    EXPECT_LT(fastTime / allTime, 0.5);
 }
 
 struct ShapeCase {
@@ -594,11 +612,12 @@ TEST(QuirkShape, RateStepRaisesTheRateAboutThirteenTimes) {
     EXPECT_NEAR(t.back() / static_cast<double>(t.size()), 1e9 / o.rateHz, 0.1e9 / o.rateHz);
 }
 
-// Without the quirk, after-pulses are rare: the share above comes from the quirk.
+// Without the quirk, after-pulses are rare: the shares above come from the quirk.
 TEST(QuirkShape, AfterPulsesAreRareWithoutTheQuirk) {
     Options o;
     o.events = 1500;
-    EXPECT_LT(AfterPulseShare(GenerateLog(o), 1.25), 0.1);
+    for (double share : AfterPulseShares(GenerateLog(o), 1.25))
+        EXPECT_LT(share, 0.1);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -43,6 +43,8 @@ QLineEdit* MakeValueBox(const char* form, const QString& name, const QString& te
                         int index) {
     auto* box = Named(new QLineEdit(text, parent), form, name, index);
     box->setReadOnly(true);
+    // Tab goes from control to control; a figure is still selected with the mouse.
+    box->setFocusPolicy(Qt::ClickFocus);
     return box;
 }
 

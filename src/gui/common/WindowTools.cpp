@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "WindowPlacement.h"
 #include "batch/PathCheck.h"
 
 namespace velk {
@@ -25,6 +26,9 @@ namespace {
 
 const QString kPrintCaption = QStringLiteral("Print");
 const QString kCourierNew = QStringLiteral("Courier New");
+// Room for a window manager's title bar and borders before a window has them.
+const QMargins kTitleBarAllowance(4, 32, 4, 4);
+constexpr int kLargestFrame = 64;
 
 QFont FontOf(const QString& family, qreal pointSize) {
     QFont font(family);
@@ -177,24 +181,71 @@ bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error,
     return false;
 }
 
-void PlaceClearOf(QWidget* window, const QWidget* keepInView) {
-    const QWidget* owner = keepInView->window();
-    const QScreen* screen = owner->screen();
+namespace {
+
+// The frame the window manager has given the window; none while it is still framing
+// it, when the two rectangles do not yet agree.
+QMargins KnownFrame(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect inside = window->geometry();
+    const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(),
+                           frame.right() - inside.right(), frame.bottom() - inside.bottom());
+    const auto plausible = [](int margin) { return margin >= 0 && margin <= kLargestFrame; };
+    const bool known = plausible(margins.left()) && plausible(margins.top()) &&
+                       plausible(margins.right()) && plausible(margins.bottom());
+    return known ? margins : QMargins();
+}
+
+// The frame around a window: its own once the window manager has given it one, else
+// the opener's, else room for a title bar.
+QMargins FrameMargins(const QWidget* window, const QWidget* opener) {
+    if (window->isVisible() && !KnownFrame(window).isNull())
+        return KnownFrame(window);
+    const QMargins openers = KnownFrame(opener);
+    return openers.isNull() ? kTitleBarAllowance : openers;
+}
+
+}  // namespace
+
+void PlaceWindow(QWidget* window, const QWidget* opener, const QList<QRect>& keepInView) {
+    const QScreen* screen = opener->screen();
     if (screen == nullptr)
         return;
-    const QRect area = screen->availableGeometry();
-    const QRect control(keepInView->mapToGlobal(QPoint(0, 0)), keepInView->size());
-    const QRect beside = owner->frameGeometry();
-    const QSize size = window->size().boundedTo(area.size());
-    const int top = std::clamp(beside.top(), area.top(), area.bottom() - size.height() + 1);
-    QPoint place(beside.right() + 1, top);
-    if (place.x() + size.width() - 1 > area.right())
-        place.setX(beside.left() - size.width());
-    if (place.x() < area.left()) {
-        // No room beside the window: the side of the screen away from the control.
-        const bool controlOnLeft = control.center().x() < area.center().x();
-        place.setX(controlOnLeft ? area.right() - size.width() + 1 : area.left());
-    }
+    // A window not yet shown takes its size from its layout only when shown.
+    window->ensurePolished();
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QMargins margins = FrameMargins(window, opener->window());
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    const QWidget* openerWindow = opener->window();
+    const QRect openerFrame =
+        openerWindow->geometry().marginsAdded(FrameMargins(openerWindow, openerWindow));
+    const WindowPlacement placement{screen->availableGeometry(), window->size().grownBy(margins),
+                                    least.grownBy(margins), openerFrame, keepInView};
+    const QRect frame = placement.frameGeometry();
+    const QSize inside = frame.size().shrunkBy(margins);
+    if (inside != window->size())
+        window->resize(inside);
+    window->move(frame.topLeft());
+}
+
+void PlaceClearOf(QWidget* window, const QWidget* keepInView) {
+    PlaceWindow(window, keepInView->window(), {ScreenRect(keepInView)});
+}
+
+QRect ScreenRect(const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+QRect ScreenRect(const QLayout* layout) {
+    const QWidget* owner = layout->parentWidget();
+    const QRect local = layout->geometry();
+    return QRect(owner->mapToGlobal(local.topLeft()), local.size());
+}
+
+void HideKeepingPlace(QWidget* window) {
+    const QPoint place = window->pos();
+    window->hide();
     window->move(place);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <string>
 
 #include "batch/PathCheck.h"
 
+class QLayout;
 class QWidget;
 
 namespace velk {
@@ -34,10 +37,21 @@ bool SaveWindowAsPdf(QWidget* window, const QString& path, QString* error = null
 // the path is free.
 QString RunFileConflict(const QString& path, const RunFiles& runFiles);
 
-// Places a new window on the screen of `keepInView` so that it does not cover that
-// control, which the user needs next: beside the control's window where there is
-// room, else at the far side of the screen from the control.
+// Places a window that `opener` opens wholly inside the available area of the
+// opener's screen, frame included, clear of `keepInView` (controls' rectangles on
+// the screen, the most needed first) where it can be; see WindowPlacement.
+void PlaceWindow(QWidget* window, const QWidget* opener, const QList<QRect>& keepInView = {});
+
+// PlaceWindow from the window of `keepInView`, leaving that control in view.
 void PlaceClearOf(QWidget* window, const QWidget* keepInView);
+
+// A widget's or a layout's rectangle on the screen.
+QRect ScreenRect(const QWidget* widget);
+QRect ScreenRect(const QLayout* layout);
+
+// Hides a window so that it is shown again where it was: a window manager places a
+// window anew unless its place was set.
+void HideKeepingPlace(QWidget* window);
 
 // Closes up the rows of every layout in the window, so that a tall form of
 // figures fits a small laptop screen.

@@ -18,6 +18,7 @@
 #include "PlotCharts.h"
 #include "batch/OptionCheck.h"
 #include "batch/PathCheck.h"
+#include "gui/common/EnterPressesButton.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/common/WindowWords.h"
@@ -108,6 +109,7 @@ PlotsWindow::PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles
     };
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    new EnterPressesButton(this, nullptr);
     fit_ = FitRunLifetimes(*summaries_, fitOptions_);
 
     tabPlots_ = new QTabWidget(this);

@@ -17,6 +17,7 @@
 #include "batch/OptionCheck.h"
 #include "batch/PathCheck.h"
 #include "gui/common/Controls.h"
+#include "gui/common/EnterPressesButton.h"
 #include "gui/common/ExistingFile.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
@@ -41,6 +42,22 @@ void KeepPlaceWhenHidden(QWidget* widget) {
     widget->setSizePolicy(policy);
 }
 
+// The part of a row of the form that holds something, on the screen.
+QRect ContentRect(QLayoutItem* item) {
+    if (QWidget* widget = item->widget()) {
+        if (widget->isHidden())
+            return {};
+        const QSize shown = widget->size().boundedTo(widget->sizeHint());
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), shown);
+    }
+    QRect content;
+    if (QLayout* layout = item->layout()) {
+        for (int i = 0; i < layout->count(); ++i)
+            content |= ContentRect(layout->itemAt(i));
+    }
+    return content;
+}
+
 QString NumberText(std::int64_t value) {
     return QString::number(static_cast<qint64>(value));
 }
@@ -61,6 +78,7 @@ ProcessingWindow::ProcessingWindow(FileSelectionWindow& selectFile, QWidget* par
     rows->addLayout(buildCounterRows());
     rows->addLayout(buildFooterRows());
     hideRunControls();
+    new EnterPressesButton(this, cmdProcess_);
     sliceTimer_ = new QTimer(this);
     sliceTimer_->setInterval(0);
     connect(sliceTimer_, &QTimer::timeout, this, &ProcessingWindow::runNextSlice);
@@ -126,6 +144,7 @@ QLayout* ProcessingWindow::buildOptionRows() {
 // stay as the log says by default.
 QLayout* ProcessingWindow::buildCorrectionRows() {
     auto* rows = new QVBoxLayout;
+    correctionRows_ = rows;
     rows->addWidget(
         MakeCaption(kProcessingForm, QStringLiteral("lblCorrections"),
                     QStringLiteral("Corrections for real board logs (off unless chosen)"), this));
@@ -492,6 +511,23 @@ void ProcessingWindow::setRunControlsEnabled(bool enabled) {
              cmdProcess_, cmdReview_, chkStatistics_, chkEvent_, chkLifetime_, txtMinimumLifetime_,
              txtMaximumLifetime_, txtDefaultGate_, chkAcceptUnlockedGps_, chkFixTime_})
         widget->setEnabled(enabled);
+    if (enabled)
+        keepFocusOffExit();
+}
+
+// Disabling the focused control for a run hands the focus on to Exit, where the
+// next Space or Enter would end the program.
+void ProcessingWindow::keepFocusOffExit() {
+    if (focusWidget() == nullptr || focusWidget() == cmdExit_)
+        cmdProcess_->setFocus(Qt::OtherFocusReason);
+}
+
+// What the eye sees of the group: its controls' texts, not the width of the row.
+QRect ProcessingWindow::correctionsRect() const {
+    QRect group;
+    for (int i = 0; i < correctionRows_->count(); ++i)
+        group |= ContentRect(correctionRows_->itemAt(i));
+    return group;
 }
 
 void ProcessingWindow::showStatistics() {
@@ -504,6 +540,7 @@ void ProcessingWindow::showStatistics() {
         // Queued: the run deletes the window whose button asked for it.
         connect(statistics_, &StatisticsWindow::correctionRequested, this,
                 &ProcessingWindow::applyCorrectionAndProcessAgain, Qt::QueuedConnection);
+        statistics_->setQualityKeepsInView([this] { return QList<QRect>{correctionsRect()}; });
         PlaceClearOf(statistics_, cmdProcess_);
     }
     statistics_->show();
@@ -582,8 +619,9 @@ void ProcessingWindow::reviewClicked() {
     review_ = new ReviewWindow(std::move(session), runOutputs);
     review_->setAttribute(Qt::WA_DeleteOnClose);
     connect(review_, &ReviewWindow::closed, this, &ProcessingWindow::showAgain);
+    PlaceWindow(review_, this);
     review_->show();
-    hide();
+    HideKeepingPlace(this);
 }
 
 void ProcessingWindow::showAgain() {
@@ -592,6 +630,7 @@ void ProcessingWindow::showAgain() {
     show();
     raise();
     activateWindow();
+    keepFocusOffExit();
 }
 
 void ProcessingWindow::endProgram() {

@@ -66,6 +66,8 @@ class ProcessingWindow : public QWidget {
     bool inputOpen() const;
     // The log this window was loaded with.
     const std::string& inputPath() const { return inputPath_; }
+    // Where the corrections group is on the screen, for windows that point to it.
+    QRect correctionsRect() const;
 
   signals:
     // The counters and the progress bar were refreshed in the middle of a run.
@@ -118,6 +120,7 @@ class ProcessingWindow : public QWidget {
     void finishRun(bool ok);
     void showCounters();
     void setRunControlsEnabled(bool enabled);
+    void keepFocusOffExit();
     void showStatistics();
     void tickCorrection(Remedy correction);
     bool agreedToReplaceOutputs(const BatchOptions& options);
@@ -152,6 +155,7 @@ class ProcessingWindow : public QWidget {
     QLineEdit* txtDefaultGate_ = nullptr;
     QCheckBox* chkAcceptUnlockedGps_ = nullptr;
     QCheckBox* chkFixTime_ = nullptr;
+    QLayout* correctionRows_ = nullptr;
     QPushButton* cmdProcess_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
     QPushButton* cmdOpenAnother_ = nullptr;

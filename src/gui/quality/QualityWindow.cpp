@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/Controls.h"
+#include "gui/common/EnterPressesButton.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/common/WindowWords.h"
@@ -79,6 +80,7 @@ QualityWindow::QualityWindow(std::vector<QualityFinding> findings,
         MakeButton(kQualityForm, QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(close, 0, Qt::AlignRight);
+    new EnterPressesButton(this, nullptr);
     resize(900, 420);
 }
 

@@ -420,8 +420,13 @@ void ReviewWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
-// Enter presses the focused command button, otherwise the default one.
+// Enter presses the focused command button, otherwise the default one; Esc
+// closes the window, as in the plots and quality windows.
 void ReviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         QWidget::keyPressEvent(event);
         return;

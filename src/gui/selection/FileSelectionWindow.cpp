@@ -19,12 +19,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/common/Controls.h"
+#include "gui/common/EnterPressesButton.h"
 #include "gui/common/ExistingFile.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
@@ -248,6 +250,13 @@ void FileSelectionWindow::connectControls() {
     connect(create_, &QPushButton::clicked, this, &FileSelectionWindow::createNewFile);
     connect(exit_, &QPushButton::clicked, this, &FileSelectionWindow::exitClicked);
     connect(capture_, &QPushButton::clicked, this, &FileSelectionWindow::captureRequested);
+    // Esc leaves an output chooser as closing it does; Enter in the name box creates.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (modalLoop_ != nullptr)
+            close();
+    });
+    enterKey_ = new EnterPressesButton(this, nullptr);
     pattern_->installEventFilter(this);
     directories_->installEventFilter(this);
     files_->installEventFilter(this);
@@ -268,6 +277,7 @@ void FileSelectionWindow::enterInputMode() {
     prompt_->setText(kInputPrompt);
     create_->setText(kCreateCaption);
     create_->hide();
+    enterKey_->setDefaultButton(nullptr);
     newName_->clear();
     newName_->hide();
     suffix_->hide();
@@ -323,6 +333,7 @@ void FileSelectionWindow::enterOutputMode(const QString& prompt, const QString& 
     prompt_->setText(prompt);
     create_->setText(createCaption);
     create_->show();
+    enterKey_->setDefaultButton(create_);
     newName_->clear();
     newName_->show();
     suffix_->show();
@@ -331,8 +342,15 @@ void FileSelectionWindow::enterOutputMode(const QString& prompt, const QString& 
 
 void FileSelectionWindow::moveLeftEdgeTo(int leftTwips) {
     const QScreen* where = screen();
-    const int screenLeft = where != nullptr ? where->geometry().left() : 0;
-    move(screenLeft + qRound(static_cast<double>(leftTwips) / kTwipsPerPixel), y());
+    if (where == nullptr)
+        return;
+    // The place asked for, as far as the whole window stays on the screen.
+    const QRect area = where->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    const int left =
+        where->geometry().left() + qRound(static_cast<double>(leftTwips) / kTwipsPerPixel);
+    move(std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+         std::clamp(y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
 }
 
 void FileSelectionWindow::fillDrives() {
@@ -504,6 +522,10 @@ void FileSelectionWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fillDirectoryList();
     fillFileList();
+    // Ready for typing: the new file's name in an output chooser, the file list
+    // otherwise.
+    (modalLoop_ != nullptr ? static_cast<QWidget*>(newName_) : files_)
+        ->setFocus(Qt::OtherFocusReason);
 }
 
 void FileSelectionWindow::hideEvent(QHideEvent* event) {

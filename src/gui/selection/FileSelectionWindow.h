@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace velk {
 
+class EnterPressesButton;
+
 // The startup window that chooses the input file; shown modally again to choose
 // or name each output file.
 class FileSelectionWindow : public QWidget {
@@ -104,6 +106,7 @@ class FileSelectionWindow : public QWidget {
     QPushButton* create_ = nullptr;
     QPushButton* exit_ = nullptr;
     QPushButton* capture_ = nullptr;
+    EnterPressesButton* enterKey_ = nullptr;
     bool captureOffered_ = false;
 
     QString startDirectory_;

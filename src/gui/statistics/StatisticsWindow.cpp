@@ -13,6 +13,7 @@
 #include "batch/DataQuality.h"
 #include "batch/StatisticsFigures.h"
 #include "gui/common/Controls.h"
+#include "gui/common/EnterPressesButton.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/plots/PlotsWindow.h"
@@ -42,6 +43,21 @@ StatisticsWindow::StatisticsWindow(std::shared_ptr<const RunResult> result, QWid
     TightenRows(this);
     buildHelpDisplay();
     FillStatistics();
+    new EnterPressesButton(this, nullptr);
+}
+
+StatisticsWindow::~StatisticsWindow() {
+    for (QWidget* window : std::initializer_list<QWidget*>{plots_, quality_}) {
+        if (window != nullptr)
+            window->disconnect(this);
+    }
+}
+
+// The keys come back here when a window opened from here closes, whatever the
+// window manager makes of it, so that they never land in another window.
+void StatisticsWindow::takeKeysBack() {
+    if (isVisible())
+        activateWindow();
 }
 
 // The figures in the user's decimal separator, worked out again from the frozen
@@ -218,6 +234,7 @@ QLayout* StatisticsWindow::buildButtonColumn() {
     helpButton_ =
         MakeButton(kStatisticsForm, QStringLiteral("cmdHelp"), HelpButtonCaption(false), this);
     auto* column = new QVBoxLayout;
+    buttonColumn_ = column;
     for (QPushButton* button : {printButton_, closeButton_, helpButton_})
         column->addWidget(button);
     connect(printButton_, &QPushButton::clicked, this, [this] {
@@ -253,6 +270,8 @@ void StatisticsWindow::showPlots() {
         plots_ = new PlotsWindow(result_, this);
         plots_->setWindowFlag(Qt::Window);
         plots_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(plots_, &QObject::destroyed, this, &StatisticsWindow::takeKeysBack);
+        PlaceWindow(plots_, this, {ScreenRect(buttonColumn_)});
     }
     plots_->show();
     plots_->raise();
@@ -273,6 +292,12 @@ void StatisticsWindow::showQuality() {
         quality_->setAttribute(Qt::WA_DeleteOnClose);
         connect(quality_, &QualityWindow::correctionRequested, this,
                 &StatisticsWindow::correctionRequested);
+        connect(quality_, &QObject::destroyed, this, &StatisticsWindow::takeKeysBack);
+        QList<QRect> keepInView;
+        if (qualityKeepsInView_)
+            keepInView = qualityKeepsInView_();
+        keepInView.append(ScreenRect(buttonColumn_));
+        PlaceWindow(quality_, this, keepInView);
     }
     quality_->show();
     quality_->raise();

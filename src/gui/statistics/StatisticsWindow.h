@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "batch/DataQuality.h"
@@ -27,6 +30,7 @@ class StatisticsWindow : public QWidget {
   public:
     // With summaries in the result, the window can show the plots.
     explicit StatisticsWindow(std::shared_ptr<const RunResult> result, QWidget* parent = nullptr);
+    ~StatisticsWindow() override;
 
     const RunResult& result() const { return *result_; }
 
@@ -34,6 +38,11 @@ class StatisticsWindow : public QWidget {
     PlotsWindow* plotsWindow() const;
     // The data-quality window, while it is open.
     QualityWindow* qualityWindow() const;
+    // What the quality window leaves in view when it opens, besides this window's
+    // buttons: the controls its advice points to, on the screen.
+    void setQualityKeepsInView(std::function<QList<QRect>()> controls) {
+        qualityKeepsInView_ = std::move(controls);
+    }
 
   signals:
     // cmdClose was pressed: the window unloads itself and the processing window is shown.
@@ -67,10 +76,13 @@ class StatisticsWindow : public QWidget {
     void closeWindow();
     void showPlots();
     void showQuality();
+    void takeKeysBack();
 
     std::shared_ptr<const RunResult> result_;
     QPointer<PlotsWindow> plots_;
     QPointer<QualityWindow> quality_;
+    std::function<QList<QRect>()> qualityKeepsInView_;
+    QLayout* buttonColumn_ = nullptr;
     QPushButton* printButton_ = nullptr;
     QPushButton* plotsButton_ = nullptr;
     QPushButton* qualityButton_ = nullptr;

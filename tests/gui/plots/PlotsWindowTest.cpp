@@ -40,6 +40,7 @@
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/ProcessingRig.h"
+#include "support/QtWait.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -784,12 +785,12 @@ void AnalysisPlotsWidgetTest::defaultFitStartsAfterThePromptPeak() {
         QCOMPARE(from->placeholderText(), QStringLiteral("auto: %1").arg(batch.t0));
     };
     checkDefault();
-    QTest::qWait(0);  // the layouts take in the new words
+    test::DrainEvents();  // the layouts take in the new words
     const int narrowest = rig.window.minimumSizeHint().width();
 
     rig.refit(QStringLiteral("200"), QStringLiteral("40"));
     // The longer words wrap rather than widen the window.
-    QTest::qWait(0);
+    test::DrainEvents();
     QVERIFY2(rig.window.minimumSizeHint().width() <= narrowest,
              qPrintable(QString::number(rig.window.minimumSizeHint().width())));
     QVERIFY(rig.window.fit().ok());

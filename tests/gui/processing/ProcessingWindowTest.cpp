@@ -14,6 +14,7 @@
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/ProcessingRig.h"
+#include "support/QtWait.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -78,6 +79,9 @@ class ProcessingWidgetTest : public QObject {
     void leavingTheWindow_data();
     void leavingTheWindow();
     void reviewHidesTheWindowUntilItCloses();
+    void enterPressesTheFocusedOrDefaultButton_data();
+    void enterPressesTheFocusedOrDefaultButton();
+    void keyboardRunLeavesTheFocusOffExit();
 };
 
 void ProcessingWidgetTest::loadShowsOnlyTheStartControls() {
@@ -296,7 +300,7 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
 
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
     rig.press(QStringLiteral("cmdProcess"));
-    QTest::qWait(50);
+    test::DrainEvents();
 
     // One message, beside the form, naming the box and what was typed; no dialog.
     const QString message = rig.control<QLabel>(QStringLiteral("lblMessage"))->text();
@@ -370,7 +374,7 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     if (because.isEmpty()) {
         // Closing a chooser cancels quietly, like Cancel.
         QTRY_VERIFY(rig.answers.allAnswered());
-        QTest::qWait(50);
+        test::DrainEvents();
         QCOMPARE(rig.answers.messages(), QStringList{});
     } else {
         QTRY_VERIFY(rig.answers.allAnswered());
@@ -590,7 +594,7 @@ void ProcessingWidgetTest::exitDuringARunClosesTheFilesCompletely() {
     });
     rig.press(QStringLiteral("cmdProcess"));
     QTRY_COMPARE(exit.count(), 1);
-    QTest::qWait(50);
+    test::DrainEvents();
 
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);
@@ -658,6 +662,45 @@ void ProcessingWidgetTest::reviewHidesTheWindowUntilItCloses() {
     review->close();
     QTRY_VERIFY(rig.window.isVisible());
     QTRY_VERIFY(watched.isNull());
+}
+
+void ProcessingWidgetTest::enterPressesTheFocusedOrDefaultButton_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<bool>("reviews");
+    QTest::newRow("Review focused") << "cmdReview" << true;
+    QTest::newRow("Process focused") << "cmdProcess" << false;
+    QTest::newRow("a check box: Process, the default") << "chkStatistics" << false;
+    QTest::newRow("a limit box: Process, the default") << "txtDefaultGate" << false;
+}
+
+void ProcessingWidgetTest::enterPressesTheFocusedOrDefaultButton() {
+    QFETCH(QString, focused);
+    QFETCH(bool, reviews);
+    ProcessingRig rig(ExampleBytes());
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QWidget* control = rig.control(focused);
+    control->setFocus();
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    QTest::keyClick(control, Qt::Key_Return);
+    if (reviews) {
+        QVERIFY(ShownWindow<ReviewWindow>() != nullptr);
+        QVERIFY(!rig.window.isVisible());
+    } else {
+        QVERIFY(finished.count() > 0 || finished.wait(30000));
+    }
+}
+
+// Process pressed by Space is disabled for the run, which hands the focus on; once
+// the run ends it is back on Process, never on Exit.
+void ProcessingWidgetTest::keyboardRunLeavesTheFocusOffExit() {
+    ProcessingRig rig(ExampleBytes());
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QWidget* process = rig.control(QStringLiteral("cmdProcess"));
+    process->setFocus();
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    QTest::keyClick(process, Qt::Key_Space);
+    QVERIFY(finished.count() > 0 || finished.wait(30000));
+    QCOMPARE(rig.window.focusWidget(), process);
 }
 
 QTEST_MAIN(ProcessingWidgetTest)

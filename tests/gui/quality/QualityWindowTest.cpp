@@ -11,6 +11,7 @@
 #include "gui/quality/QualityWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/ProcessingRig.h"
+#include "support/QtWait.h"
 
 namespace velk {
 
@@ -69,6 +70,18 @@ void QualityWindowTest::findingsOfTheRunAreShown_data() {
     QTest::newRow("GPS without a fix for a while")
         << QStringList{"--events", "600", "--seed", "4", "--quirks=gps-unlocked"}
         << QStringList{"gps-unlocked"} << "see Quality";
+    QTest::newRow("gate too short for decays, coincidence written mid-run")
+        << QStringList{"--events",
+                       "600",
+                       "--seed",
+                       "4",
+                       "--gate",
+                       "400",
+                       "--quirks=coincidence-write"}
+        << QStringList{"short-gate", "setup-changed"} << "2 data-quality findings — see Quality";
+    QTest::newRow("dead channel, after-pulses")
+        << QStringList{"--events", "600", "--seed", "5", "--quirks=dead-channel,after-pulses"}
+        << QStringList{"dead-channel", "after-pulses"} << "see Quality";
 }
 
 void QualityWindowTest::findingsOfTheRunAreShown() {
@@ -155,7 +168,7 @@ void QualityWindowTest::badGateIsToldBeforeAnyChooser() {
     rig.control<QLineEdit>(QStringLiteral("txtDefaultGate"))->setText("-40");
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
     rig.press(QStringLiteral("cmdProcess"));
-    QTest::qWait(50);
+    test::DrainEvents();
     QVERIFY2(rig.message().contains(QStringLiteral("-40")), qPrintable(rig.message()));
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QCOMPARE(finished.count(), 0);

@@ -20,6 +20,7 @@
 #include "gui/selection/FileSelectionWindow.h"
 #include "review/ReviewDisplay.h"
 #include "support/Logs.h"
+#include "support/QtWait.h"
 #include "support/WidgetTestSupport.h"
 
 using namespace velk;
@@ -143,6 +144,26 @@ class DataReviewTest : public QObject {
         QCOMPARE(text("Record_1"), QStringLiteral("       1 : H1"));
     }
 
+    // Esc closes the window, from a box or a button alike, and says so once.
+    void escapeClosesTheWindow_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("path box") << QStringLiteral("txtFilPath");
+        QTest::newRow("Next Event") << QStringLiteral("cmdNextEvent");
+    }
+
+    void escapeClosesTheWindow() {
+        QFETCH(QString, focused);
+        open("H1\r\nCD\r\n");
+        review_->setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(QTest::qWaitForWindowExposed(review_.get()));
+        QSignalSpy closed(review_.get(), &ReviewWindow::closed);
+        auto* control = review_->findChild<QWidget*>(focused);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Escape);
+        QVERIFY(review_->isHidden());
+        QCOMPARE(closed.count(), 1);
+    }
+
     // The window through the reference run of the review: after every command each
     // box shows the reference's text, and there is no other box. L closes the window
     // and opens it again.
@@ -248,7 +269,7 @@ class DataReviewTest : public QObject {
         review_->close();
         QVERIFY(!review_->commandRunning());
         const std::int64_t linesRead = review_->session().state().RecordsRead;
-        QTest::qWait(20);
+        test::DrainEvents();
         QCOMPARE(review_->session().state().RecordsRead, linesRead);
         QCOMPARE(closed.count(), 1);
     }

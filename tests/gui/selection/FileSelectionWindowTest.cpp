@@ -21,6 +21,7 @@ using namespace velk;
 using Result = FileSelectionWindow::ChooseResult;
 
 Q_DECLARE_METATYPE(Qt::FocusReason)
+Q_DECLARE_METATYPE(FileSelectionWindow::ChooseResult)
 
 namespace {
 
@@ -86,6 +87,8 @@ class SelectFileTest : public QObject {
     void clickingExistingFileInOutputMode();
     void closingThroughFrameMakesNoChoice();
     void exitInOutputMode();
+    void chooserByKeyboard_data();
+    void chooserByKeyboard();
 
   private:
     template <typename T>
@@ -464,6 +467,38 @@ void SelectFileTest::exitInOutputMode() {
     QCOMPARE(result, Result::Exit);
     QCOMPARE(exit.count(), 0);
     QCOMPARE(window_->selectedPath(), before);
+}
+
+void SelectFileTest::chooserByKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Result>("expected");
+    QTest::newRow("Enter creates") << int(Qt::Key_Return) << Result::Chosen;
+    QTest::newRow("keypad Enter creates") << int(Qt::Key_Enter) << Result::Chosen;
+    QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << Result::Closed;
+}
+
+// Each chooser of a run, the second one too, opens ready for the name; the keys do
+// the rest.
+void SelectFileTest::chooserByKeyboard() {
+    QFETCH(int, key);
+    QFETCH(Result, expected);
+    const std::string before = window_->selectedPath();
+    for (const QString& name : {QStringLiteral("events"), QStringLiteral("lifetimes")}) {
+        QWidget* focused = nullptr;
+        const Result result = chooseOutput([&] {
+            if (!QTest::qWaitForWindowActive(window_.get()))
+                return;
+            focused = window_->focusWidget();
+            if (focused == nullptr)
+                return;  // left to the test's own close
+            QTest::keyClicks(focused, name);
+            QTest::keyClick(focused, static_cast<Qt::Key>(key));
+        });
+        QCOMPARE(focused, control<QLineEdit>("txtNewFileName"));
+        QCOMPARE(result, expected);
+        const std::string chosen = Native(path(name + QStringLiteral(".txt")));
+        QCOMPARE(window_->selectedPath(), expected == Result::Chosen ? chosen : before);
+    }
 }
 
 QTEST_MAIN(SelectFileTest)

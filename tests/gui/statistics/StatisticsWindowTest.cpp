@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 #include "batch/BatchRun.h"
 #include "batch/RunResult.h"
@@ -89,6 +90,7 @@ class FileStatsWidgetTest : public QObject {
     void helpTogglesAndLeavesButtonsFree();
     void closing_data();
     void closing();
+    void tabGoesFromButtonToButton();
 
   private:
     StatisticsWindow* open(const AnalysisState& state) {
@@ -442,6 +444,33 @@ void FileStatsWidgetTest::closing() {
         window_->close();
     QCOMPARE(closed.count(), emitted);
     QTRY_VERIFY(window_.isNull());  // unloaded
+}
+
+// Tab runs through the buttons alone, every one of them, and back to the first;
+// a figure is still selected with the mouse.
+void FileStatsWidgetTest::tabGoesFromButtonToButton() {
+    StatisticsWindow* window = open(run_);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QStringList visited;
+    for (int tab = 0; tab < 12; ++tab) {
+        QWidget* focused = window->focusWidget();
+        QVERIFY(focused != nullptr);
+        if (visited.contains(focused->objectName()))
+            break;
+        visited.append(focused->objectName());
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QStringList buttons;
+    for (const QPushButton* button : window->findChildren<QPushButton*>())
+        buttons.append(button->objectName());
+    std::sort(visited.begin(), visited.end());
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(visited, buttons);
+
+    QLineEdit* figure = box(QStringLiteral("txtLine_0"));
+    QTest::mouseDClick(figure, Qt::LeftButton);
+    QCOMPARE(window->focusWidget(), figure);
+    QVERIFY(figure->hasSelectedText());
 }
 
 QTEST_MAIN(FileStatsWidgetTest)

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs a window test on a 1366x768 X screen (Xvfb) under a real window manager
+# (openbox), where windows get frames and title bars and a window manager places
+# them, which the offscreen platform does not do. Exits 77, which ctest counts as
+# skipped, when Xvfb, openbox or xprop is not installed (tools/install-deps.sh).
+#   tools/placement-check.sh build/tests/gui/velk_windows_on_screen_tests [test options]
+set -euo pipefail
+program=$1
+shift
+for tool in Xvfb openbox xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# Waits up to 20 s for a condition, checking it ten times a second.
+wait_for() {
+  for _ in $(seq 200); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for: $*" >&2
+  return 1
+}
+window_manager_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# Xvfb picks a display number nobody uses and tells it.
+display_file=$(mktemp)
+Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp >"$display_file" 2>/dev/null &
+pids+=($!)
+wait_for test -s "$display_file"
+export DISPLAY=":$(head -n 1 "$display_file")"
+rm -f "$display_file"
+wait_for xprop -root
+log=$(mktemp)
+openbox --sm-disable >"$log" 2>&1 &
+pids+=($!)
+if ! wait_for window_manager_running; then
+  cat "$log" >&2
+  exit 1
+fi
+rm -f "$log"
+
+QT_QPA_PLATFORM=xcb "$program" "$@"
