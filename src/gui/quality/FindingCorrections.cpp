@@ -17,6 +17,7 @@ constexpr std::array kFindingCorrections{
     FindingCorrection{"gps-unlocked", Remedy::AcceptUnlockedGps},
     FindingCorrection{"time-backwards", Remedy::FixTime},
     FindingCorrection{"date-rollover", Remedy::FixTime},
+    FindingCorrection{"missed-pps", Remedy::FixTime},
 };
 
 }  // namespace

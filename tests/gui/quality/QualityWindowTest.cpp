@@ -212,6 +212,9 @@ void QualityWindowTest::applyAndProcessAgain_data() {
     QTest::newRow("1PPS count before the time string")
         << QStringList{"--events", "600", "--seed", "4", "--quirks=pps-glitch"} << "time-backwards"
         << "chkFixTime" << true;
+    QTest::newRow("a missed 1PPS update")
+        << QStringList{"--events", "600", "--seed", "4", "--quirks=missed-pps"} << "missed-pps"
+        << "chkFixTime" << true;
 }
 
 // The finding's button ticks its correction and runs the same log into the same
@@ -235,6 +238,11 @@ void QualityWindowTest::applyAndProcessAgain() {
     QualityWindow* quality = statistics->qualityWindow();
     const QStringList codes = Codes(quality);
     QVERIFY2(codes.contains(code), qPrintable(codes.join(',')));
+    // Every finding whose advice names a correction is in the table of corrections.
+    for (const QualityFinding& finding : rig.result().findings) {
+        if (finding.remedy != Remedy::None)
+            QVERIFY2(CorrectionFor(finding.code) == finding.remedy, finding.code.c_str());
+    }
     // Only a finding that a correction mends has the button.
     for (int row = 0; row < codes.size(); ++row) {
         const bool mendable = CorrectionFor(codes[row].toStdString()) != Remedy::None;
