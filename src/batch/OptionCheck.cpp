@@ -33,6 +33,13 @@ OptionRefusal GateRefusal(std::string_view text, const OptionWords& words) {
                  "a whole number of ns from 1 to " + std::to_string(kMaxDefaultGateNs), text);
 }
 
+// The range worth offering: no two triggers of one event lie further apart than the
+// widest gate window. Wider values are still taken, as the engine always has.
+std::string LifetimeLimitRange() {
+    return "a whole number of ns, as a rule from 0 to " + std::to_string(kMaxDefaultGateNs) +
+           " (the widest gate window)";
+}
+
 bool GateInRange(std::int32_t ns) {
     return ns >= 1 && ns <= kMaxDefaultGateNs;
 }
@@ -115,7 +122,7 @@ std::optional<OptionRefusal> ReadLifetimeLimit(BatchOption limit, std::string_vi
                                                const OptionWords& words, std::int32_t& into) {
     const auto ns = ParseLimit(text);
     if (!ns)
-        return Needs(limit, words, "a whole number of ns that fits 32 bits", text);
+        return Needs(limit, words, LifetimeLimitRange(), text);
     into = *ns;
     return std::nullopt;
 }

@@ -51,6 +51,8 @@ CaptureSession::CaptureSession(QObject* parent)
     connect(&port_, &QSerialPort::readyRead, this, &CaptureSession::readPort);
     connect(&port_, &QSerialPort::errorOccurred, this, &CaptureSession::onPortError);
     connect(&syncTimer_, &QTimer::timeout, this, &CaptureSession::syncLog);
+    silenceTimer_.setSingleShot(true);
+    connect(&silenceTimer_, &QTimer::timeout, this, &CaptureSession::reportSilence);
     connect(&reconnectTimer_, &QTimer::timeout, this, &CaptureSession::tryReopen);
     commandTimer_.setSingleShot(true);
     connect(&commandTimer_, &QTimer::timeout, this, &CaptureSession::sendNextCommand);
@@ -81,6 +83,7 @@ bool CaptureSession::start(const CaptureOptions& options) {
     // The file first: opening a port can reset a board, which is not done for a
     // capture that cannot be kept.
     const bool existed = QFileInfo::exists(options.logPath);
+    logExisted_ = existed;
     if (!log_.open(options.logPath, options.append)) {
         error_ = log_.errorString();
         return false;
@@ -94,9 +97,12 @@ bool CaptureSession::start(const CaptureOptions& options) {
         return false;
     }
     logPath_ = log_.path();
+    if (options.append && existed)
+        readSetupOfEarlierLog();
     nextMidnight_ = NextUtcMidnight(utcClock_());
     sinceSync_.start();
     syncTimer_.start(options.syncInterval);
+    restartSilenceTimer();
     setState(State::Recording);
     emit logFileChanged(logPath_);
     emit statusMessage(tr("Recording %1 into %2.").arg(options.serial.portName, logPath_));
@@ -130,6 +136,7 @@ void CaptureSession::record(const QByteArray& bytes) {
         return;
     }
     bytesRecorded_ += bytes.size();
+    restartSilenceTimer();
     syncWhenDue();
     if (state_ != State::Recording)
         return;
@@ -300,11 +307,64 @@ void CaptureSession::stop() {
         return;
     }
     setState(State::Stopped);
+    if (options_.removeEmptyLog && bytesRecorded_ == 0 && !logExisted_) {
+        removeEmptyLogMadeHere();
+        return;
+    }
     emit statusMessage(tr("Stopped: %1 bytes in %2.").arg(bytesRecorded_).arg(logPath_));
+}
+
+// A capture that received nothing leaves no empty file of its own making behind;
+// a file that was there before is never removed.
+void CaptureSession::removeEmptyLogMadeHere() {
+    if (QFileInfo(logPath_).size() == 0 && QFile::remove(logPath_)) {
+        emit statusMessage(
+            tr("Stopped: nothing was received, so the empty file %1 was removed.").arg(logPath_));
+        return;
+    }
+    emit statusMessage(tr("Stopped: %1 bytes in %2.").arg(bytesRecorded_).arg(logPath_));
+}
+
+// The lines added to a log are read under the setup its earlier lines set (the
+// gate above all), so that the live figures tell no fault that the log has not.
+void CaptureSession::readSetupOfEarlierLog() {
+    QFile earlier(logPath_);
+    if (!earlier.open(QIODevice::ReadOnly))
+        return;
+    LiveFigures pass;
+    constexpr qint64 kPiece = 1 << 20;
+    while (!earlier.atEnd()) {
+        const QByteArray piece = earlier.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        pass.feed(View(piece));
+    }
+    pass.finish();
+    figures_->startWithSetup(pass.state().Setup);
+}
+
+void CaptureSession::restartSilenceTimer() {
+    if (options_.silenceWarning.count() > 0)
+        silenceTimer_.start(options_.silenceWarning);
+}
+
+// A port without a board looks just like a quiet board: after a while without a
+// byte, the user is told what to check.
+void CaptureSession::reportSilence() {
+    if (state_ != State::Recording)
+        return;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(options_.silenceWarning).count();
+    emit statusMessage(
+        tr("No data from %1 for %2 s: is the board on this port, powered, and at %3 baud?")
+            .arg(options_.serial.portName)
+            .arg(seconds)
+            .arg(options_.serial.baudRate));
 }
 
 void CaptureSession::stopTimers() {
     syncTimer_.stop();
+    silenceTimer_.stop();
     reconnectTimer_.stop();
     commandTimer_.stop();
 }

@@ -38,6 +38,10 @@ struct CaptureOptions {
     std::chrono::milliseconds syncInterval{1000};
     std::chrono::milliseconds reconnectInterval{250};  // how often a lost port is tried
     std::chrono::milliseconds commandGap{200};         // between two commands sent
+    // How long the port may stay silent before the session says so; 0 never.
+    std::chrono::milliseconds silenceWarning{0};
+    // A log that this capture made and that received nothing is removed at the stop.
+    bool removeEmptyLog = false;
 };
 
 // Records a board's serial output into a log file, byte for byte, and runs the
@@ -111,6 +115,10 @@ class CaptureSession : public QObject {
     void syncLog();
     void syncWhenDue();
     void stopTimers();
+    void reportSilence();
+    void readSetupOfEarlierLog();
+    void restartSilenceTimer();
+    void removeEmptyLogMadeHere();
     void fail(const QString& message);
     void setState(State state);
 
@@ -131,6 +139,8 @@ class CaptureSession : public QObject {
     std::function<QDateTime()> utcClock_;
     QStringList commands_;
     QTimer syncTimer_;
+    QTimer silenceTimer_;
+    bool logExisted_ = false;  // before this capture opened it
     QTimer reconnectTimer_;
     QTimer commandTimer_;
     QElapsedTimer sinceSync_;

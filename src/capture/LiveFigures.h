@@ -58,6 +58,10 @@ class LiveFigures {
     LiveFigures(const LiveFigures&) = delete;
     LiveFigures& operator=(const LiveFigures&) = delete;
 
+    // Before the first feed: the board's setup that the earlier part of an appended
+    // log set, under which the new lines are read.
+    void startWithSetup(const DaqSetup& setup) { state_.Setup = setup; }
+
     // Takes bytes exactly as received, in any pieces.
     void feed(std::string_view bytes, Clock::time_point now = Clock::now());
     // The capture has ended: steps the rest, the last line as a batch pass does.

@@ -61,11 +61,6 @@ bool WindowFlow::start(const QString& argument) {
 }
 
 bool WindowFlow::openInput(const std::string& path) {
-    if (processing_) {
-        processing_->show();
-        processing_->raise();
-        return true;
-    }
     auto window = std::make_unique<ProcessingWindow>(*selectFile_);
     if (!window->load(path)) {
         // Back to the selection window, which is shown before the message so that the
@@ -79,6 +74,9 @@ bool WindowFlow::openInput(const std::string& path) {
         return false;
     }
     connect(window.get(), &ProcessingWindow::exitRequested, this, &WindowFlow::endProgram);
+    connect(window.get(), &ProcessingWindow::anotherLogRequested, this,
+            &WindowFlow::backToSelection);
+    retireProcessing();
     processing_ = std::move(window);
     PlaceWindow(processing_.get(), selectFile_.get());
     processing_->show();
@@ -99,6 +97,29 @@ void WindowFlow::openCapture() {
     capture_->show();
     capture_->raise();
 #endif
+}
+
+// The selection window again, in the folder of the log just left, and the
+// processing window of that log gone with its files and windows.
+void WindowFlow::backToSelection() {
+    if (processing_) {
+        const QFileInfo log(QString::fromStdString(processing_->inputPath()));
+        selectFile_->setDirectory(log.absolutePath());
+    }
+    selectFile_->enterInputMode();
+    selectFile_->show();
+    selectFile_->raise();
+    selectFile_->activateWindow();
+    retireProcessing();
+}
+
+// Deleted later: the window may be in the middle of its own handler.
+void WindowFlow::retireProcessing() {
+    if (!processing_)
+        return;
+    processing_->disconnect(this);
+    processing_->hide();
+    processing_.release()->deleteLater();
 }
 
 void WindowFlow::processCapturedLog(const QString& path) {

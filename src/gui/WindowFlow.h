@@ -10,8 +10,9 @@ class ProcessingWindow;
 class FileSelectionWindow;
 
 // The program's windows and the way between them: the selection window at
-// start, the processing window once an input file is chosen, and the end of the
-// program from Exit in either, or from closing the last window shown.
+// start, the processing window once an input file is chosen, back to the
+// selection window for another log, and the end of the program from Exit in
+// either, or from closing the last window shown.
 class WindowFlow : public QObject {
     Q_OBJECT
   public:
@@ -24,8 +25,9 @@ class WindowFlow : public QObject {
     // starts; a file is selected too, as if it were clicked in that folder.
     // False, with a line on stderr, when the argument names nothing readable.
     bool start(const QString& argument);
-    // Opens `path` in the processing window; on a file that cannot be read, says
-    // why and goes back to the selection window.
+    // Opens `path` in a new processing window, which takes the place of any
+    // earlier one; on a file that cannot be read, says why and goes back to the
+    // selection window.
     bool openInput(const std::string& path);
     // Shows the capture window in place of the selection window; the selection
     // window comes back when it is closed, the processing window opens on the log
@@ -47,6 +49,8 @@ class WindowFlow : public QObject {
 
   private:
     void processCapturedLog(const QString& path);
+    void backToSelection();
+    void retireProcessing();
     void endIfNoWindowShown();
     void endProgram();
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <QFileInfo>
 #include <QTimeZone>
 #include <future>
@@ -204,6 +207,90 @@ TEST_F(CaptureTest, AnExistingLogIsRefusedBeforeThePortIsOpened) {
     playAndRecord("DG\r\n");
     session_.stop();
     EXPECT_EQ(captured(), "earlier run\r\nDG\r\n");
+}
+
+// A port with no board on it looks like a quiet board; the session says what to check.
+TEST_F(CaptureTest, ASilentPortIsToldAfterAWhile) {
+    CaptureOptions o = options();
+    o.silenceWarning = 50ms;
+    QStringList said;
+    QObject::connect(&session_, &CaptureSession::statusMessage,
+                     [&](const QString& text) { said << text; });
+    ASSERT_TRUE(session_.start(o));
+    const QString warning = QStringLiteral("No data from %1 for ").arg(o.serial.portName);
+    EXPECT_TRUE(WaitFor([&] { return said.last().startsWith(warning); }, 10s));
+    EXPECT_TRUE(said.last().endsWith(
+        QStringLiteral("s: is the board on this port, powered, and at 115200 baud?")))
+        << said.last().toStdString();
+    session_.stop();
+}
+
+struct EmptyCaptureCase {
+    std::string name;
+    bool removeEmpty;   // the option asked for
+    bool existed;       // the file was there before the capture
+    std::string bytes;  // what the board sends
+    bool fileRemains;
+
+    friend void PrintTo(const EmptyCaptureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EmptyCapture : public CaptureTest, public ::testing::WithParamInterface<EmptyCaptureCase> {};
+
+// A capture that received nothing leaves no empty file of its own making; a file
+// that was there before stays, empty or not.
+TEST_P(EmptyCapture, LeavesOnlyFilesWorthKeeping) {
+    const EmptyCaptureCase& c = GetParam();
+    if (c.existed)
+        test::WriteFile(logPath(), "");
+    CaptureOptions o = options();
+    o.append = c.existed;
+    o.removeEmptyLog = c.removeEmpty;
+    ASSERT_TRUE(session_.start(o));
+    if (!c.bytes.empty())
+        playAndRecord(c.bytes);
+    session_.stop();
+    EXPECT_EQ(std::filesystem::exists(logPath()), c.fileRemains);
+    if (c.fileRemains) {
+        EXPECT_EQ(captured(), c.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, EmptyCapture,
+    ::testing::Values(EmptyCaptureCase{"NewFileNothingReceived", true, false, "", false},
+                      EmptyCaptureCase{"NewFileWithALine", true, false, "DG\r\n", true},
+                      EmptyCaptureCase{"EmptyFileThatWasThere", true, true, "", true},
+                      EmptyCaptureCase{"NotAskedFor", false, false, "", true}),
+    [](const auto& info) { return info.param.name; });
+
+// Appended lines are read under the setup of the log's earlier lines: a gate set
+// there is no "no-gate" here, and the figures are those of the whole log's setup.
+TEST_F(CaptureTest, AppendedLinesAreReadUnderTheEarlierSetup) {
+    const std::string log = Golden("sample-crlf");
+    // The first data line: eight hex digits of the clock, then a space.
+    std::size_t firstData = 0;
+    while (firstData < log.size() &&
+           !(log.size() > firstData + 8 && log[firstData + 8] == ' ' &&
+             std::all_of(log.begin() + static_cast<std::ptrdiff_t>(firstData),
+                         log.begin() + static_cast<std::ptrdiff_t>(firstData + 8),
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })))
+        firstData = log.find('\n', firstData) + 1;
+    ASSERT_GT(firstData, 0u);
+    ASSERT_LT(firstData, log.size());
+    test::WriteFile(logPath(), log.substr(0, firstData));
+    CaptureOptions o = options();
+    o.append = true;
+    ASSERT_TRUE(session_.start(o));
+    playAndRecord(log.substr(firstData));
+    session_.stop();
+    ASSERT_EQ(captured(), log);
+    const AnalysisState whole = BatchOverFile(logPath());
+    ASSERT_GT(whole.Setup.GateWindow, 0);
+    const AnalysisState& live = session_.figures().state();
+    EXPECT_EQ(live.Setup.GateWindow, whole.Setup.GateWindow);
+    EXPECT_EQ(live.Quality.NoGate.Count, 0);
+    EXPECT_EQ(live.Counters.EventsTotal, whole.Counters.EventsTotal);
 }
 
 TEST_F(CaptureTest, APortThatCannotBeOpenedLeavesNoFileBehind) {

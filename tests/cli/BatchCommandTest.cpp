@@ -44,7 +44,7 @@ const std::vector<UsageCase> kUsageCases{
     {"EmptyInputName", {""}, "input file name is empty"},
     {"MissingValue", {"a", "--min"}, "--min needs a value"},
     {"LetterLimit", {"a", "--max", "abc"}, "\"abc\""},
-    {"LimitBeyond32Bits", {"a", "--min", "99999999999"}, "32 bits"},
+    {"LimitBeyond32Bits", {"a", "--min", "99999999999"}, "from 0 to 32767"},
     {"ZeroBins", {"a", "--bins", "0"}, "1 to 100000"},
     {"TooManyBins", {"a", "--bins", "100001"}, "1 to 100000"},
     {"WordBins", {"a", "--bins", "ten"}, "\"ten\""},

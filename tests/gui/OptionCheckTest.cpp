@@ -155,6 +155,7 @@ void OptionCheckTest::takenAsVelkBatchTakesThem() {
     ProcessingRig rig(ReadBytes(ExampleLog()));
     QVERIFY(rig.loaded);
     rig.control<QLineEdit>(BoxOf(option))->setText(text);
+    rig.tick(QStringLiteral("chkStatistics"), true);  // a run with results: no hint either
     QVERIFY(rig.processToEnd());
     QVERIFY(rig.lastRunSucceeded);
     QCOMPARE(rig.message(), QString());

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +86,9 @@ class WindowFlowTest : public QObject {
     void commandLineArgumentSelects();
     void programEnds_data();
     void programEnds();
+    void anotherLogWithoutARestart_data();
+    void anotherLogWithoutARestart();
+    void logOpenedOverAnOpenOneIsShown();
 };
 
 void WindowFlowTest::userRunsTheExampleWithEveryOption() {
@@ -99,6 +103,7 @@ void WindowFlowTest::userRunsTheExampleWithEveryOption() {
 
     UserAnswers answers(program.flow.selectFile());
     answers.answerChooser(kEventsPrompt, PickFile(out.path(), "old-events.txt"));
+    answers.answerQuestion(QMessageBox::Yes);  // replace the earlier events file
     answers.answerChooser(kLifetimesPrompt, TypeNewName(out.path(), "lifetimes"));
     for (const char* name : {"chkStatistics", "chkEvent", "chkLifetime"})
         Tick(program.box(name));
@@ -283,7 +288,6 @@ void WindowFlowTest::programEnds_data() {
     QTest::newRow("Exit in the selection window") << "selection exit";
     QTest::newRow("selection window closed at start") << "selection close";
     QTest::newRow("Exit in the processing window") << "processing exit";
-    QTest::newRow("processing window closed through its frame") << "processing close";
     QTest::newRow("Exit in the chooser") << "chooser exit";
 }
 
@@ -299,8 +303,6 @@ void WindowFlowTest::programEnds() {
         ProcessingWindow* processing = program.flow.processing();
         if (how == "processing exit")
             Click(processing, QStringLiteral("cmdExit"));
-        else if (how == "processing close")
-            processing->close();
         UserAnswers answers(program.flow.selectFile());
         if (how == "chooser exit") {
             answers.answerChooser(kEventsPrompt, PressChooserExit());
@@ -311,6 +313,69 @@ void WindowFlowTest::programEnds() {
         QVERIFY(!program.flow.processing()->inputOpen());  // the input file is closed
     }
     QTRY_COMPARE(program.ended.count(), 1);
+}
+
+void WindowFlowTest::anotherLogWithoutARestart_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Open Another Log") << "button";
+    QTest::newRow("processing window closed through its frame") << "close";
+}
+
+// The next log from the same folder, whatever folder the outputs went to; the
+// log left behind is closed with its windows.
+void WindowFlowTest::anotherLogWithoutARestart() {
+    QFETCH(QString, how);
+    QTemporaryDir out;
+    Program program;
+    QVERIFY(program.pickExample());
+    QPointer<ProcessingWindow> first = program.flow.processing();
+    UserAnswers answers(program.flow.selectFile());
+    answers.answerChooser(kEventsPrompt, TypeNewName(out.path(), "events"));
+    Tick(program.box("chkStatistics"));
+    Tick(program.box("chkEvent"));
+    QVERIFY(program.processToEnd());
+    QPointer<StatisticsWindow> statistics = first->statisticsWindow();
+    QVERIFY(statistics != nullptr);
+
+    if (how == "button")
+        Click(first, QStringLiteral("cmdOpenAnother"));
+    else
+        QVERIFY(first->close());
+    QVERIFY(program.flow.selectFile().isVisible());
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(statistics.isNull());
+    QCOMPARE(program.flow.selectFile().directory(), QFileInfo(program.input).absolutePath());
+    QCOMPARE(Control<QLabel>(&program.flow.selectFile(), QStringLiteral("Label1"))->text(),
+             QStringLiteral("Choose an Input File"));
+    QVERIFY(!Control<QPushButton>(&program.flow.selectFile(), QStringLiteral("cmdCreate"))
+                 ->isVisible());
+    QVERIFY(!program.flow.selectFile().isModal());
+    QTest::qWait(20);  // a queued end of the program would come now
+    QCOMPARE(program.ended.count(), 0);
+
+    QVERIFY(program.pickExample());
+    QVERIFY(program.flow.processing() != nullptr);
+    QCOMPARE(Control<QLineEdit>(program.flow.processing(), "txtInputFile")->text(), program.input);
+    QVERIFY(program.processToEnd());
+    Click(program.flow.processing(), QStringLiteral("cmdExit"));
+    QTRY_COMPARE(program.ended.count(), 1);
+}
+
+// A log handed over while a processing window is open (a capture's "Process this
+// log") is opened, not dropped for the one on show.
+void WindowFlowTest::logOpenedOverAnOpenOneIsShown() {
+    QTemporaryDir dir;
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    QVERIFY(QFile::copy(ExampleLog(), second));
+    Program program;
+    QVERIFY(program.pickExample());
+    QPointer<ProcessingWindow> first = program.flow.processing();
+    QVERIFY(program.flow.openInput(second.toStdString()));
+    QVERIFY(program.flow.processing() != nullptr);
+    QVERIFY(program.flow.processing()->isVisible());
+    QCOMPARE(Control<QLineEdit>(program.flow.processing(), "txtInputFile")->text(), second);
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(program.ended.count(), 0);
 }
 
 QTEST_MAIN(WindowFlowTest)

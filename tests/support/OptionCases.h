@@ -34,7 +34,8 @@ inline std::string RefusalIn(const OptionCase& c, const OptionWords& words) {
 }
 
 inline const char* const kGateRange = "{name} needs a whole number of ns from 1 to 32767, not ";
-inline const char* const kLimitRange = "{name} needs a whole number of ns that fits 32 bits, not ";
+inline const char* const kLimitRange =
+    "{name} needs a whole number of ns, as a rule from 0 to 32767 (the widest gate window), not ";
 inline const char* const kBinsRange = "{name} needs a whole number from 1 to 100000, not ";
 inline const char* const kFitStart = "{name} needs a whole number of ns, not ";
 inline const char* const kClockRange =

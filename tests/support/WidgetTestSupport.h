@@ -220,7 +220,13 @@ class UserAnswers : public QObject {
         answers_.append({prompt, std::move(answer)});
     }
 
+    // Each question (a box with Yes and No) gets the next of these answers, in
+    // order; No once they are used up.
+    void answerQuestion(QMessageBox::StandardButton answer) { questionAnswers_.append(answer); }
+
     const QStringList& messages() const { return messages_; }
+    // The text of every question asked, answered as above.
+    const QStringList& questions() const { return questions_; }
     // Prompts of choosers that were shown although no answer was waiting.
     const QStringList& unexpectedChoosers() const { return unexpected_; }
     bool allAnswered() const { return answers_.isEmpty(); }
@@ -228,7 +234,7 @@ class UserAnswers : public QObject {
   private:
     void look() {
         closeMessageBoxes();
-        if (!chooserWaiting())
+        if (answering_ || !chooserWaiting())
             return;
         const QString prompt = Control<QLabel>(&chooser_, QStringLiteral("Label1"))->text();
         if (answers_.isEmpty() || answers_.first().first != prompt) {
@@ -236,8 +242,14 @@ class UserAnswers : public QObject {
             chooser_.close();
             return;
         }
+        // From a timer of its own: the answer may open a question, whose nested loop
+        // this timer must be free to answer.
         const ChooserAnswer answer = answers_.takeFirst().second;
-        answer(chooser_);
+        answering_ = true;
+        QTimer::singleShot(0, this, [this, answer] {
+            answer(chooser_);
+            answering_ = false;
+        });
     }
 
     // Shown modally in output mode, where the create button is on show.
@@ -252,6 +264,10 @@ class UserAnswers : public QObject {
             auto* box = qobject_cast<QMessageBox*>(window);
             if (box == nullptr || !box->isVisible())
                 continue;
+            if (box->button(QMessageBox::Yes) != nullptr) {
+                answer(box);
+                continue;
+            }
             messages_ << box->text();
             QAbstractButton* ok = box->button(QMessageBox::Ok);
             if (ok != nullptr)
@@ -261,10 +277,20 @@ class UserAnswers : public QObject {
         }
     }
 
+    void answer(QMessageBox* box) {
+        questions_ << box->text();
+        const QMessageBox::StandardButton answer =
+            questionAnswers_.isEmpty() ? QMessageBox::No : questionAnswers_.takeFirst();
+        box->button(answer)->click();
+    }
+
     FileSelectionWindow& chooser_;
     QTimer timer_;
     QList<std::pair<QString, ChooserAnswer>> answers_;
+    QList<QMessageBox::StandardButton> questionAnswers_;
+    QStringList questions_;
     QStringList messages_;
+    bool answering_ = false;
     QStringList unexpected_;
 };
 

@@ -316,6 +316,9 @@ void CaptureWindow::startClicked() {
     options.serial.portName = port;
     options.serial.baudRate = baud;
     options.logPath = path;
+    options.silenceWarning = silenceWarning_;
+    // A capture that got nothing leaves no empty file to mistake for a log.
+    options.removeEmptyLog = true;
     if (QFileInfo::exists(path)) {
         if (!confirmAppend(path))
             return;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 #include "CommandHistory.h"
@@ -45,6 +46,8 @@ class CaptureWindow : public QWidget {
     // Where the port list comes from (the system's serial ports unless set);
     // the list is read again now.
     void setPortLister(PortLister lister);
+    // How long a silent port is recorded before the window says so (10 s unless set).
+    void setSilenceWarning(std::chrono::milliseconds after) { silenceWarning_ = after; }
     // Fills in the port box, as choosing or typing it does.
     void choosePort(const QString& name);
 
@@ -103,6 +106,7 @@ class CaptureWindow : public QWidget {
     QStringList pendingLines_;
     QString recordedLog_;
     bool nameEdited_ = false;
+    std::chrono::milliseconds silenceWarning_{10000};
 
     QTimer portTimer_;
     QTimer terminalTimer_;

@@ -286,6 +286,9 @@ constexpr ToolTipText kToolTips[] = {
      "Read."},
     {kProcessingForm, "cmdExit", -1, -1,
      "Exit: This closes all files and ends the entire program."},
+    {kProcessingForm, "cmdOpenAnother", -1, -1,
+     "Open Another Log: This closes this log and its windows and goes back to the file list, in "
+     "the log's folder, to choose the next one."},
     {kProcessingForm, "ProgressBar1", -1, -1,
      "Progress Bar:  This reports the progress of the file processing as a fraction of the input "
      "file that has been read."},

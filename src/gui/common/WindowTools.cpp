@@ -64,19 +64,41 @@ bool PrintOnDefaultPrinter(QWidget* window, const QPrinterInfo& info) {
     return false;
 }
 
+// A name typed without any ending gets ".pdf", so that the file written is the one
+// the checks below are about; a name with an ending is taken as typed.
+QString WithPdfSuffix(const QString& path) {
+    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".pdf") : path;
+}
+
+bool AgreedToReplace(QWidget* window, const QString& path) {
+    if (!QFileInfo::exists(path))
+        return true;
+    return QMessageBox::question(
+               window, kPrintCaption,
+               QStringLiteral("\"%1\" already exists. Do you want to replace it?").arg(path),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 void OfferPdfInstead(QWidget* window, const RunFiles& runFiles) {
     const auto answer = QMessageBox::question(
         window, kPrintCaption,
         QStringLiteral("No printer is set up. Save the window's image as a PDF file instead?"));
     if (answer != QMessageBox::Yes)
         return;
-    const QString path = QFileDialog::getSaveFileName(window, QStringLiteral("Save as PDF"),
-                                                      QString(), QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
+    // The dialog asks nothing itself: a file of the run is refused before anyone
+    // is asked whether to replace it.
+    const QString chosen = QFileDialog::getSaveFileName(window, QStringLiteral("Save as PDF"),
+                                                        QString(), QStringLiteral("PDF (*.pdf)"),
+                                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
         return;
-    QString error;
-    if (!SaveWindowAsPdf(window, path, &error, runFiles))
-        QMessageBox::warning(window, kPrintCaption, error);
+    const QString path = WithPdfSuffix(chosen);
+    QString error = RunFileConflict(path, runFiles);
+    if (error.isEmpty() && !AgreedToReplace(window, path))
+        return;
+    if (error.isEmpty() && SaveWindowAsPdf(window, path, &error, runFiles))
+        return;
+    QMessageBox::warning(window, kPrintCaption, error);
 }
 
 }  // namespace

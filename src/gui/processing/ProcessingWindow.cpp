@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,9 +18,11 @@
 #include "batch/PathCheck.h"
 #include "gui/common/Controls.h"
 #include "gui/common/EnterPressesButton.h"
+#include "gui/common/ExistingFile.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/common/WindowWords.h"
+#include "gui/quality/FindingCorrections.h"
 #include "gui/review/ReviewWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
@@ -220,8 +223,11 @@ QLayout* ProcessingWindow::buildButtonRow() {
     cmdProcess_ =
         MakeButton(kProcessingForm, QStringLiteral("cmdProcess"), QStringLiteral("Process"), this);
     cmdExit_ = MakeButton(kProcessingForm, QStringLiteral("cmdExit"), QStringLiteral("Exit"), this);
+    cmdOpenAnother_ = MakeButton(kProcessingForm, QStringLiteral("cmdOpenAnother"),
+                                 QStringLiteral("Open Another Log…"), this);
     connect(cmdProcess_, &QPushButton::clicked, this, &ProcessingWindow::processClicked);
     connect(cmdExit_, &QPushButton::clicked, this, &ProcessingWindow::endProgram);
+    connect(cmdOpenAnother_, &QPushButton::clicked, this, &ProcessingWindow::openAnotherLog);
     progressBar_ = new QProgressBar(this);
     SetControlName(progressBar_, QStringLiteral("ProgressBar1"));
     progressBar_->setRange(0, 100);
@@ -229,6 +235,7 @@ QLayout* ProcessingWindow::buildButtonRow() {
     progressBar_->setToolTip(ToolTip(kProcessingForm, progressBar_->objectName()));
     row->addWidget(cmdProcess_);
     row->addWidget(progressBar_, 1);
+    row->addWidget(cmdOpenAnother_);
     row->addWidget(cmdExit_);
     return row;
 }
@@ -344,7 +351,18 @@ void ProcessingWindow::processClicked() {
     }
     raise();
     activateWindow();
-    startRun(options);
+    if (startRun(options))
+        hintWhenNothingTicked();
+}
+
+// A run with no box ticked only counts the lines, which looks like nothing
+// happened; it still runs, as it always has, and says how to get more.
+void ProcessingWindow::hintWhenNothingTicked() {
+    if (chkStatistics_->isChecked() || chkEvent_->isChecked() || chkLifetime_->isChecked())
+        return;
+    lblMessage_->setText(
+        QStringLiteral("Nothing was ticked, so this run only counts the lines: tick Statistical "
+                       "Analysis, Event-Trigger Data or Lifetime Data, then Process again."));
 }
 
 // The boxes are read as velk-batch reads its options. The limits are read even
@@ -391,24 +409,31 @@ void ProcessingWindow::showOptionRefusal(const OptionRefusal& refusal) {
 
 ProcessingWindow::Choice ProcessingWindow::chooseOutputs(BatchOptions& options) {
     if (options.writeEvents) {
+        const auto refusal = [this](const std::string& path) {
+            return QString::fromStdString(OutputPathConflict(inputPath_, path, {}));
+        };
         const Choice choice = chooseOutput(QStringLiteral("Choose Event Output File"),
                                            QStringLiteral("Create New Event File"),
-                                           kEventsChooserLeft, options.eventsPath);
+                                           kEventsChooserLeft, refusal, options.eventsPath);
         if (choice != Choice::Chosen)
             return choice;
     }
     if (options.writeLifetimes) {
+        const std::string events = options.eventsPath;
+        const auto refusal = [this, events](const std::string& path) {
+            return QString::fromStdString(OutputPathConflict(inputPath_, events, path));
+        };
         return chooseOutput(QStringLiteral("Choose Lifetime Output File"),
                             QStringLiteral("Create New Lifetime File"), kLifetimesChooserLeft,
-                            options.lifetimesPath);
+                            refusal, options.lifetimesPath);
     }
     return Choice::Chosen;
 }
 
-ProcessingWindow::Choice ProcessingWindow::chooseOutput(const QString& prompt,
-                                                        const QString& createCaption, int leftTwips,
-                                                        std::string& path) {
-    switch (selectFile_.ChooseOutputFile(prompt, createCaption, leftTwips)) {
+ProcessingWindow::Choice ProcessingWindow::chooseOutput(
+    const QString& prompt, const QString& createCaption, int leftTwips,
+    const FileSelectionWindow::OutputRefusal& refusal, std::string& path) {
+    switch (selectFile_.ChooseOutputFile(prompt, createCaption, leftTwips, refusal)) {
         case FileSelectionWindow::ChooseResult::Exit:
             return Choice::Exit;
         case FileSelectionWindow::ChooseResult::Closed:
@@ -540,12 +565,68 @@ void ProcessingWindow::showStatistics() {
         statistics_ = new StatisticsWindow(lastResult_);
         statistics_->setAttribute(Qt::WA_DeleteOnClose);
         connect(statistics_, &StatisticsWindow::closeClicked, this, &ProcessingWindow::showAgain);
+        // Queued: the run deletes the window whose button asked for it.
+        connect(statistics_, &StatisticsWindow::correctionRequested, this,
+                &ProcessingWindow::applyCorrectionAndProcessAgain, Qt::QueuedConnection);
         statistics_->setQualityKeepsInView([this] { return QList<QRect>{correctionsRect()}; });
         PlaceClearOf(statistics_, cmdProcess_);
     }
     statistics_->show();
     statistics_->raise();
     statistics_->activateWindow();
+}
+
+bool ProcessingWindow::applyCorrectionAndProcessAgain(Remedy correction) {
+    if (isRunning() || ended_ || !lastResult_)
+        return false;
+    tickCorrection(correction);
+    lblMessage_->clear();
+    BatchOptions options;
+    options.writeEvents = lastResult_->options.writeEvents;
+    options.eventsPath = lastResult_->options.eventsPath;
+    options.writeLifetimes = lastResult_->options.writeLifetimes;
+    options.lifetimesPath = lastResult_->options.lifetimesPath;
+    if (!readOptions(options) || !agreedToReplaceOutputs(options))
+        return false;
+    raise();
+    activateWindow();
+    return startRun(options);
+}
+
+void ProcessingWindow::tickCorrection(Remedy correction) {
+    switch (correction) {
+        case Remedy::DefaultGate:
+            if (txtDefaultGate_->text().trimmed().isEmpty())
+                txtDefaultGate_->setText(QString::number(kSuggestedGateNs));
+            break;
+        case Remedy::AcceptUnlockedGps:
+            chkAcceptUnlockedGps_->setChecked(true);
+            break;
+        case Remedy::FixTime:
+            chkFixTime_->setChecked(true);
+            break;
+        case Remedy::None:
+            break;
+    }
+}
+
+// The outputs of the last run are someone's files too: they are replaced only
+// once the user has seen which ones and agreed.
+bool ProcessingWindow::agreedToReplaceOutputs(const BatchOptions& options) {
+    QStringList existing;
+    for (const auto& [written, path] : {std::pair{options.writeEvents, options.eventsPath},
+                                        std::pair{options.writeLifetimes, options.lifetimesPath}}) {
+        const QString file = QString::fromStdString(path);
+        if (written && QFileInfo::exists(file))
+            existing << ExistingFileText(file);
+    }
+    if (existing.isEmpty())
+        return true;
+    const QString question =
+        QStringLiteral("Process the log again with the correction, replacing:\n%1?")
+            .arg(existing.join(QLatin1Char('\n')));
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ProcessingWindow::reviewClicked() {
@@ -581,19 +662,31 @@ void ProcessingWindow::showAgain() {
 }
 
 void ProcessingWindow::endProgram() {
+    if (closeForGood())
+        emit exitRequested();
+}
+
+// Leaves this log; the program goes on with the next one.
+void ProcessingWindow::openAnotherLog() {
+    if (closeForGood())
+        emit anotherLogRequested();
+}
+
+// Closes every file, once; false when they were closed before.
+bool ProcessingWindow::closeForGood() {
     if (ended_)
-        return;
+        return false;
     ended_ = true;
     const bool interrupted = isRunning();
     closeFiles();
     // Files cut short must not pass for whole ones.
     if (interrupted)
         QMessageBox::information(this, windowTitle(), QString::fromStdString(lastResult_->message));
-    emit exitRequested();
+    return true;
 }
 
 void ProcessingWindow::closeEvent(QCloseEvent* event) {
-    endProgram();
+    openAnotherLog();
     event->accept();
 }
 

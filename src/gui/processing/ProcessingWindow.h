@@ -4,10 +4,12 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "batch/BatchSession.h"
+#include "batch/DataQuality.h"
 #include "batch/OptionCheck.h"
 #include "batch/RunResult.h"
 #include "engine/RecordReader.h"
@@ -47,6 +49,10 @@ class ProcessingWindow : public QWidget {
     // file or the other output, and an output that cannot be opened.
     bool startRun(const BatchOptions& options);
     bool isRunning() const;
+    // Ticks `correction` (for the gate, fills its box when empty) and runs the log
+    // again into the last run's outputs, once the user agrees to replace them.
+    // False when no run was made yet, the options are refused or the user declines.
+    bool applyCorrectionAndProcessAgain(Remedy correction);
 
     // How long the engine runs between two turns of the event loop.
     void setSliceTime(std::chrono::nanoseconds time) { sliceTime_ = time; }
@@ -59,6 +65,8 @@ class ProcessingWindow : public QWidget {
     const BatchSession* session() const { return session_.get(); }
     // Whether any file of the input is still held open.
     bool inputOpen() const;
+    // The log this window was loaded with.
+    const std::string& inputPath() const { return inputPath_; }
     // Where the corrections group is on the screen, for windows that point to it.
     QRect correctionsRect() const;
 
@@ -67,9 +75,11 @@ class ProcessingWindow : public QWidget {
     void progressShown();
     // A run has ended; ok is false when it stopped on an error.
     void runFinished(bool ok);
-    // Exit was pressed or the window was closed: every file is closed and the
-    // program is to end.
+    // Exit was pressed: every file is closed and the program is to end.
     void exitRequested();
+    // "Open Another Log…" was pressed or the window was closed: every file is
+    // closed and the user is to choose the next log.
+    void anotherLogRequested();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,9 +102,12 @@ class ProcessingWindow : public QWidget {
     // Handlers.
     void lifetimeToggled(bool checked);
     void processClicked();
+    void hintWhenNothingTicked();
     void reviewClicked();
     void showAgain();
     void endProgram();
+    void openAnotherLog();
+    bool closeForGood();
 
     // The batch run.
     bool readOptions(BatchOptions& options);
@@ -102,6 +115,7 @@ class ProcessingWindow : public QWidget {
     void showLimitControls(bool shown);
     Choice chooseOutputs(BatchOptions& options);
     Choice chooseOutput(const QString& prompt, const QString& createCaption, int leftTwips,
+                        const std::function<QString(const std::string&)>& refusal,
                         std::string& path);
     void showOutputControls(const BatchOptions& options);
     void runNextSlice();
@@ -110,6 +124,8 @@ class ProcessingWindow : public QWidget {
     void setRunControlsEnabled(bool enabled);
     void keepFocusOffExit();
     void showStatistics();
+    void tickCorrection(Remedy correction);
+    bool agreedToReplaceOutputs(const BatchOptions& options);
     void closeFiles();
     void showProblem(const QString& text);
 
@@ -146,6 +162,7 @@ class ProcessingWindow : public QWidget {
     QCheckBox* chkOldBoard_ = nullptr;
     QPushButton* cmdProcess_ = nullptr;
     QPushButton* cmdExit_ = nullptr;
+    QPushButton* cmdOpenAnother_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* lblRecordsRead_ = nullptr;
     QLineEdit* txtRecordsRead_ = nullptr;

@@ -12,12 +12,13 @@
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 #include "gui/common/WindowWords.h"
+#include "gui/quality/FindingCorrections.h"
 
 namespace velk {
 
 namespace {
 
-enum Column { kCode, kCount, kFirstLine, kMessage, kColumns };
+enum Column { kCode, kCount, kFirstLine, kMessage, kCorrection, kColumns };
 
 QTableWidgetItem* Cell(const QString& text, bool number = false) {
     auto* item = new QTableWidgetItem(text);
@@ -60,9 +61,9 @@ QualityWindow::QualityWindow(std::vector<QualityFinding> findings,
     layout->addWidget(heading);
     tblFindings_ = new QTableWidget(0, kColumns, this);
     SetControlName(tblFindings_, QStringLiteral("tblFindings"));
-    tblFindings_->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Count"),
-                                             QStringLiteral("First line"),
-                                             QStringLiteral("What it means and what to do")});
+    tblFindings_->setHorizontalHeaderLabels(
+        {QStringLiteral("Code"), QStringLiteral("Count"), QStringLiteral("First line"),
+         QStringLiteral("What it means and what to do"), QString()});
     tblFindings_->verticalHeader()->hide();
     tblFindings_->setWordWrap(true);
     tblFindings_->setTextElideMode(Qt::ElideNone);
@@ -87,6 +88,28 @@ QualityWindow::QualityWindow(std::shared_ptr<const RunResult> result, const QStr
                              QWidget* parent)
     : QualityWindow(result->findings, result->corrections, title, parent) {
     result_ = std::move(result);
+    offerCorrections();
+}
+
+// The mend is one click from the finding: the processing window ticks the
+// correction and runs the log again.
+void QualityWindow::offerCorrections() {
+    for (int row = 0; row < static_cast<int>(result_->findings.size()); ++row) {
+        const Remedy correction =
+            CorrectionFor(result_->findings[static_cast<std::size_t>(row)].code);
+        if (correction == Remedy::None || CorrectionWasOn(correction, result_->options.corrections))
+            continue;
+        auto* apply = new QPushButton(QStringLiteral("Apply and process again"), tblFindings_);
+        SetControlName(apply, QStringLiteral("cmdApply"), row);
+        apply->setToolTip(
+            QStringLiteral("Ticks the correction that mends this finding in the processing "
+                           "window and processes the same log again into the same files."));
+        connect(apply, &QPushButton::clicked, this,
+                [this, correction] { emit correctionRequested(correction); });
+        tblFindings_->setCellWidget(row, kCorrection, apply);
+    }
+    tblFindings_->resizeColumnToContents(kCorrection);
+    tblFindings_->resizeRowsToContents();
 }
 
 void QualityWindow::fillFindings(const std::vector<QualityFinding>& findings) {
@@ -98,6 +121,7 @@ void QualityWindow::fillFindings(const std::vector<QualityFinding>& findings) {
         tblFindings_->setItem(row, kFirstLine, Cell(QString::number(f.firstLine), true));
         tblFindings_->setItem(row, kMessage,
                               Cell(QString::fromStdString(f.message(WindowRemedyWords()))));
+        tblFindings_->setItem(row, kCorrection, Cell({}));  // under a button where one mends it
     }
     tblFindings_->resizeColumnsToContents();
     tblFindings_->horizontalHeader()->setSectionResizeMode(kMessage, QHeaderView::Stretch);

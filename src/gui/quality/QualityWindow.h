@@ -20,15 +20,22 @@ class QualityWindow : public QWidget {
   public:
     QualityWindow(std::vector<QualityFinding> findings, std::vector<std::string> corrections,
                   const QString& title, QWidget* parent = nullptr);
-    // The findings and corrections of a run; the window keeps the result.
+    // The findings and corrections of a run; the window keeps the result. A finding
+    // that a correction mends, where the run did not have it on, gets a button that
+    // asks for it.
     QualityWindow(std::shared_ptr<const RunResult> result, const QString& title,
                   QWidget* parent = nullptr);
+
+  signals:
+    // "Apply and process again" was pressed beside a finding that `correction` mends.
+    void correctionRequested(velk::Remedy correction);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void fillFindings(const std::vector<QualityFinding>& findings);
+    void offerCorrections();
 
     std::shared_ptr<const RunResult> result_;
     QTableWidget* tblFindings_ = nullptr;

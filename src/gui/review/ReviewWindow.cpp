@@ -131,7 +131,7 @@ QLayout* ReviewWindow::buildSetupGroup() {
     group->addLayout(grid);
 
     auto* beginRow = new QGridLayout;
-    beginRow->addWidget(caption(QStringLiteral("Begining Date/TIme UTC")), 0, 0);
+    beginRow->addWidget(caption(QStringLiteral("Beginning Date/Time UTC")), 0, 0);
     beginRow->addWidget(fixedPitchBox("txtBeginDate", 8), 0, 1);
     beginRow->addWidget(fixedPitchBox("txtBeginTime", 12), 0, 2);
     beginRow->addWidget(fixedPitchLabel("  DDMMYY"), 1, 1);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,6 +27,7 @@
 
 #include "gui/common/Controls.h"
 #include "gui/common/EnterPressesButton.h"
+#include "gui/common/ExistingFile.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
 
@@ -262,6 +265,15 @@ void FileSelectionWindow::connectControls() {
 // The state of a freshly loaded window: the texts of input mode and the
 // starting folder.
 void FileSelectionWindow::loadAfresh() {
+    enterInputMode();
+    pattern_->setText(kAllFiles);
+    if (!changeDirectory(startDirectory_))
+        changeDirectory(QDir::currentPath());
+}
+
+void FileSelectionWindow::enterInputMode() {
+    if (!isVisible())
+        setWindowModality(Qt::NonModal);  // modal only while an output is chosen
     prompt_->setText(kInputPrompt);
     create_->setText(kCreateCaption);
     create_->hide();
@@ -270,9 +282,6 @@ void FileSelectionWindow::loadAfresh() {
     newName_->hide();
     suffix_->hide();
     capture_->setVisible(captureOffered_);
-    pattern_->setText(kAllFiles);
-    if (!changeDirectory(startDirectory_))
-        changeDirectory(QDir::currentPath());
 }
 
 void FileSelectionWindow::offerCapture(bool offered) {
@@ -293,9 +302,10 @@ bool FileSelectionWindow::setDirectory(const QString& path) {
 }
 
 FileSelectionWindow::ChooseResult FileSelectionWindow::ChooseOutputFile(
-    const QString& prompt, const QString& createCaption, int leftTwips) {
+    const QString& prompt, const QString& createCaption, int leftTwips, OutputRefusal refusal) {
     if (modalLoop_ != nullptr)
         return ChooseResult::Closed;  // already waiting for a choice
+    outputRefusal_ = std::move(refusal);
     enterOutputMode(prompt, createCaption);
     moveLeftEdgeTo(leftTwips);
     fillDrives();  // a volume may have been mounted since the last look
@@ -315,6 +325,7 @@ FileSelectionWindow::ChooseResult FileSelectionWindow::ChooseOutputFile(
     if (self.isNull())
         return ChooseResult::Closed;
     modalLoop_ = nullptr;
+    outputRefusal_ = nullptr;
     return result_;
 }
 
@@ -431,11 +442,15 @@ void FileSelectionWindow::leaveDirectoryList(Qt::FocusReason reason) {
 }
 
 void FileSelectionWindow::chooseFile(const QString& name) {
-    selectedPath_ = pathInDirectory(name).toStdString();
     if (modalLoop_ != nullptr) {
+        const QString path = pathInDirectory(name);
+        if (!outputMayBe(path))
+            return;
+        selectedPath_ = path.toStdString();
         finishChoice(ChooseResult::Chosen);
         return;
     }
+    selectedPath_ = pathInDirectory(name).toStdString();
     hide();
     emit inputChosen();
 }
@@ -448,8 +463,28 @@ void FileSelectionWindow::createNewFile() {
         name += kTextSuffix;
         newName_->setText(name);
     }
-    selectedPath_ = pathInDirectory(name).toStdString();
+    const QString path = pathInDirectory(name);
+    if (!outputMayBe(path))
+        return;
+    selectedPath_ = path.toStdString();
     finishChoice(ChooseResult::Chosen);
+}
+
+// A file of the run is refused before anyone is asked about replacing it; an
+// existing file is named with its size and date, so that nobody's work goes
+// by a slip of the mouse.
+bool FileSelectionWindow::outputMayBe(const QString& path) {
+    const QString refused = outputRefusal_ ? outputRefusal_(path.toStdString()) : QString();
+    if (!refused.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), refused);
+        return false;
+    }
+    if (!QFileInfo::exists(path))
+        return true;
+    const QString question =
+        QStringLiteral("%1 already exists. Replace it?").arg(ExistingFileText(path));
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void FileSelectionWindow::exitClicked() {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -23,15 +24,19 @@ class FileSelectionWindow : public QWidget {
     Q_OBJECT
   public:
     enum class ChooseResult { Chosen, Closed, Exit };
+    // Why a path may not be taken as the output being chosen; empty when it may.
+    using OutputRefusal = std::function<QString(const std::string& path)>;
 
     explicit FileSelectionWindow(QWidget* parent = nullptr);
     ~FileSelectionWindow() override;
 
     // Output mode, modal: Chosen when a file was picked or created (its path is
     // selectedPath()), Closed when the window was closed through its frame,
-    // Exit when the user pressed Exit (the program is to end).
+    // Exit when the user pressed Exit (the program is to end). A path that
+    // `refusal` refuses is told and not taken; an existing file is taken only once
+    // the user agrees to replace it. Either way the chooser stays for another try.
     ChooseResult ChooseOutputFile(const QString& prompt, const QString& createCaption,
-                                  int leftTwips);
+                                  int leftTwips, OutputRefusal refusal = {});
 
     // The folder the lists show now and after the window is loaded afresh (it
     // starts as the working directory). False, and nothing changes, when the
@@ -39,6 +44,9 @@ class FileSelectionWindow : public QWidget {
     bool setDirectory(const QString& path);
     // The folder the lists show, with '/' separators.
     QString directory() const { return directory_; }
+    // The prompt and controls of input mode, the folder and pattern kept; for the
+    // next log once the outputs of the last were chosen here.
+    void enterInputMode();
     // Shows "Capture from Board…" in input mode (only where the capture is built).
     void offerCapture(bool offered);
     // The path of the file last chosen or created; a choice that is abandoned
@@ -79,6 +87,7 @@ class FileSelectionWindow : public QWidget {
 
     void chooseFile(const QString& name);
     void createNewFile();
+    bool outputMayBe(const QString& path);
     void exitClicked();
     void finishChoice(ChooseResult result);
     QString pathInDirectory(const QString& name) const;
@@ -104,6 +113,7 @@ class FileSelectionWindow : public QWidget {
     QString directory_;
     QHash<QString, QString> lastDirectoryOnDrive_;
     QEventLoop* modalLoop_ = nullptr;
+    OutputRefusal outputRefusal_;
     ChooseResult result_ = ChooseResult::Closed;
 };
 

@@ -115,7 +115,7 @@ QLayout* StatisticsWindow::buildSetupGroup() {
 
     auto* times = new QGridLayout;
     times->addWidget(
-        caption(QStringLiteral("Label36"), -1, QStringLiteral("Begining Date/TIme UTC")), 0, 0);
+        caption(QStringLiteral("Label36"), -1, QStringLiteral("Beginning Date/Time UTC")), 0, 0);
     times->addWidget(valueBox(QStringLiteral("txtBeginDate")), 0, 1);
     times->addWidget(valueBox(QStringLiteral("txtBeginTime"), -1, 90), 0, 2);
     times->addWidget(caption(QStringLiteral("Label37"), -1, QStringLiteral("Elapsed seconds")), 0,
@@ -290,6 +290,8 @@ void StatisticsWindow::showQuality() {
             this);
         quality_->setWindowFlag(Qt::Window);
         quality_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(quality_, &QualityWindow::correctionRequested, this,
+                &StatisticsWindow::correctionRequested);
         connect(quality_, &QObject::destroyed, this, &StatisticsWindow::takeKeysBack);
         QList<QRect> keepInView;
         if (qualityKeepsInView_)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "batch/DataQuality.h"
 #include "batch/RunResult.h"
 
 class QGridLayout;
@@ -46,6 +47,8 @@ class StatisticsWindow : public QWidget {
   signals:
     // cmdClose was pressed: the window unloads itself and the processing window is shown.
     void closeClicked();
+    // The quality window asked for a correction and a run of the log again.
+    void correctionRequested(velk::Remedy correction);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -522,6 +522,60 @@ class CaptureWindowTest : public QObject {
                  QDir(dir.path()).filePath(QStringLiteral("run.txt")));
     }
 
+    // After "Process this log", another log and another capture without a restart.
+    void captureAgainAfterProcessing() {
+        QTemporaryDir dir;
+        PtyBoard board(QDir(dir.path()).filePath(QStringLiteral("ttyBOARD")).toStdString());
+        WindowFlow flow;
+        flow.selectFile().setDirectory(dir.path());
+        flow.start();
+        const QByteArray log = ReadBytes(kGolden + QStringLiteral("sample-crlf.txt"));
+        const std::string bytes = log.toStdString();
+        const auto recordAndProcess = [&](const QString& name) {
+            Press(&flow.selectFile(), QStringLiteral("cmdCapture"));
+            auto* capture = qobject_cast<CaptureWindow*>(flow.capture());
+            if (capture == nullptr || !capture->isVisible())
+                return false;
+            capture->choosePort(QString::fromStdString(board.path()));
+            Control<QLineEdit>(capture, QStringLiteral("txtLogName"))->setText(name);
+            Press(capture, QStringLiteral("cmdStart"));
+            if (capture->session().state() != CaptureSession::State::Recording)
+                return false;
+            auto playing = std::async(std::launch::async, [&] { board.play(bytes, 0); });
+            const bool recorded = WaitFor([&] {
+                return playing.wait_for(0s) == std::future_status::ready &&
+                       capture->session().bytesRecorded() >= log.size();
+            });
+            playing.get();
+            Press(capture, QStringLiteral("cmdStop"));
+            Press(capture, QStringLiteral("cmdProcess"));
+            return recorded && flow.processing() != nullptr && flow.processing()->isVisible() &&
+                   !capture->isVisible();
+        };
+        QVERIFY(recordAndProcess(QStringLiteral("first.txt")));
+        Press(flow.processing(), QStringLiteral("cmdOpenAnother"));
+        QVERIFY(flow.selectFile().isVisible());
+        QVERIFY(recordAndProcess(QStringLiteral("second.txt")));
+        QCOMPARE(ShownText(flow.processing(), QStringLiteral("txtInputFile")),
+                 QDir(dir.path()).filePath(QStringLiteral("second.txt")));
+        QCOMPARE(ReadBytes(QDir(dir.path()).filePath(QStringLiteral("second.txt"))), log);
+    }
+
+    // A port without a board: the window says what to check, and a capture that got
+    // nothing leaves no empty file behind.
+    void silentPortIsToldAndLeavesNoFile() {
+        Rig rig;
+        rig.window.setSilenceWarning(50ms);
+        QVERIFY(rig.start(QStringLiteral("quiet.txt")));
+        const QString port = QString::fromStdString(rig.board.path());
+        const auto* status = Control<QLabel>(&rig.window, QStringLiteral("lblStatus"));
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("No data from %1 for ").arg(port)));
+        QVERIFY(status->text().endsWith(QStringLiteral("powered, and at 115200 baud?")));
+        Press(&rig.window, QStringLiteral("cmdStop"));
+        QVERIFY(!QFileInfo::exists(rig.logPath(QStringLiteral("quiet.txt"))));
+        QVERIFY(!Control<QPushButton>(&rig.window, QStringLiteral("cmdProcess"))->isEnabled());
+    }
+
     void captureIsOfferedInInputModeOnly() {
         WindowFlow flow;
         flow.start();

@@ -49,12 +49,14 @@ class DialogAnswerer : public QObject {
     }
     int questions = 0;
     int fileDialogs = 0;
+    QStringList texts;  // of every message box, in order
 
   private:
     void answerModal() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             ++questions;
+            texts << box->text();
             // A warning has only its OK button.
             QAbstractButton* button = box->button(answer_);
             (button != nullptr ? button : box->buttons().first())->click();
@@ -92,6 +94,8 @@ class WindowToolsTest : public QObject {
     void pdfToUnwritablePathFailsWithMessage();
     void withoutPrinterOffersPdf_data();
     void withoutPrinterOffersPdf();
+    void pdfNameWithoutEndingGetsPdf_data();
+    void pdfNameWithoutEndingGetsPdf();
     void pdfNeverReplacesAFileOfTheRun_data();
     void pdfNeverReplacesAFileOfTheRun();
 };
@@ -203,6 +207,32 @@ void WindowToolsTest::withoutPrinterOffersPdf() {
     QCOMPARE(IsPdf(path), accept);
 }
 
+void WindowToolsTest::pdfNameWithoutEndingGetsPdf_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no ending") << "reviewshot"
+                               << "reviewshot.pdf";
+    QTest::newRow("ending given") << "reviewshot.pdf"
+                                  << "reviewshot.pdf";
+    QTest::newRow("ending in capitals") << "shot.PDF"
+                                        << "shot.PDF";
+}
+
+void WindowToolsTest::pdfNameWithoutEndingGetsPdf() {
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("a default printer is set up here");
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    Sample window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DialogAnswerer answerer(QMessageBox::Yes, dir.filePath(typed));
+    PrintWindow(&window);
+    QVERIFY(IsPdf(dir.filePath(written)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+}
+
 void WindowToolsTest::pdfNeverReplacesAFileOfTheRun_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("says");
@@ -244,7 +274,9 @@ void WindowToolsTest::pdfNeverReplacesAFileOfTheRun() {
     if (QPrinterInfo::defaultPrinter().isNull()) {
         DialogAnswerer answerer(QMessageBox::Yes, dir.filePath(target));
         PrintWindow(&window, run);
-        QTRY_VERIFY(answerer.questions >= 2);  // the offer, then the refusal
+        // The offer, then the refusal, and no question about replacing before it.
+        QCOMPARE(answerer.questions, 2);
+        QVERIFY2(answerer.texts.last().contains(says), qPrintable(answerer.texts.join('|')));
         QFile file(dir.filePath(QStringLiteral("log.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), log);

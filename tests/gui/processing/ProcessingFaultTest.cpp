@@ -254,15 +254,17 @@ void ProcessingFaultTest::outputThatIsTheInputUnderAnotherName() {
     rig.answers.answerChooser(
         asLifetimes ? kLifetimesPrompt : kEventsPrompt,
         how == "pick" ? PickFile(rig.dir.path(), name) : TypeNewName(rig.dir.path(), name));
+    // Refused in the chooser, which stays for another name; the user gives up.
+    rig.answers.answerChooser(asLifetimes ? kLifetimesPrompt : kEventsPrompt, CloseThroughFrame());
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
     rig.press(QStringLiteral("cmdProcess"));
     QTRY_COMPARE(rig.answers.messages().size(), 1);
 
     const QString message = rig.answers.messages().first();
     QVERIFY2(message.contains(QStringLiteral("is the input file")), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("not started")), qPrintable(message));
-    QCOMPARE(rig.message(), message);
-    QVERIFY(rig.answers.allAnswered());
+    QTRY_VERIFY(rig.answers.allAnswered());
+    QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
+    QCOMPARE(rig.answers.questions(), QStringList{});
     QVERIFY(!rig.window.isRunning());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(ReadBytes(rig.input), input);

@@ -22,10 +22,10 @@ using namespace velk::test;
 
 namespace {
 
-const QStringList kAlwaysShown{"Label1",    "Label2",      "txtInputFile",  "Label3",
-                               "cmdReview", "Label4",      "chkStatistics", "Label5",
-                               "chkEvent",  "chkLifetime", "cmdProcess",    "cmdExit",
-                               "Label6",    "Line1",       "Line2",         "Line3"};
+const QStringList kAlwaysShown{
+    "Label1",        "Label2", "txtInputFile", "Label3",      "cmdReview",     "Label4",
+    "chkStatistics", "Label5", "chkEvent",     "chkLifetime", "cmdProcess",    "cmdExit",
+    "Label6",        "Line1",  "Line2",        "Line3",       "cmdOpenAnother"};
 const QStringList kLimitControls{"lblLifetime1", "lblLifetime2", "lblLifetime3",
                                  "txtMinimumLifetime", "txtMaximumLifetime"};
 const QStringList kRunControls{"ProgressBar1", "Label10", "txtRecordsRead"};
@@ -68,14 +68,19 @@ class ProcessingWidgetTest : public QObject {
     void badLimitStopsTheRunBeforeAnyChooser();
     void refusedChoiceAbandonsTheRun_data();
     void refusedChoiceAbandonsTheRun();
+    void existingOutputIsReplacedOnlyWhenAgreed_data();
+    void existingOutputIsReplacedOnlyWhenAgreed();
     void outputFailureIsNeverShownAsSuccess_data();
     void outputFailureIsNeverShownAsSuccess();
     void secondRunRewritesItsFile();
     void secondRunWithoutEventsKeepsTheOldFile();
     void clicksDuringARunStartNothing();
+    void processWithNothingTickedGivesAHint_data();
+    void processWithNothingTickedGivesAHint();
     void exitDuringARunClosesTheFilesCompletely();
     void exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened();
-    void closingTheWindowEndsTheProgram();
+    void leavingTheWindow_data();
+    void leavingTheWindow();
     void reviewHidesTheWindowUntilItCloses();
     void enterPressesTheFocusedOrDefaultButton_data();
     void enterPressesTheFocusedOrDefaultButton();
@@ -350,18 +355,27 @@ void ProcessingWidgetTest::badLimitStopsTheRunBeforeAnyChooser() {
 void ProcessingWidgetTest::refusedChoiceAbandonsTheRun_data() {
     QTest::addColumn<bool>("events");
     QTest::addColumn<bool>("lifetimes");
-    // Per chooser shown: "close", "pick:NAME" or "type:NAME".
+    // Per chooser shown: "events:" or "lifetimes:", then "close", "pick:NAME" or
+    // "type:NAME". A refused name leaves its chooser on show for the next answer.
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QString>("because");
-    QTest::newRow("events chooser closed") << true << false << QStringList{"close"} << "";
+    // How many "replace?" questions are asked (and answered Yes).
+    QTest::addColumn<int>("questions");
+    QTest::newRow("events chooser closed")
+        << true << false << QStringList{"events:close"} << "" << 0;
     QTest::newRow("lifetimes chooser closed after the events file was chosen")
-        << true << true << QStringList{"pick:existing.txt", "close"} << "";
+        << true << true << QStringList{"events:pick:existing.txt", "lifetimes:close"} << "" << 1;
     QTest::newRow("input chosen as events file")
-        << true << false << QStringList{"pick:input.txt"} << "is the input file";
+        << true << false << QStringList{"events:pick:input.txt", "events:close"}
+        << "is the input file" << 0;
     QTest::newRow("input chosen as lifetimes file")
-        << true << true << QStringList{"type:new", "pick:input.txt"} << "is the input file";
+        << true << true
+        << QStringList{"events:type:new", "lifetimes:pick:input.txt", "lifetimes:close"}
+        << "is the input file" << 0;
     QTest::newRow("one file for both outputs")
-        << true << true << QStringList{"pick:existing.txt", "pick:existing.txt"} << "same file";
+        << true << true
+        << QStringList{"events:pick:existing.txt", "lifetimes:pick:existing.txt", "lifetimes:close"}
+        << "same file" << 1;
 }
 
 void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
@@ -369,6 +383,7 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     QFETCH(bool, lifetimes);
     QFETCH(QStringList, answers);
     QFETCH(QString, because);
+    QFETCH(int, questions);
     ProcessingRig rig(ExampleBytes());
     QVERIFY(rig.processToEnd());  // a first run, whose counts must survive
     const std::shared_ptr<const RunResult> before = rig.window.lastResult();
@@ -378,18 +393,17 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
 
     rig.tick(QStringLiteral("chkEvent"), events);
     rig.tick(QStringLiteral("chkLifetime"), lifetimes);
-    QStringList prompts;
-    if (events)
-        prompts << kEventsPrompt;
-    if (lifetimes)
-        prompts << kLifetimesPrompt;
-    for (int i = 0; i < answers.size(); ++i) {
-        const QString how = answers[i].section(':', 0, 0);
-        const QString name = answers[i].section(':', 1);
-        rig.answers.answerChooser(prompts[i], how == "close"  ? CloseThroughFrame()
-                                              : how == "pick" ? PickFile(rig.dir.path(), name)
-                                                              : TypeNewName(rig.dir.path(), name));
+    for (const QString& answer : answers) {
+        const QString prompt =
+            answer.section(':', 0, 0) == "events" ? kEventsPrompt : kLifetimesPrompt;
+        const QString how = answer.section(':', 1, 1);
+        const QString name = answer.section(':', 2);
+        rig.answers.answerChooser(prompt, how == "close"  ? CloseThroughFrame()
+                                          : how == "pick" ? PickFile(rig.dir.path(), name)
+                                                          : TypeNewName(rig.dir.path(), name));
     }
+    for (int i = 0; i < questions; ++i)
+        rig.answers.answerQuestion(QMessageBox::Yes);
     QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
     rig.press(QStringLiteral("cmdProcess"));
     if (because.isEmpty()) {
@@ -398,10 +412,13 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
         test::DrainEvents();
         QCOMPARE(rig.answers.messages(), QStringList{});
     } else {
+        QTRY_VERIFY(rig.answers.allAnswered());
         QTRY_COMPARE(rig.answers.messages().size(), 1);
         QVERIFY2(rig.answers.messages().first().contains(because),
                  qPrintable(rig.answers.messages().first()));
     }
+    // A refused file is refused before any question about replacing it.
+    QCOMPARE(rig.answers.questions().size(), questions);
     QVERIFY(rig.answers.allAnswered());
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QVERIFY(!rig.window.isRunning());
@@ -409,6 +426,52 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
     QVERIFY(rig.window.lastResult() == before);
     QCOMPARE(rig.text("txtRecordsRead"), recordsShown);
+}
+
+void ProcessingWidgetTest::existingOutputIsReplacedOnlyWhenAgreed_data() {
+    QTest::addColumn<QString>("how");  // "pick" from the list or "type" its name
+    QTest::addColumn<bool>("agreed");
+    QTest::newRow("picked, replaced") << "pick" << true;
+    QTest::newRow("picked, kept") << "pick" << false;
+    QTest::newRow("typed, replaced") << "type" << true;
+    QTest::newRow("typed, kept") << "type" << false;
+}
+
+// Someone else's file is never replaced by one click: the question names it, its
+// size and its date, and No goes back to the chooser.
+void ProcessingWidgetTest::existingOutputIsReplacedOnlyWhenAgreed() {
+    QFETCH(QString, how);
+    QFETCH(bool, agreed);
+    ProcessingRig rig(ExampleBytes());
+    const QByteArray theirs = "another student's log\n";
+    QVERIFY(WriteBytes(rig.path("other_student_log.txt"), theirs));
+    const QString day = QFileInfo(rig.path("other_student_log.txt"))
+                            .lastModified()
+                            .toString(QStringLiteral("yyyy-MM-dd"));
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.answers.answerChooser(kEventsPrompt,
+                              how == "pick" ? PickFile(rig.dir.path(), "other_student_log.txt")
+                                            : TypeNewName(rig.dir.path(), "other_student_log"));
+    if (agreed)
+        rig.answers.answerQuestion(QMessageBox::Yes);
+    else
+        rig.answers.answerChooser(kEventsPrompt, CloseThroughFrame());
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    rig.press(QStringLiteral("cmdProcess"));
+    QTRY_VERIFY(rig.answers.allAnswered());
+    if (agreed)
+        QTRY_COMPARE(finished.count(), 1);
+    else
+        QTest::qWait(50);
+    QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
+    QCOMPARE(rig.answers.questions().size(), 1);
+    const QString question = rig.answers.questions().first();
+    for (const QString& told : {QStringLiteral("other_student_log.txt"),
+                                QStringLiteral("%1 bytes").arg(theirs.size()), day})
+        QVERIFY2(question.contains(told), qPrintable(question));
+    const QByteArray now = ReadBytes(rig.path("other_student_log.txt"));
+    QCOMPARE(now == theirs, !agreed);
+    QCOMPARE(finished.count(), agreed ? 1 : 0);
 }
 
 void ProcessingWidgetTest::outputFailureIsNeverShownAsSuccess_data() {
@@ -470,6 +533,7 @@ void ProcessingWidgetTest::secondRunRewritesItsFile() {
     QCOMPARE(LastRecordNumber(first), rig.result().totals.EventsWritten);
 
     rig.answers.answerChooser(kEventsPrompt, PickFile(rig.dir.path(), "events.txt"));
+    rig.answers.answerQuestion(QMessageBox::Yes);  // replace the first run's file
     QVERIFY(rig.processToEnd());
 
     QCOMPARE(ReadBytes(rig.path("events.txt")), first);
@@ -499,6 +563,26 @@ void ProcessingWidgetTest::secondRunWithoutEventsKeepsTheOldFile() {
 
 // Process, Review and the options are locked while the run goes on: clicks on
 // them neither start a second pass nor change what the run writes.
+void ProcessingWidgetTest::processWithNothingTickedGivesAHint_data() {
+    QTest::addColumn<QString>("ticked");
+    QTest::addColumn<bool>("hinted");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("statistics") << "chkStatistics" << false;
+}
+
+void ProcessingWidgetTest::processWithNothingTickedGivesAHint() {
+    QFETCH(QString, ticked);
+    QFETCH(bool, hinted);
+    ProcessingRig rig(ExampleBytes());
+    if (!ticked.isEmpty())
+        rig.tick(ticked, true);
+    QVERIFY(rig.processToEnd());
+    QVERIFY(rig.lastRunSucceeded);
+    QCOMPARE(rig.message().contains(QStringLiteral("Statistical Analysis")), hinted);
+    // The run still counts the lines, as before.
+    QVERIFY(rig.text("txtRecordsRead").toLongLong() > 0);
+}
+
 void ProcessingWidgetTest::clicksDuringARunStartNothing() {
     ProcessingRig rig(ReadBytes(QStringLiteral(VELK_TEST_DATA "/golden/sample-crlf.txt")));
     rig.window.setSliceTime(std::chrono::nanoseconds(0));
@@ -577,11 +661,28 @@ void ProcessingWidgetTest::exitInTheChooserEndsTheProgramBeforeAnyFileIsOpened()
     QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
 }
 
-void ProcessingWidgetTest::closingTheWindowEndsTheProgram() {
+void ProcessingWidgetTest::leavingTheWindow_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("exits");
+    QTest::newRow("closed through its frame") << "close" << false;
+    QTest::newRow("Open Another Log") << "cmdOpenAnother" << false;
+    QTest::newRow("Exit") << "cmdExit" << true;
+}
+
+// Only Exit ends the program; closing the window leads to another log. Either way
+// the files are closed.
+void ProcessingWidgetTest::leavingTheWindow() {
+    QFETCH(QString, how);
+    QFETCH(bool, exits);
     ProcessingRig rig(ExampleBytes());
     QSignalSpy exit(&rig.window, &ProcessingWindow::exitRequested);
-    QVERIFY(rig.window.close());
-    QCOMPARE(exit.count(), 1);
+    QSignalSpy another(&rig.window, &ProcessingWindow::anotherLogRequested);
+    if (how == "close")
+        QVERIFY(rig.window.close());
+    else
+        rig.press(how);
+    QCOMPARE(exit.count(), exits ? 1 : 0);
+    QCOMPARE(another.count(), exits ? 0 : 1);
     QVERIFY(!rig.window.inputOpen());
 }
 

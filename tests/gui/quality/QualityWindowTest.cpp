@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "gui/quality/FindingCorrections.h"
 #include "gui/quality/QualityWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/ProcessingRig.h"
@@ -53,6 +54,8 @@ class QualityWindowTest : public QObject {
     void acceptUnlockedGpsKeepsTheEvents();
     void badGateIsToldBeforeAnyChooser();
     void aFileWithoutDataLinesIsSaidSo();
+    void applyAndProcessAgain_data();
+    void applyAndProcessAgain();
 };
 
 void QualityWindowTest::findingsOfTheRunAreShown_data() {
@@ -191,6 +194,85 @@ void QualityWindowTest::aFileWithoutDataLinesIsSaidSo() {
     QVERIFY(!Control<QLabel>(quality, QStringLiteral("lblQualityHeading"))
                  ->text()
                  .contains(QStringLiteral("clean")));
+}
+
+void QualityWindowTest::applyAndProcessAgain_data() {
+    QTest::addColumn<QStringList>("loggen");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("control");  // the correction's box, which the button sets
+    QTest::addColumn<bool>("agreed");      // to replace the outputs of the run before
+    const QStringList noGate{"--events", "300", "--seed", "4", "--no-gate-line"};
+    QTest::newRow("no gate") << noGate << "no-gate"
+                             << "txtDefaultGate" << true;
+    QTest::newRow("no gate, outputs kept") << noGate << "no-gate"
+                                           << "txtDefaultGate" << false;
+    QTest::newRow("GPS without a fix for a while")
+        << QStringList{"--events", "600", "--seed", "4", "--quirks=gps-unlocked"} << "gps-unlocked"
+        << "chkAcceptUnlockedGps" << true;
+    QTest::newRow("1PPS count before the time string")
+        << QStringList{"--events", "600", "--seed", "4", "--quirks=pps-glitch"} << "time-backwards"
+        << "chkFixTime" << true;
+    QTest::newRow("a missed 1PPS update")
+        << QStringList{"--events", "600", "--seed", "4", "--quirks=missed-pps"} << "missed-pps"
+        << "chkFixTime" << true;
+}
+
+// The finding's button ticks its correction and runs the same log into the same
+// files, once the user agrees to replace them.
+void QualityWindowTest::applyAndProcessAgain() {
+    QFETCH(QStringList, loggen);
+    QFETCH(QString, code);
+    QFETCH(QString, control);
+    QFETCH(bool, agreed);
+    const QByteArray log = Generated(loggen);
+    QVERIFY(!log.isEmpty());
+    ProcessingRig rig(log);
+    rig.tick(QStringLiteral("chkStatistics"), true);
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
+    QVERIFY(rig.processToEnd());
+    const QByteArray before = ReadBytes(rig.path(QStringLiteral("events.txt")));
+    QVERIFY(!before.isEmpty());
+    StatisticsWindow* statistics = rig.window.statisticsWindow();
+    Click(statistics, QStringLiteral("cmdQuality"));
+    QualityWindow* quality = statistics->qualityWindow();
+    const QStringList codes = Codes(quality);
+    QVERIFY2(codes.contains(code), qPrintable(codes.join(',')));
+    // Every finding whose advice names a correction is in the table of corrections.
+    for (const QualityFinding& finding : rig.result().findings) {
+        if (finding.remedy != Remedy::None)
+            QVERIFY2(CorrectionFor(finding.code) == finding.remedy, finding.code.c_str());
+    }
+    // Only a finding that a correction mends has the button.
+    for (int row = 0; row < codes.size(); ++row) {
+        const bool mendable = CorrectionFor(codes[row].toStdString()) != Remedy::None;
+        QCOMPARE(Control<QPushButton>(quality, QStringLiteral("cmdApply_%1").arg(row)) != nullptr,
+                 mendable);
+    }
+
+    rig.answers.answerQuestion(agreed ? QMessageBox::Yes : QMessageBox::No);
+    QSignalSpy finished(&rig.window, &ProcessingWindow::runFinished);
+    Click(quality, QStringLiteral("cmdApply_%1").arg(codes.indexOf(code)));
+    QTRY_COMPARE(rig.answers.questions().size(), 1);
+    QVERIFY2(rig.answers.questions().first().contains(rig.path(QStringLiteral("events.txt"))),
+             qPrintable(rig.answers.questions().first()));
+    if (control.startsWith(QStringLiteral("chk")))
+        QVERIFY(rig.control<QCheckBox>(control)->isChecked());
+    else
+        QCOMPARE(rig.text(control), QString::number(kSuggestedGateNs));
+    if (!agreed) {
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(ReadBytes(rig.path(QStringLiteral("events.txt"))), before);
+        return;
+    }
+    QVERIFY(finished.count() == 1 || finished.wait(60000));
+    QVERIFY(rig.lastRunSucceeded = finished.first().first().toBool());
+    QVERIFY(CorrectionWasOn(CorrectionFor(code.toStdString()), rig.result().options.corrections));
+    QCOMPARE(QString::fromStdString(rig.result().options.eventsPath),
+             rig.path(QStringLiteral("events.txt")));
+    QVERIFY(ReadBytes(rig.path(QStringLiteral("events.txt"))) != before);
+    QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
 }
 
 }  // namespace velk

@@ -116,6 +116,15 @@ class DataReviewTest : public QObject {
         QCOMPARE(found->isDefault(), name == "cmdNextRecord");
     }
 
+    void beginningCaptionIsSpelledRight() {
+        open("H1\r\n");
+        QStringList captions;
+        for (const QLabel* label : review_->findChildren<QLabel*>())
+            captions << label->text();
+        QVERIFY2(captions.contains(QStringLiteral("Beginning Date/Time UTC")),
+                 qPrintable(captions.join(QStringLiteral(" | "))));
+    }
+
     void firstNextRecordFillsTheTopLine() {
         open("H1\r\nCD\r\n");
         click("cmdNextRecord");

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -82,6 +83,7 @@ class SelectFileTest : public QObject {
     void createAddsSuffix();
     void createWithEmptyNameDoesNothing();
     void createAtRootUsesOneSeparator();
+    void clickingExistingFileInOutputMode_data();
     void clickingExistingFileInOutputMode();
     void closingThroughFrameMakesNoChoice();
     void exitInOutputMode();
@@ -103,6 +105,8 @@ class SelectFileTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<FileSelectionWindow> window_;
+    QMessageBox::StandardButton replaceAnswer_ = QMessageBox::Yes;
+    QStringList questions_;
 };
 
 void SelectFileTest::init() {
@@ -127,6 +131,16 @@ void SelectFileTest::cleanup() {
 
 Result SelectFileTest::chooseOutput(const std::function<void()>& inside, int leftTwips) {
     window_->hide();
+    // Answers the question about replacing an existing file with replaceAnswer_.
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, window_.get(), [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->button(replaceAnswer_) == nullptr)
+            return;
+        questions_ << box->text();
+        box->button(replaceAnswer_)->click();
+    });
+    answerer.start(10);
     QTimer::singleShot(0, window_.get(), inside);
     QTimer::singleShot(5000, window_.get(), [this] { window_->close(); });
     return window_->ChooseOutputFile(QStringLiteral("Choose Event Output File"),
@@ -391,14 +405,35 @@ void SelectFileTest::createAtRootUsesOneSeparator() {
     QCOMPARE(window_->selectedPath(), Native(QDir::rootPath() + QStringLiteral("events.txt")));
 }
 
+void SelectFileTest::clickingExistingFileInOutputMode_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("replace agreed") << true;
+    QTest::newRow("replace declined") << false;
+}
+
+// An existing file is taken only once the user agrees to replace it; No leaves
+// the chooser on show for another choice.
 void SelectFileTest::clickingExistingFileInOutputMode() {
+    QFETCH(bool, replace);
+    replaceAnswer_ = replace ? QMessageBox::Yes : QMessageBox::No;
+    questions_.clear();
+    const std::string before = window_->selectedPath();
     QSignalSpy inputSignal(window_.get(), &FileSelectionWindow::inputChosen);
+    bool stillShown = false;
     const Result result = chooseOutput([&] {
         auto* files = control<QListWidget>("filList");
         ClickEntry(files, Entry(files, QStringLiteral("a.txt")));
+        stillShown = window_->isVisible();
+        if (stillShown)
+            window_->close();
     });
-    QCOMPARE(result, Result::Chosen);
-    QCOMPARE(window_->selectedPath(), Native(path(QStringLiteral("a.txt"))));
+    QCOMPARE(questions_.size(), 1);
+    QVERIFY2(questions_.first().contains(Native(path(QStringLiteral("a.txt"))).c_str()) &&
+                 questions_.first().contains(QStringLiteral("0 bytes")),
+             qPrintable(questions_.first()));
+    QCOMPARE(stillShown, !replace);
+    QCOMPARE(result, replace ? Result::Chosen : Result::Closed);
+    QCOMPARE(window_->selectedPath(), replace ? Native(path(QStringLiteral("a.txt"))) : before);
     QCOMPARE(inputSignal.count(), 0);
 }
 

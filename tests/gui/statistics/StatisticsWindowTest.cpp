@@ -304,7 +304,7 @@ void FileStatsWidgetTest::captions_data() {
     QTest::newRow("average per event") << "Label5"
                                        << "Avg Triggers/event" << true;
     QTest::newRow("begin row") << "Label36"
-                               << "Begining Date/TIme UTC" << false;
+                               << "Beginning Date/Time UTC" << false;
     QTest::newRow("end row") << "Label2"
                              << "Ending Date/TIme UTC" << false;
     QTest::newRow("percent head") << "Label3"
