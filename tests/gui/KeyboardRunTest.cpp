@@ -145,11 +145,22 @@ void KeyboardRunTest::wholeRunByKeyboard() {
     QVERIFY(focused != nullptr);
     QCOMPARE(focused->objectName(), QStringLiteral("cmdProcess"));
 
-    // Another log would be opened here, once the processing window offers it.
+    // Another log: the selection window comes back in the same folder, ready for
+    // the keyboard, and opens the next log without a restart.
+    QVERIFY(TabTo(processing, QStringLiteral("cmdOpenAnother")));
+    QVERIFY(Press(processing, Qt::Key_Return));
+    QTRY_VERIFY(selection->isVisible());
+    QVERIFY(Type(selection, QStringLiteral("r")));  // the list's search: run.txt, not events.txt
+    QVERIFY(Press(selection, Qt::Key_Return));
+    QTRY_VERIFY(flow.processing() != nullptr && flow.processing()->isVisible());
+    ProcessingWindow* another = flow.processing();
+    QCOMPARE(another->findChild<QLineEdit*>(QStringLiteral("txtInputFile"))->text(),
+             QDir::toNativeSeparators(folder.filePath(QStringLiteral("run.txt"))));
+    QCOMPARE(ended.count(), 0);
 
     // Close: Exit, reached by Tab and pressed by Enter, ends the program.
-    QVERIFY(TabTo(processing, QStringLiteral("cmdExit")));
-    QVERIFY(Press(processing, Qt::Key_Return));
+    QVERIFY(TabTo(another, QStringLiteral("cmdExit")));
+    QVERIFY(Press(another, Qt::Key_Return));
     QCOMPARE(ended.count(), 1);
 }
 

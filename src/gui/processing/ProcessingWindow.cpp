@@ -605,6 +605,9 @@ void ProcessingWindow::tickCorrection(Remedy correction) {
         case Remedy::FixTime:
             chkFixTime_->setChecked(true);
             break;
+        case Remedy::OldBoard:
+            chkOldBoard_->setChecked(true);
+            break;
         case Remedy::None:
             break;
     }

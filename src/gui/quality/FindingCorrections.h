@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "batch/DataQuality.h"
 #include "engine/QualityCounters.h"
@@ -11,10 +10,6 @@ namespace velk {
 // The gate put in the box when a log sets none and the finding suggests none:
 // the gate width the boards are usually set to.
 inline constexpr std::int32_t kSuggestedGateNs = 640;
-
-// The correction that mends a finding, looked up by the finding's code in one
-// small table; Remedy::None for a finding that no correction mends.
-Remedy CorrectionFor(const std::string& code);
 
 // Whether that correction was already on in a run.
 bool CorrectionWasOn(Remedy correction, const CorrectionOptions& options);

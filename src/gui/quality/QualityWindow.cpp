@@ -95,8 +95,8 @@ QualityWindow::QualityWindow(std::shared_ptr<const RunResult> result, const QStr
 // correction and runs the log again.
 void QualityWindow::offerCorrections() {
     for (int row = 0; row < static_cast<int>(result_->findings.size()); ++row) {
-        const Remedy correction =
-            CorrectionFor(result_->findings[static_cast<std::size_t>(row)].code);
+        // The finding names the correction that mends it, as its advice does.
+        const Remedy correction = result_->findings[static_cast<std::size_t>(row)].remedy;
         if (correction == Remedy::None || CorrectionWasOn(correction, result_->options.corrections))
             continue;
         auto* apply = new QPushButton(QStringLiteral("Apply and process again"), tblFindings_);

@@ -215,6 +215,11 @@ void QualityWindowTest::applyAndProcessAgain_data() {
     QTest::newRow("a missed 1PPS update")
         << QStringList{"--events", "600", "--seed", "4", "--quirks=missed-pps"} << "missed-pps"
         << "chkFixTime" << true;
+    QTest::newRow("a board of the older series")
+        << QStringList{"--events",           "600",        "--seed",  "4",
+                       "--quirks=old-board", "--clock-hz", "41666661"}
+        << "clock-frequency"
+        << "chkOldBoard" << true;
 }
 
 // The finding's button ticks its correction and runs the same log into the same
@@ -238,14 +243,10 @@ void QualityWindowTest::applyAndProcessAgain() {
     QualityWindow* quality = statistics->qualityWindow();
     const QStringList codes = Codes(quality);
     QVERIFY2(codes.contains(code), qPrintable(codes.join(',')));
-    // Every finding whose advice names a correction is in the table of corrections.
-    for (const QualityFinding& finding : rig.result().findings) {
-        if (finding.remedy != Remedy::None)
-            QVERIFY2(CorrectionFor(finding.code) == finding.remedy, finding.code.c_str());
-    }
-    // Only a finding that a correction mends has the button.
+    // Only a finding whose advice names a correction has the button.
+    const std::vector<QualityFinding> findings = rig.result().findings;
     for (int row = 0; row < codes.size(); ++row) {
-        const bool mendable = CorrectionFor(codes[row].toStdString()) != Remedy::None;
+        const bool mendable = findings[static_cast<std::size_t>(row)].remedy != Remedy::None;
         QCOMPARE(Control<QPushButton>(quality, QStringLiteral("cmdApply_%1").arg(row)) != nullptr,
                  mendable);
     }
@@ -260,15 +261,16 @@ void QualityWindowTest::applyAndProcessAgain() {
         QVERIFY(rig.control<QCheckBox>(control)->isChecked());
     else
         QCOMPARE(rig.text(control), QString::number(kSuggestedGateNs));
+    const Remedy correction = findings[static_cast<std::size_t>(codes.indexOf(code))].remedy;
     if (!agreed) {
-        QTest::qWait(50);
+        test::DrainEvents();
         QCOMPARE(finished.count(), 0);
         QCOMPARE(ReadBytes(rig.path(QStringLiteral("events.txt"))), before);
         return;
     }
     QVERIFY(finished.count() == 1 || finished.wait(60000));
     QVERIFY(rig.lastRunSucceeded = finished.first().first().toBool());
-    QVERIFY(CorrectionWasOn(CorrectionFor(code.toStdString()), rig.result().options.corrections));
+    QVERIFY(CorrectionWasOn(correction, rig.result().options.corrections));
     QCOMPARE(QString::fromStdString(rig.result().options.eventsPath),
              rig.path(QStringLiteral("events.txt")));
     QVERIFY(ReadBytes(rig.path(QStringLiteral("events.txt"))) != before);
