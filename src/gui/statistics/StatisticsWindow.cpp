@@ -120,7 +120,7 @@ QLayout* StatisticsWindow::buildSetupGroup() {
     times->addWidget(valueBox(QStringLiteral("txtBeginTime"), -1, 90), 0, 2);
     times->addWidget(caption(QStringLiteral("Label37"), -1, QStringLiteral("Elapsed seconds")), 0,
                      4);
-    times->addWidget(caption(QStringLiteral("Label2"), -1, QStringLiteral("Ending Date/TIme UTC")),
+    times->addWidget(caption(QStringLiteral("Label2"), -1, QStringLiteral("Ending Date/Time UTC")),
                      1, 0);
     times->addWidget(valueBox(QStringLiteral("txtEndDate")), 1, 1);
     times->addWidget(valueBox(QStringLiteral("TxtEndTime"), -1, 90), 1, 2);

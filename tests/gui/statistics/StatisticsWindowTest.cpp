@@ -306,7 +306,7 @@ void FileStatsWidgetTest::captions_data() {
     QTest::newRow("begin row") << "Label36"
                                << "Beginning Date/Time UTC" << false;
     QTest::newRow("end row") << "Label2"
-                             << "Ending Date/TIme UTC" << false;
+                             << "Ending Date/Time UTC" << false;
     QTest::newRow("percent head") << "Label3"
                                   << "%" << false;
     QTest::newRow("efficiency head") << "Label9"
