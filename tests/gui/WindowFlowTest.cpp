@@ -350,7 +350,7 @@ void WindowFlowTest::anotherLogWithoutARestart() {
     QVERIFY(!Control<QPushButton>(&program.flow.selectFile(), QStringLiteral("cmdCreate"))
                  ->isVisible());
     QVERIFY(!program.flow.selectFile().isModal());
-    QTest::qWait(20);  // a queued end of the program would come now
+    test::DrainEvents();  // a queued end of the program would come now
     QCOMPARE(program.ended.count(), 0);
 
     QVERIFY(program.pickExample());

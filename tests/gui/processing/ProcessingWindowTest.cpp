@@ -462,7 +462,7 @@ void ProcessingWidgetTest::existingOutputIsReplacedOnlyWhenAgreed() {
     if (agreed)
         QTRY_COMPARE(finished.count(), 1);
     else
-        QTest::qWait(50);
+        test::DrainEvents();
     QCOMPARE(rig.answers.unexpectedChoosers(), QStringList{});
     QCOMPARE(rig.answers.questions().size(), 1);
     const QString question = rig.answers.questions().first();
