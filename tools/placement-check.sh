@@ -34,21 +34,43 @@ window_manager_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
-# Xvfb picks a display number nobody uses and tells it.
-display_file=$(mktemp)
-Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp >"$display_file" 2>/dev/null &
-pids+=($!)
-wait_for test -s "$display_file"
-export DISPLAY=":$(head -n 1 "$display_file")"
-rm -f "$display_file"
-wait_for xprop -root
-log=$(mktemp)
-openbox --sm-disable >"$log" 2>&1 &
-pids+=($!)
-if ! wait_for window_manager_running; then
-  cat "$log" >&2
-  exit 1
-fi
-rm -f "$log"
+# Starts Xvfb, which picks a display number nobody uses and tells it, and openbox on
+# it; false, with both stopped, when either does not come up.
+start_screen() {
+  local display_file log
+  display_file=$(mktemp)
+  Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp >"$display_file" 2>/dev/null &
+  pids+=($!)
+  if ! wait_for test -s "$display_file"; then
+    rm -f "$display_file"
+    return 1
+  fi
+  export DISPLAY=":$(head -n 1 "$display_file")"
+  rm -f "$display_file"
+  wait_for xprop -root || return 1
+  log=$(mktemp)
+  openbox --sm-disable >"$log" 2>&1 &
+  pids+=($!)
+  if ! wait_for window_manager_running; then
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
+# A screen that failed to come up (another X server starting at the same moment)
+# is tried again, up to three times.
+started=false
+for attempt in 1 2 3; do
+  if start_screen; then
+    started=true
+    break
+  fi
+  echo "the X screen did not come up (attempt $attempt)" >&2
+  cleanup
+  pids=()
+done
+$started || exit 1
 
 QT_QPA_PLATFORM=xcb "$program" "$@"
