@@ -17,13 +17,13 @@ struct BatchOptions {
     bool writeLifetimes = false;
     std::string eventsPath;
     std::string lifetimesPath;
-    // The events CSV, for the same events as the events file.
-    bool writeCsv = false;
-    std::string csvPath;
     std::int32_t minLifetime = 200;
     std::int32_t maxLifetime = 10000;
     // Corrections of real board logs, each off unless the user asks for it.
     CorrectionOptions corrections;
+    // The events CSV, for the same events as the events file.
+    bool writeCsv = false;
+    std::string csvPath;
 };
 
 struct BatchProgress {
