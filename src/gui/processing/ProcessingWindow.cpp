@@ -646,7 +646,8 @@ void ProcessingWindow::reviewClicked() {
     delete review_;
     RunFiles runOutputs;
     if (lastResult_)
-        runOutputs = {{}, lastResult_->eventsPath(), lastResult_->lifetimesPath()};
+        runOutputs = {
+            {}, lastResult_->eventsPath(), lastResult_->lifetimesPath(), lastResult_->csvPath()};
     review_ = new ReviewWindow(std::move(session), runOutputs);
     review_->setAttribute(Qt::WA_DeleteOnClose);
     connect(review_, &ReviewWindow::closed, this, &ProcessingWindow::showAgain);
