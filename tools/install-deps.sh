@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev poppler-utils
           qt6-base-dev qt6-charts-dev qt6-serialport-dev libgl1-mesa-dev xvfb xauth libgsl-dev
-          clang libclang-rt-14-dev dpkg-dev file time
+          clang libclang-rt-14-dev dpkg-dev file time python3
           openbox x11-utils fonts-noto-mono)
 missing=()
 for p in "${packages[@]}"; do

@@ -84,6 +84,11 @@ bool BatchRun::begin(const BatchOptions& options) {
             return false;
         writers_.WriteLifetimesHeading(state_);
     }
+    if (options.writeCsv) {
+        if (!openOutput(writers_.csvFile(), options.csvPath))
+            return false;
+        writers_.WriteCsvHeading(state_);
+    }
     state_.Output = &writers_;
     if (!BeginPass(state_)) {
         fail(state_.Input->error());
@@ -104,8 +109,7 @@ BatchStatus BatchRun::finish() {
     if (state_.Input->failed())
         return fail(state_.Input->error());
     if (!writers_.flushAll() || writers_.failed()) {
-        return fail(writers_.eventsFile().failed() ? writers_.eventsFile().error()
-                                                   : writers_.lifetimesFile().error());
+        return fail(writers_.firstError());
     }
     status_ = BatchStatus::Finished;
     return status_;
@@ -120,8 +124,7 @@ BatchStatus BatchRun::runSlice(std::chrono::nanoseconds budget) {
         if (StepRecords(state_, kStepsPerClockCheck) < kStepsPerClockCheck)
             return finish();
         if (writers_.failed())
-            return fail(writers_.eventsFile().failed() ? writers_.eventsFile().error()
-                                                       : writers_.lifetimesFile().error());
+            return fail(writers_.firstError());
         if (std::chrono::steady_clock::now() >= deadline)
             return status_;
     }

@@ -21,6 +21,9 @@ struct BatchOptions {
     std::int32_t maxLifetime = 10000;
     // Corrections of real board logs, each off unless the user asks for it.
     CorrectionOptions corrections;
+    // The events CSV, for the same events as the events file.
+    bool writeCsv = false;
+    std::string csvPath;
 };
 
 struct BatchProgress {

@@ -65,6 +65,8 @@ bool BatchSession::outputsOpenable(const BatchOptions& options) {
         return refuse(why);
     if (options.writeLifetimes && !OutputFile::CanOpen(options.lifetimesPath, why))
         return refuse(why);
+    if (options.writeCsv && !OutputFile::CanOpen(options.csvPath, why))
+        return refuse(why);
     return true;
 }
 
@@ -78,7 +80,8 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
         return refuse("No input file is open.");
     const std::string conflict = OutputPathConflict(
         ownInput_ ? inputFile_ : state_.InputPath, options.writeEvents ? options.eventsPath : "",
-        options.writeLifetimes ? options.lifetimesPath : "");
+        options.writeLifetimes ? options.lifetimesPath : "",
+        options.writeCsv ? options.csvPath : "");
     if (!conflict.empty())
         return refuse(conflict, true);
     // The front ends check these first, in their own words; this holds for any caller.
@@ -92,8 +95,8 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
                      : nullptr;
     writers_.setSummaries(summaries_.get());
     if (!run_.begin(options)) {
-        const bool outputTouched =
-            writers_.eventsFile().isOpen() || writers_.lifetimesFile().isOpen();
+        const bool outputTouched = writers_.eventsFile().isOpen() ||
+                                   writers_.lifetimesFile().isOpen() || writers_.csvFile().isOpen();
         writers_.closeAll();
         writers_.setSummaries(nullptr);
         state_.Output = nullptr;
@@ -109,7 +112,8 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
 }
 
 std::string BatchSession::writerError() {
-    return writers_.eventsFile().error() + writers_.lifetimesFile().error();
+    return writers_.eventsFile().error() + writers_.lifetimesFile().error() +
+           writers_.csvFile().error();
 }
 
 // Closed, not only flushed, at the end: other programs see the whole files, and the

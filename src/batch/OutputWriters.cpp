@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "EventsCsvRow.h"
 #include "ZonedLine.h"
 
 namespace velk {
@@ -201,16 +202,39 @@ void OutputWriters::WriteLifetimeLines(AnalysisState& state) {
     lifetimes_.commit(line.end());
 }
 
+void OutputWriters::WriteCsvHeading(const AnalysisState& state) {
+    csvFlags_ = CorrectionFlags(state.Corrections);
+    csv_.write(EventsCsvHeader());
+}
+
+void OutputWriters::EventCompleted(const AnalysisState& state) {
+    if (!csv_.isOpen())
+        return;
+    csvRow_.clear();
+    AppendEventsCsvRow(csvRow_, state, csvFlags_);
+    csv_.write(csvRow_);
+}
+
+std::string OutputWriters::firstError() const {
+    if (events_.failed())
+        return events_.error();
+    if (lifetimes_.failed())
+        return lifetimes_.error();
+    return csv_.error();
+}
+
 bool OutputWriters::flushAll() {
     const bool e = events_.flush();
     const bool l = lifetimes_.flush();
-    return e && l;
+    const bool c = csv_.flush();
+    return e && l && c;
 }
 
 bool OutputWriters::closeAll() {
     const bool e = events_.close();
     const bool l = lifetimes_.close();
-    return e && l;
+    const bool c = csv_.close();
+    return e && l && c;
 }
 
 }  // namespace velk

@@ -63,6 +63,22 @@ std::string OutputPathConflict(const std::string& input, const std::string& even
     return {};
 }
 
+std::string OutputPathConflict(const std::string& input, const std::string& events,
+                               const std::string& lifetimes, const std::string& csv) {
+    std::string conflict = OutputPathConflict(input, events, lifetimes);
+    if (!conflict.empty() || csv.empty())
+        return conflict;
+    if (SameFile(input, csv))
+        return "The events CSV \"" + csv + "\" is the input file; choose another name.";
+    if (!events.empty() && SameFile(events, csv))
+        return "The events file and the events CSV are the same file \"" + csv +
+               "\"; choose two names.";
+    if (!lifetimes.empty() && SameFile(lifetimes, csv))
+        return "The lifetimes file and the events CSV are the same file \"" + csv +
+               "\"; choose two names.";
+    return {};
+}
+
 RunFileRole RunFileOf(const std::string& path, const RunFiles& run) {
     if (!run.input.empty() && SameFile(run.input, path))
         return RunFileRole::Input;
@@ -70,6 +86,8 @@ RunFileRole RunFileOf(const std::string& path, const RunFiles& run) {
         return RunFileRole::Events;
     if (!run.lifetimes.empty() && SameFile(run.lifetimes, path))
         return RunFileRole::Lifetimes;
+    if (!run.csv.empty() && SameFile(run.csv, path))
+        return RunFileRole::Csv;
     return RunFileRole::None;
 }
 

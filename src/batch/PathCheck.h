@@ -13,16 +13,22 @@ bool SameFile(const std::string& a, const std::string& b);
 std::string OutputPathConflict(const std::string& input, const std::string& events,
                                const std::string& lifetimes);
 
+// OutputPathConflict, and also the events CSV against the input and the other
+// outputs. An empty `csv` is unused.
+std::string OutputPathConflict(const std::string& input, const std::string& events,
+                               const std::string& lifetimes, const std::string& csv);
+
 // The files of a run, which nothing saved afterwards may replace. Empty paths are
 // unused (an output not written).
 struct RunFiles {
     std::string input;
     std::string events;
     std::string lifetimes;
+    std::string csv;
 };
 
 // Which file of the run a path names.
-enum class RunFileRole { None, Input, Events, Lifetimes };
+enum class RunFileRole { None, Input, Events, Lifetimes, Csv };
 
 // The file of `run` that `path` names, however either is spelled (see SameFile);
 // the input first, so that an output named as the input reads as the input.

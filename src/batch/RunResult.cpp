@@ -4,6 +4,10 @@
 
 namespace velk {
 
+std::string RunResult::csvPath() const {
+    return options.writeCsv ? options.csvPath : std::string();
+}
+
 std::string RunResult::eventsPath() const {
     return options.writeEvents ? options.eventsPath : std::string();
 }

@@ -37,6 +37,7 @@ struct RunResult {
     const std::string& inputPath() const { return totals.InputPath; }
     // The outputs the pass wrote; empty for one not asked for.
     std::string eventsPath() const;
+    std::string csvPath() const;
     std::string lifetimesPath() const;
     const RunCounters& counters() const { return totals.Counters; }
 };

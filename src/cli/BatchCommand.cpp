@@ -44,6 +44,8 @@ const char* const kUsage =
     "Outputs:\n"
     "  --events FILE        write the events/triggers file (default: none)\n"
     "  --lifetimes FILE     write the muon lifetime candidates file (default: none)\n"
+    "  --csv FILE           write the events as CSV for spreadsheets and scripts, the same\n"
+    "                       events as the events file (default: none)\n"
     "  --min NS             lower lifetime limit in ns (default 200)\n"
     "  --max NS             upper lifetime limit in ns (default 10000); --min must not be\n"
     "                       above it\n"
@@ -102,6 +104,7 @@ const char* const kUsage =
 
 enum class Option {
     Events,
+    Csv,
     Lifetimes,
     Min,
     Max,
@@ -121,6 +124,7 @@ enum class Option {
 
 constexpr OptionEntry<Option> kOptions[] = {
     {"events", 0, OptionForm::Value, Option::Events},
+    {"csv", 0, OptionForm::Value, Option::Csv},
     {"lifetimes", 0, OptionForm::Value, Option::Lifetimes},
     {"min", 0, OptionForm::Value, Option::Min},
     {"max", 0, OptionForm::Value, Option::Max},
@@ -208,6 +212,12 @@ class Parser {
                 (events ? o.writeEvents : o.writeLifetimes) = true;
                 return true;
             }
+            case Option::Csv:
+                if (value.empty())
+                    return fail(shown + " needs a file name, not an empty one");
+                o.csvPath = value;
+                o.writeCsv = true;
+                return true;
             case Option::Min:
                 return accepted(ReadLifetimeLimit(BatchOption::MinLifetime, value,
                                                   BatchOptionWords(), o.minLifetime));
@@ -287,7 +297,8 @@ void DrawProgress(std::ostream& err, const BatchProgress& p) {
 RunFiles RunFilesOf(const CommandLine& cmd, const std::string& inputFile) {
     const BatchOptions& o = cmd.options;
     return {inputFile, o.writeEvents ? o.eventsPath : std::string(),
-            o.writeLifetimes ? o.lifetimesPath : std::string()};
+            o.writeLifetimes ? o.lifetimesPath : std::string(),
+            o.writeCsv ? o.csvPath : std::string()};
 }
 
 std::string CorrectionsJsonMember(const std::vector<std::string>& corrections) {
@@ -371,6 +382,8 @@ std::string StandardOutputConflict(const BatchOptions& o) {
     if (o.writeLifetimes && IsStandardOutputFile(o.lifetimesPath))
         return "The lifetimes file \"" + o.lifetimesPath +
                "\" is the standard output; choose another name.";
+    if (o.writeCsv && IsStandardOutputFile(o.csvPath))
+        return "The events CSV \"" + o.csvPath + "\" is the standard output; choose another name.";
     return {};
 }
 

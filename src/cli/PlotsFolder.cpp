@@ -34,6 +34,8 @@ const char* RoleName(RunFileRole role) {
             return "the events file";
         case RunFileRole::Lifetimes:
             return "the lifetimes file";
+        case RunFileRole::Csv:
+            return "the events CSV";
         case RunFileRole::None:
             break;
     }

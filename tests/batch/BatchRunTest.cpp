@@ -16,7 +16,8 @@ TEST(BatchRun, SlicedAndWholeRunsGiveTheSameBytes) {
         state.Input = &reader;
         OutputWriters writers;
         BatchRun batch(state, writers);
-        BatchOptions options{true, true, dir.file(tag + "e"), dir.file(tag + "l"), 200, 10000, {}};
+        BatchOptions options{true,  true, dir.file(tag + "e"), dir.file(tag + "l"), 200, 10000, {},
+                             false, ""};
         EXPECT_TRUE(batch.begin(options));
         if (sliced) {
             while (batch.runSlice(std::chrono::nanoseconds(0)) == BatchStatus::Running) {

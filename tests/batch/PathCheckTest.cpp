@@ -25,7 +25,7 @@ class RunFolder {
         fs::create_symlink("lifetimes.txt", dir_.path() / "dangling.txt");
     }
     RunFiles files() const {
-        return {dir_.file("log.txt"), dir_.file("events.txt"), dir_.file("lifetimes.txt")};
+        return {dir_.file("log.txt"), dir_.file("events.txt"), dir_.file("lifetimes.txt"), ""};
     }
     std::string spelled(const char* relative) const { return (dir_.path() / relative).string(); }
 

@@ -114,6 +114,7 @@ TEST(BatchCommand, HelpListsTheExitStatusesAndEveryDefault) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: velk-batch", 0), 0u);
     for (const char* words : {"--events FILE",
+                              "--csv FILE",
                               "--lifetimes FILE",
                               "--min NS",
                               "(default 200)",

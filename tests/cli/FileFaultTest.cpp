@@ -53,7 +53,7 @@ Pass RunChangingInput(const std::string& input, const std::string& events,
     state.InputPath = input;
     OutputWriters writers;
     BatchRun run(state, writers);
-    EXPECT_TRUE(run.begin({true, false, events, "", 200, 10000, {}}));
+    EXPECT_TRUE(run.begin({true, false, events, "", 200, 10000, {}, false, ""}));
     std::size_t slices = 0;
     const std::size_t maxSlices = reader.length() / 512 + 3;
     while (run.runSlice(std::chrono::nanoseconds(0)) == BatchStatus::Running &&
@@ -112,7 +112,7 @@ TEST_P(TruncatedInput, DuringARunFailsWithAMessageAndNextRunReadsWhatIsLeft) {
     state.InputPath = input;
     OutputWriters writers;
     BatchRun run(state, writers);
-    ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000, {}}));
+    ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000, {}, false, ""}));
     ASSERT_EQ(run.runSlice(std::chrono::nanoseconds(0)), BatchStatus::Running);
     fs::resize_file(input, keep);
     std::size_t slices = 0;
@@ -126,7 +126,7 @@ TEST_P(TruncatedInput, DuringARunFailsWithAMessageAndNextRunReadsWhatIsLeft) {
     writers.closeAll();
 
     // A new pass over the same open file measures it again: what is left is whole.
-    ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000, {}}));
+    ASSERT_TRUE(run.begin({true, false, dir.file("events.txt"), "", 200, 10000, {}, false, ""}));
     EXPECT_EQ(run.runToEnd(), BatchStatus::Finished) << run.error();
     EXPECT_EQ(reader.bytesRead(), keep);
     EXPECT_EQ(test::BrokenRunningSubtractions(state), std::vector<std::string>{});

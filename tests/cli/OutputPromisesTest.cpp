@@ -87,6 +87,13 @@ void NoFileMadeThroughTheLink(const fs::path& dir) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "dangling")));
 }
 
+// The CSV that a reader took through a FIFO is the one the same run writes to a file.
+void CsvThroughTheFifoWhole(const fs::path& dir) {
+    const std::string csv = test::ReadFile(dir / "got.csv");
+    EXPECT_EQ(csv.rfind("utc_time,", 0), 0u);
+    EXPECT_EQ(csv, test::ReadFile(dir / "file.csv"));
+}
+
 const OutputCase kCases[] = {
     {"ReportToAFullDeviceIsAFileError", R"("$VELK_BATCH" in.txt > /dev/full)", 1,
      "velk-batch: Cannot write the report to the standard output: No space left on device.",
@@ -121,6 +128,14 @@ const OutputCase kCases[] = {
     {"DevStdoutIntoAFileIsRefused", R"("$VELK_BATCH" in.txt --lifetimes /dev/stdout > out.txt)", 2,
      "velk-batch: The lifetimes file \"/dev/stdout\" is the standard output; choose another name.",
      ReportFileUntouched},
+    {"CsvThatIsTheStandardOutputIsRefused", R"("$VELK_BATCH" in.txt --csv out.txt > out.txt)", 2,
+     "velk-batch: The events CSV \"out.txt\" is the standard output; choose another name.",
+     ReportFileUntouched},
+    {"CsvToAFifoWaitsForItsReader",
+     R"(mkfifo f && { cat f > got.csv & reader=$!; }
+        "$VELK_BATCH" in.txt --csv f > /dev/null && wait $reader
+        "$VELK_BATCH" in.txt --csv file.csv > /dev/null)",
+     0, "", CsvThroughTheFifoWhole},
     {"FileSizeLimitIsAWriteError", R"(ulimit -f 20; "$VELK_BATCH" in.txt --events e.txt)", 1,
      "velk-batch: Cannot write to \"e.txt\": File too large. The run stopped; the output is "
      "incomplete.",

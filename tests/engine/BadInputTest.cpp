@@ -479,7 +479,8 @@ TEST_P(BadInputTest, PassEndsWithConsistentCountsAndTheFilesTheRulesGive) {
     OutputWriters writers;
     BatchRun run(state, writers);
     const BatchOptions options{
-        true, true, dir.file("events.txt"), dir.file("lifetimes.txt"), 200, c.maxLifetime, {}};
+        true,  true, dir.file("events.txt"), dir.file("lifetimes.txt"), 200, c.maxLifetime, {},
+        false, ""};
     ASSERT_TRUE(run.begin(options));
     // A slice without time steps at least 512 lines unless the input ends, so a
     // pass that needs more slices than this has stopped moving on.

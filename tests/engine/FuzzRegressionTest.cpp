@@ -59,7 +59,7 @@ TEST_P(FuzzFinding, BatchPassKeepsItsRules) {
     OutputWriters writers;
     BatchRun batch(state, writers);
     const BatchOptions options{
-        true, true, dir.file("e"), dir.file("l"), Limit(input, 0), Limit(input, 4), {}};
+        true, true, dir.file("e"), dir.file("l"), Limit(input, 0), Limit(input, 4), {}, false, ""};
     ASSERT_TRUE(batch.begin(options));
     EXPECT_EQ(batch.runToEnd(), BatchStatus::Finished) << batch.error();
     ASSERT_TRUE(writers.closeAll());
@@ -77,7 +77,8 @@ TEST_P(FuzzFinding, BatchPassKeepsItsRules) {
     OutputWriters emptyWriters;
     BatchRun emptyBatch(emptyState, emptyWriters);
     const BatchOptions emptyOptions{
-        true, true, dir.file("e0"), dir.file("l0"), options.minLifetime, options.maxLifetime, {}};
+        true,  true, dir.file("e0"), dir.file("l0"), options.minLifetime, options.maxLifetime, {},
+        false, ""};
     ASSERT_TRUE(emptyBatch.begin(emptyOptions));
     emptyBatch.runToEnd();
     ASSERT_TRUE(emptyWriters.closeAll());

@@ -267,6 +267,10 @@ constexpr ToolTipText kToolTips[] = {
      "Event-Trigger Data: This checkbox selects that an output file will be generated.  This file "
      "will contain a record for every valid event in the input file.  Each record will contain "
      "decoded trigger information."},
+    {kProcessingForm, "chkEventsCsv", -1, -1,
+     "Events CSV: writes the same events as the Event-Trigger file as a CSV file for a "
+     "spreadsheet or a script: each event's UTC time, its seconds since the run began, its fold, "
+     "and each channel's rising time and pulse width in ns."},
     {kProcessingForm, "chkLifetime", -1, -1,
      "Lifetime Data: This checkbox selects that an output file will be generated.  This file will "
      "contain a record for every pair of channel triggers that occur within the range specified by "

@@ -129,7 +129,8 @@ PlotsWindow::PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles
 
 PlotsWindow::PlotsWindow(std::shared_ptr<const RunResult> result, QWidget* parent)
     : PlotsWindow(result->summaries,
-                  RunFiles{result->inputPath(), result->eventsPath(), result->lifetimesPath()},
+                  RunFiles{result->inputPath(), result->eventsPath(), result->lifetimesPath(),
+                           result->csvPath()},
                   parent) {
     result_ = std::move(result);
 }

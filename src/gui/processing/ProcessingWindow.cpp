@@ -134,7 +134,15 @@ QLayout* ProcessingWindow::buildOptionRows() {
                                 QStringLiteral("Output File"), this));
     chkEvent_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkEvent"),
                              QStringLiteral("Event-Trigger Data"), this);
-    rows->addWidget(chkEvent_);
+    chkEventsCsv_ = MakeCheckBox(kProcessingForm, QStringLiteral("chkEventsCsv"),
+                                 QStringLiteral("Events CSV"), this);
+    // Beside the events file: the same events, for a spreadsheet or a script.
+    auto* eventsRow = new QHBoxLayout;
+    eventsRow->addWidget(chkEvent_);
+    eventsRow->addSpacing(24);
+    eventsRow->addWidget(chkEventsCsv_);
+    eventsRow->addStretch(1);
+    rows->addLayout(eventsRow);
     rows->addLayout(buildLimitRow());
     rows->addLayout(buildCorrectionRows());
     return rows;
@@ -337,6 +345,7 @@ void ProcessingWindow::processClicked() {
     BatchOptions options;
     options.writeEvents = chkEvent_->isChecked();
     options.writeLifetimes = chkLifetime_->isChecked();
+    options.writeCsv = chkEventsCsv_->isChecked();
     // The options are checked first, so a typing error costs no trip through the choosers.
     if (!readOptions(options))
         return;
@@ -358,7 +367,8 @@ void ProcessingWindow::processClicked() {
 // A run with no box ticked only counts the lines, which looks like nothing
 // happened; it still runs, as it always has, and says how to get more.
 void ProcessingWindow::hintWhenNothingTicked() {
-    if (chkStatistics_->isChecked() || chkEvent_->isChecked() || chkLifetime_->isChecked())
+    if (chkStatistics_->isChecked() || chkEvent_->isChecked() || chkLifetime_->isChecked() ||
+        chkEventsCsv_->isChecked())
         return;
     lblMessage_->setText(
         QStringLiteral("Nothing was ticked, so this run only counts the lines: tick Statistical "
@@ -423,11 +433,27 @@ ProcessingWindow::Choice ProcessingWindow::chooseOutputs(BatchOptions& options) 
         const auto refusal = [this, events](const std::string& path) {
             return QString::fromStdString(OutputPathConflict(inputPath_, events, path));
         };
-        return chooseOutput(QStringLiteral("Choose Lifetime Output File"),
-                            QStringLiteral("Create New Lifetime File"), kLifetimesChooserLeft,
-                            refusal, options.lifetimesPath);
+        const Choice choice = chooseOutput(QStringLiteral("Choose Lifetime Output File"),
+                                           QStringLiteral("Create New Lifetime File"),
+                                           kLifetimesChooserLeft, refusal, options.lifetimesPath);
+        if (choice != Choice::Chosen)
+            return choice;
     }
+    if (options.writeCsv)
+        return chooseCsvOutput(options);
     return Choice::Chosen;
+}
+
+// The CSV is refused where it is the input or an output chosen before it.
+ProcessingWindow::Choice ProcessingWindow::chooseCsvOutput(BatchOptions& options) {
+    const std::string events = options.writeEvents ? options.eventsPath : std::string();
+    const std::string lifetimes = options.writeLifetimes ? options.lifetimesPath : std::string();
+    const auto refusal = [this, events, lifetimes](const std::string& path) {
+        return QString::fromStdString(OutputPathConflict(inputPath_, events, lifetimes, path));
+    };
+    return chooseOutput(QStringLiteral("Choose Events CSV File"),
+                        QStringLiteral("Create New Events CSV File"), kEventsChooserLeft, refusal,
+                        options.csvPath);
 }
 
 ProcessingWindow::Choice ProcessingWindow::chooseOutput(
@@ -535,9 +561,9 @@ void ProcessingWindow::finishRun(bool ok) {
 
 void ProcessingWindow::setRunControlsEnabled(bool enabled) {
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             cmdProcess_, cmdReview_, chkStatistics_, chkEvent_, chkLifetime_, txtMinimumLifetime_,
-             txtMaximumLifetime_, txtDefaultGate_, chkAcceptUnlockedGps_, chkFixTime_, txtClockHz_,
-             chkOldBoard_})
+             cmdProcess_, cmdReview_, chkStatistics_, chkEvent_, chkEventsCsv_, chkLifetime_,
+             txtMinimumLifetime_, txtMaximumLifetime_, txtDefaultGate_, chkAcceptUnlockedGps_,
+             chkFixTime_, txtClockHz_, chkOldBoard_})
         widget->setEnabled(enabled);
     if (enabled)
         keepFocusOffExit();
@@ -586,6 +612,8 @@ bool ProcessingWindow::applyCorrectionAndProcessAgain(Remedy correction) {
     options.eventsPath = lastResult_->options.eventsPath;
     options.writeLifetimes = lastResult_->options.writeLifetimes;
     options.lifetimesPath = lastResult_->options.lifetimesPath;
+    options.writeCsv = lastResult_->options.writeCsv;
+    options.csvPath = lastResult_->options.csvPath;
     if (!readOptions(options) || !agreedToReplaceOutputs(options))
         return false;
     raise();
@@ -618,7 +646,8 @@ void ProcessingWindow::tickCorrection(Remedy correction) {
 bool ProcessingWindow::agreedToReplaceOutputs(const BatchOptions& options) {
     QStringList existing;
     for (const auto& [written, path] : {std::pair{options.writeEvents, options.eventsPath},
-                                        std::pair{options.writeLifetimes, options.lifetimesPath}}) {
+                                        std::pair{options.writeLifetimes, options.lifetimesPath},
+                                        std::pair{options.writeCsv, options.csvPath}}) {
         const QString file = QString::fromStdString(path);
         if (written && QFileInfo::exists(file))
             existing << ExistingFileText(file);
@@ -646,7 +675,8 @@ void ProcessingWindow::reviewClicked() {
     delete review_;
     RunFiles runOutputs;
     if (lastResult_)
-        runOutputs = {{}, lastResult_->eventsPath(), lastResult_->lifetimesPath()};
+        runOutputs = {
+            {}, lastResult_->eventsPath(), lastResult_->lifetimesPath(), lastResult_->csvPath()};
     review_ = new ReviewWindow(std::move(session), runOutputs);
     review_->setAttribute(Qt::WA_DeleteOnClose);
     connect(review_, &ReviewWindow::closed, this, &ProcessingWindow::showAgain);

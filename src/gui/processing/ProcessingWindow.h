@@ -114,6 +114,7 @@ class ProcessingWindow : public QWidget {
     void showOptionRefusal(const OptionRefusal& refusal);
     void showLimitControls(bool shown);
     Choice chooseOutputs(BatchOptions& options);
+    Choice chooseCsvOutput(BatchOptions& options);
     Choice chooseOutput(const QString& prompt, const QString& createCaption, int leftTwips,
                         const std::function<QString(const std::string&)>& refusal,
                         std::string& path);
@@ -148,6 +149,7 @@ class ProcessingWindow : public QWidget {
     QPushButton* cmdReview_ = nullptr;
     QCheckBox* chkStatistics_ = nullptr;
     QCheckBox* chkEvent_ = nullptr;
+    QCheckBox* chkEventsCsv_ = nullptr;
     QCheckBox* chkLifetime_ = nullptr;
     QLabel* lblLifetime1_ = nullptr;
     QLabel* lblLifetime2_ = nullptr;

@@ -238,7 +238,8 @@ QLayout* StatisticsWindow::buildButtonColumn() {
     for (QPushButton* button : {printButton_, closeButton_, helpButton_})
         column->addWidget(button);
     connect(printButton_, &QPushButton::clicked, this, [this] {
-        PrintWindow(this, {result_->inputPath(), result_->eventsPath(), result_->lifetimesPath()});
+        PrintWindow(this, {result_->inputPath(), result_->eventsPath(), result_->lifetimesPath(),
+                           result_->csvPath()});
     });
     connect(closeButton_, &QPushButton::clicked, this, &StatisticsWindow::closeWindow);
     connect(helpButton_, &QPushButton::clicked, this, &StatisticsWindow::toggleHelp);

@@ -258,7 +258,7 @@ void WindowToolsTest::pdfNeverReplacesAFileOfTheRun() {
         file.write(log);
     }
     const RunFiles run{dir.filePath(QStringLiteral("log.txt")).toStdString(),
-                       dir.filePath(QStringLiteral("events.txt")).toStdString(), ""};
+                       dir.filePath(QStringLiteral("events.txt")).toStdString(), "", ""};
     Sample window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

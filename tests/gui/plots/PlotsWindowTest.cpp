@@ -209,7 +209,7 @@ struct PlotsRig {
     explicit PlotsRig(std::shared_ptr<const RunSummaries> summaries)
         : window(std::move(summaries),
                  RunFiles{path("input.txt").toStdString(), path("events.txt").toStdString(),
-                          path("lifetimes.txt").toStdString()}) {
+                          path("lifetimes.txt").toStdString(), std::string()}) {
         WriteBytes(path(QStringLiteral("input.txt")), "the run's log\r\n");
         WriteBytes(path(QStringLiteral("events.txt")), "the run's events\r\n");
         WriteBytes(path(QStringLiteral("lifetimes.txt")), "the run's lifetimes\r\n");

@@ -68,6 +68,7 @@ class ProcessingWidgetTest : public QObject {
     void badLimitStopsTheRunBeforeAnyChooser();
     void refusedChoiceAbandonsTheRun_data();
     void refusedChoiceAbandonsTheRun();
+    void eventsCsvIsChosenLikeTheEventsFileAndHoldsItsEvents();
     void existingOutputIsReplacedOnlyWhenAgreed_data();
     void existingOutputIsReplacedOnlyWhenAgreed();
     void outputFailureIsNeverShownAsSuccess_data();
@@ -426,6 +427,33 @@ void ProcessingWidgetTest::refusedChoiceAbandonsTheRun() {
     QCOMPARE(ChangedSince(files, rig.dir.path()), QStringList{});
     QVERIFY(rig.window.lastResult() == before);
     QCOMPARE(rig.text("txtRecordsRead"), recordsShown);
+}
+
+// The CSV's chooser refuses the input as the events file's does, and the run writes
+// one row per line of the events file.
+void ProcessingWidgetTest::eventsCsvIsChosenLikeTheEventsFileAndHoldsItsEvents() {
+    ProcessingRig rig(ExampleBytes());
+    rig.tick(QStringLiteral("chkEvent"), true);
+    rig.tick(QStringLiteral("chkEventsCsv"), true);
+    rig.answers.answerChooser(kEventsPrompt, TypeNewName(rig.dir.path(), "events"));
+    rig.answers.answerChooser(QStringLiteral("Choose Events CSV File"),
+                              PickFile(rig.dir.path(), "input.txt"));
+    rig.answers.answerChooser(QStringLiteral("Choose Events CSV File"),
+                              TypeNewName(rig.dir.path(), "events.csv"));
+    QVERIFY(rig.processToEnd());
+    QVERIFY(rig.lastRunSucceeded);
+    QVERIFY(rig.answers.allAnswered());
+    QCOMPARE(rig.answers.messages().size(), 1);
+    QVERIFY2(rig.answers.messages().first().contains(QStringLiteral("is the input file")),
+             qPrintable(rig.answers.messages().first()));
+    const std::shared_ptr<const RunResult> result = rig.window.lastResult();
+    QVERIFY(result->options.writeCsv);
+    const QList<QByteArray> rows =
+        ReadBytes(QString::fromStdString(result->options.csvPath)).trimmed().split('\n');
+    QVERIFY(rows.first().startsWith("utc_time,run_seconds,fold,"));
+    const QByteArray events = ReadBytes(QString::fromStdString(result->options.eventsPath));
+    QCOMPARE(rows.size() - 1, LastRecordNumber(events));
+    QCOMPARE(ReadBytes(rig.path("input.txt")), ExampleBytes());
 }
 
 void ProcessingWidgetTest::existingOutputIsReplacedOnlyWhenAgreed_data() {
