@@ -73,4 +73,11 @@ for attempt in 1 2 3; do
 done
 $started || exit 1
 
+# The X keyboard library hands strndup counted strings without a terminating zero,
+# which the address sanitizer's strict string checks take for an overrun.
+# Its D-Bus connection keeps a buffer to the end (tools/lsan-x11.supp).
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan-x11.supp"
+fi
 QT_QPA_PLATFORM=xcb "$program" "$@"
