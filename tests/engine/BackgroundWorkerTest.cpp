@@ -50,19 +50,32 @@ TEST(BackgroundWorker, JobsSeeTheCallersDataAndTheCallerSeesTheirs) {
 // using buffers that go right after the worker.
 TEST(BackgroundWorker, GoingWaitsForTheJobThatRuns) {
     std::atomic<bool> started = false;
+    std::atomic<bool> leaving = false;
     bool finished = false;
+    // Lets the job end only once the worker is on its way out, so that the worker
+    // meets a job that still runs.
+    std::thread releaser;
+    std::atomic<bool> released = false;
     {
         BackgroundWorker<Sum> worker;
-        ASSERT_TRUE(worker.start([&started, &finished] {
+        ASSERT_TRUE(worker.start([&] {
             started = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            started.notify_one();
+            released.wait(false);
             finished = true;
             return Sum{};
         }));
-        while (!started)
-            std::this_thread::yield();
+        started.wait(false);
+        releaser = std::thread([&] {
+            leaving.wait(false);
+            released = true;
+            released.notify_one();
+        });
+        leaving = true;
+        leaving.notify_one();
     }
     EXPECT_TRUE(finished);
+    releaser.join();
 }
 
 TEST(BackgroundWorkerDeathTest, StartingWhileAJobIsPendingStopsTheProgram) {
