@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/FluxStudy.h"
 #include "analysis/LifetimeFit.h"
 #include "analysis/PlotData.h"
 #include "analysis/RunSummaries.h"
+#include "analysis/TimeOfFlight.h"
 #include "batch/BatchRun.h"
 #include "batch/BatchSession.h"
 #include "batch/DataQuality.h"
@@ -154,6 +156,8 @@ struct CommandLine {
     bool fit = false;
     FitOptions fitOptions;
     std::string plotsDir;
+    FluxOptions flux;
+    TofOptions tof;
 
     bool analyses() const { return fit || json || !plotsDir.empty(); }
     bool fromStandardInput() const { return input == kStandardInput; }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PlotData.h"
+#include "RunSummaries.h"
+
+namespace velk {
+
+// How the flux study cuts the run into intervals.
+struct FluxOptions {
+    // Length of an interval in seconds, a whole number of minutes; 0 takes each
+    // status record's own interval (the board's status period).
+    std::int64_t intervalSeconds = 600;
+    // The least pressure span (mbar) over which a barometric coefficient is fitted.
+    double minPressureSpanMbar = 5.0;
+};
+
+// One interval of the flux study. Counts and rates are NaN-free: an interval
+// without a pressure reading has NaN pressure and temperature only.
+struct FluxInterval {
+    // Start, seconds since 1970 UTC when the run has GPS time, else seconds since
+    // the first event (FluxStudy::utcTimes says which).
+    double start = 0;
+    double seconds = 0;
+    // True when the counts below come from the board's scaler lines, false when
+    // they come from the data lines.
+    bool fromScalers = false;
+    // Coincidence triggers (scalers) or completed events (data lines).
+    std::int64_t events = 0;
+    double rateHz = 0;
+    double rateErrorHz = 0;
+    // Completed events by fold from the data lines, fold 1 to 4 at index 0 to 3.
+    std::array<std::int64_t, 4> eventsByFold{};
+    // Each channel's singles, channel 1 to 4 at index 0 to 3.
+    std::array<std::int64_t, 4> singles{};
+    std::array<double, 4> singlesHz{};
+    // Mean of the status records in the interval; NaN without one.
+    double pressureMbar = 0;
+    double temperatureC = 0;
+    std::int64_t statusRecords = 0;
+};
+
+// The barometric coefficient: a weighted straight-line fit of ln(rate) against
+// pressure, ln R = a + beta (P - referencePressureMbar).
+struct BarometricFit {
+    bool made = false;
+    // Why no coefficient was fitted, in words for the user; empty when made.
+    std::string why;
+    double coefficientPerMbar = 0;  // beta, 1/mbar (-0.0015 is -0.15 % per mbar)
+    double coefficientError = 0;
+    double referencePressureMbar = 0;
+    double lnRateAtReference = 0;
+    double chi2 = 0;
+    std::int64_t ndf = 0;
+    double pressureSpanMbar = 0;
+};
+
+struct FluxStudy {
+    // Status records read (ST lines), scaler records (DS lines) and BA/TH replies.
+    std::int64_t records = 0;
+    std::int64_t scalerRecords = 0;
+    std::int64_t replies = 0;
+    bool utcTimes = false;
+    std::int64_t intervalSeconds = 0;  // 0: each status record's own interval
+    std::vector<FluxInterval> intervals;
+    BarometricFit fit;
+};
+
+FluxStudy StudyFlux(const RunSummaries& summaries, const FluxOptions& options = {});
+
+// start, seconds, source (1 scalers, 0 data lines), events, rate_hz, rate_error_hz,
+// fold1 … fold4, singles1_hz … singles4_hz, pressure_mbar, temperature_c.
+PlotTable FluxTable(const FluxStudy& study);
+
+// The "flux" member of the JSON report: {"records": N, "intervals": [...],
+// "pressure_coefficient": {"value": …, "error": …} or null, …}.
+std::string FluxJson(const FluxStudy& study);
+
+}  // namespace velk

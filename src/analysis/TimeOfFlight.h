@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PlotData.h"
+#include "RunSummaries.h"
+
+namespace velk {
+
+// Channel 1 to 4 at index 0 to 3, ns; channel 1's is 0.
+using ChannelOffsets = std::array<double, 4>;
+
+struct TofOptions {
+    // Distance between neighbouring paddles, stacked in channel order with channel 1
+    // on top, in cm; 0 when not given (no speed is worked out).
+    double spacingCm = 0;
+    // Offsets to take off each channel's rising edge before the speed and the
+    // direction are worked out, as saved from a run with the paddles together.
+    std::optional<ChannelOffsets> offsets;
+};
+
+// The rising-edge differences of one pair of channels that fired in the same event:
+// t(second) - t(first), with the offsets applied when given.
+struct TofPair {
+    int first = 1;
+    int second = 2;
+    std::int64_t count = 0;
+    double meanNs = 0;
+    double meanErrorNs = 0;
+    double widthNs = 0;  // standard deviation
+    // The distribution: bin i spans [lowNs + i * binNs, lowNs + (i + 1) * binNs).
+    double lowNs = 0;
+    double binNs = 0;
+    std::vector<std::int64_t> bins;
+};
+
+struct TofStudy {
+    // (1,2), (1,3), (1,4), (2,3), (2,4), (3,4).
+    std::vector<TofPair> pairs;
+    // Offsets measured from this run relative to channel 1 (NaN where the channel
+    // never fired with channel 1), and their errors.
+    ChannelOffsets offsetsNs{};
+    ChannelOffsets offsetErrorsNs{};
+    bool offsetsApplied = false;
+    ChannelOffsets appliedOffsetsNs{};
+    // The speed from the spacing, as a fraction of c, and the fraction of muons
+    // going up; made only with a spacing and enough events.
+    bool speedMade = false;
+    std::string speedWhy;
+    double spacingCm = 0;
+    double speedOfLightFraction = 0;
+    double speedError = 0;
+    double fractionUp = 0;
+    std::int64_t directionEvents = 0;
+};
+
+TofStudy StudyTimeOfFlight(const RunSummaries& summaries, const TofOptions& options = {});
+
+// low_ns, high_ns, then one column per pair: "ch2-ch1", "ch3-ch1", ….
+PlotTable TofTable(const TofStudy& study);
+
+// The "time_of_flight" member of the JSON report: {"offsets_ns": [0, d2, d3, d4], …}.
+std::string TofJson(const TofStudy& study);
+
+// The text of an offsets file, and reading one back; false, with a sentence in
+// error, when the text is not one.
+std::string OffsetsFileText(const ChannelOffsets& offsets);
+bool ParseOffsetsFile(std::string_view text, ChannelOffsets& offsets, std::string& error);
+
+}  // namespace velk
