@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -576,6 +579,7 @@ class Generator {
     bool run() {
         planRun();
         planQuirks();
+        planWeather();
         GpsClock gps(gpsRng_, startUtc_, counterOffset_, ticksPerSecond_, quirk(kQuirkPpsGlitch));
         gps_ = &gps;
         if (quirk(kQuirkGpsNeverLocked))
@@ -608,10 +612,14 @@ class Generator {
             const double gap = inRateStep(done) ? meanGap / kRateStep : meanGap;
             if (quirk(kQuirkRateStep))
                 physics_.setWidthFactor(inRateStep(done) ? kRateStepWidths : 1.0);
-            do {
-                arrival += std::max<std::uint64_t>(
-                    1, static_cast<std::uint64_t>(arrivalRng_.exponential(gap)));
-            } while (arrival / kFinePerTick < nextFreeTick);
+            if (weather_) {
+                arrival = nextWeatherArrival(arrival, gap, nextFreeTick);
+            } else {
+                do {
+                    arrival += std::max<std::uint64_t>(
+                        1, static_cast<std::uint64_t>(arrivalRng_.exponential(gap)));
+                } while (arrival / kFinePerTick < nextFreeTick);
+            }
             const std::uint64_t arrivalTick = arrival / kFinePerTick;
             const int phase = static_cast<int>(arrival % kFinePerTick);
             const std::uint32_t gateTicks = static_cast<std::uint32_t>(
@@ -646,6 +654,8 @@ class Generator {
                 }
             }
             const bool keepClean = force && wrapPlaced;
+            if (opt_.statusMinutes != 0)
+                writeStatusRecordsUntil(firstTick);
             std::string_view prefix;
             if (opt_.quirks != 0)
                 prefix = quirksBeforeEvent(done, firstTick, keepClean);
@@ -654,6 +664,7 @@ class Generator {
             writeTruth(firstTick * kFinePerTick +
                        static_cast<std::uint64_t>(pulses[0].rise) % kFinePerTick);
             nextFreeTick = firstTick + gateTicks + readoutTicks;
+            eventsSinceStatus_ += 1;
         }
         sink_.flush();
         return sink_.ok() && truthOk_;
@@ -661,6 +672,80 @@ class Generator {
 
   private:
     bool quirk(unsigned q) const { return (opt_.quirks & q) != 0; }
+
+    // The weather is drawn only when a log asks for it, so that every other log keeps
+    // its bytes.
+    void planWeather() {
+        if (opt_.statusMinutes == 0 && opt_.weather.pressureCoefficient == 0)
+            return;
+        weather_.emplace(opt_.weather, opt_.seed, startUtc_);
+        const std::uint64_t period = std::uint64_t{opt_.statusMinutes} * 60;
+        if (period != 0)
+            nextStatusUtc_ = (startUtc_ / period + 1) * period;
+        lastStatusUtc_ = startUtc_;
+    }
+
+    double runSeconds(std::uint64_t fine) const {
+        return static_cast<double>(fine) / (kFinePerTick * static_cast<double>(ticksPerSecond_));
+    }
+
+    // Candidates come at the highest rate the pressure can give, and each is kept with
+    // the rate of its moment over that rate; those while the board is busy are lost.
+    std::uint64_t nextWeatherArrival(std::uint64_t arrival, double gap,
+                                     std::uint64_t nextFreeTick) {
+        const bool thin = opt_.weather.pressureCoefficient != 0;
+        const double candidateGap = thin ? gap / weather_->maxRateFactor() : gap;
+        for (;;) {
+            arrival += std::max<std::uint64_t>(
+                1, static_cast<std::uint64_t>(arrivalRng_.exponential(candidateGap)));
+            if (arrival / kFinePerTick < nextFreeTick)
+                continue;
+            if (!thin || weather_->keepArrival(runSeconds(arrival)))
+                return arrival;
+        }
+    }
+
+    // The status and scaler lines of every status time up to the event at `firstTick`.
+    void writeStatusRecordsUntil(std::uint64_t firstTick) {
+        const std::uint64_t eventUtc = startUtc_ + firstTick / ticksPerSecond_;
+        while (nextStatusUtc_ <= eventUtc) {
+            writeStatusRecord(nextStatusUtc_);
+            lastStatusUtc_ = nextStatusUtc_;
+            nextStatusUtc_ += std::uint64_t{opt_.statusMinutes} * 60;
+        }
+    }
+
+    // "ST 1011 +224 +041 3353 174642 170620 A 03 868D772C 112 6165 00F2EE00 000A713F" and
+    // "DS 000018A1 0000167D 00001C32 00001AEA 00000038", as current firmware writes them.
+    void writeStatusRecord(std::uint64_t utc) {
+        const double t = static_cast<double>(utc - startUtc_);
+        const int pressure = static_cast<int>(std::lround(weather_->pressureMbar(t)));
+        const int temperature10 = static_cast<int>(std::lround(weather_->temperatureC(t) * 10));
+        const Date date = DateFromDays(utc / 86400);
+        const std::uint32_t sod = static_cast<std::uint32_t>(utc % 86400);
+        const std::uint64_t pps =
+            (counterOffset_ + (utc - startUtc_) * ticksPerSecond_) % kCounterSpan;
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "ST %04d %+04d +041 %04d %02u%02u%02u %02d%02d%02d A %02d %08X 112 6165 "
+                      "00F2EE00 000A713F",
+                      pressure, temperature10, 3350 + static_cast<int>(utc / 60 % 7), sod / 3600,
+                      sod / 60 % 60, sod % 60, date.day, date.month, date.year % 100, gps_->sats(),
+                      static_cast<unsigned>(pps));
+        sink_.line(line);
+        const double seconds = static_cast<double>(utc - lastStatusUtc_);
+        std::uint64_t singles[4];
+        for (std::size_t c = 0; c < 4; ++c)
+            singles[c] = PoissonCount(singlesRng_, opt_.singlesHz[c] * seconds);
+        std::snprintf(line, sizeof line, "DS %08X %08X %08X %08X %08X",
+                      static_cast<unsigned>(singles[0] & 0xFFFFFFFFu),
+                      static_cast<unsigned>(singles[1] & 0xFFFFFFFFu),
+                      static_cast<unsigned>(singles[2] & 0xFFFFFFFFu),
+                      static_cast<unsigned>(singles[3] & 0xFFFFFFFFu),
+                      static_cast<unsigned>(eventsSinceStatus_ & 0xFFFFFFFFu));
+        sink_.line(line);
+        eventsSinceStatus_ = 0;
+    }
 
     bool inRateStep(std::uint64_t done) const {
         return quirk(kQuirkRateStep) && done >= rateStepFrom_ && done < rateStepTo_;
@@ -1181,6 +1266,11 @@ class Generator {
     Rng faultRng_;
     Rng arrivalRng_;
     Rng quirkRng_;
+    Rng singlesRng_{opt_.seed, 23};
+    std::optional<BoardWeather> weather_;
+    std::uint64_t nextStatusUtc_ = 0;
+    std::uint64_t lastStatusUtc_ = 0;
+    std::uint64_t eventsSinceStatus_ = 0;
     Sink sink_;
     Physics physics_;
     GpsClock* gps_ = nullptr;

@@ -1,11 +1,14 @@
 // velk-loggen: writes a synthetic, reproducible log of the four-channel detector board.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "BoardWeather.h"
 
 namespace velk::loggen {
 
@@ -59,6 +62,14 @@ struct Options {
     unsigned quirks = 0;
     bool noGateLine = false;  // the settings show no gate width (DC replies still do)
     std::uint32_t clockHz = kDefaultClockHz;  // kQuirkOldBoard implies kOldBoardClockHz
+    // Every this many minutes of GPS time a status line (ST) and a scaler line (DS)
+    // between the data lines; 0 writes none.
+    std::uint32_t statusMinutes = 0;
+    // Pressure, temperature and the rate's pressure coefficient; a coefficient of 0
+    // leaves the events as they are without it.
+    WeatherOptions weather;
+    // Each channel's singles rate (Hz) that the scaler lines count.
+    std::array<double, 4> singlesHz{20, 20, 20, 20};
     // Where to write each event's first line number and true time since the first event.
     std::FILE* truth = nullptr;
 };

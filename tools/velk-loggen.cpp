@@ -69,6 +69,23 @@ constexpr const char kUsage[] =
     "  --no-gate-line      the settings show no gate width (then only dc-reply sets one)\n"
     "  --clock-hz HZ       board clock, 1000000 to 200000000 (default 25000000); an older\n"
     "                      board runs at 41666661, and DG then reports \"CPLD freq:\"\n"
+    "  --status-minutes M  every M minutes of GPS time, 1 to 1440, a status line (ST:\n"
+    "                      pressure, temperature, supply, GPS time) and a scaler line (DS:\n"
+    "                      each channel's counts and the events since the line before)\n"
+    "                      between the data lines, as the board writes them after \"ST 3 5\"\n"
+    "  --pressure-wave MEAN,AMPLITUDE\n"
+    "                      air pressure in mbar: a wave with a period of 2 days plus a small\n"
+    "                      random walk (default 1013,8)\n"
+    "  --pressure-coefficient B\n"
+    "                      the event rate is --rate times exp(B (P - MEAN)), B in 1/mbar,\n"
+    "                      -0.1 to 0.1 (default 0); the arrivals follow the changing rate\n"
+    "  --temperature-wave MEAN,AMPLITUDE\n"
+    "                      temperature in degC, a daily wave warmest at 15:00 UTC\n"
+    "                      (default 20,4)\n"
+    "  --singles A,B,C,D   each channel's singles rate in Hz for the scaler lines\n"
+    "                      (default 20,20,20,20)\n"
+    "                      The weather draws from its own streams: without these options a\n"
+    "                      seed gives the bytes it gave before.\n"
     "  -o FILE             write to FILE instead of standard output\n"
     "  --truth FILE        write to FILE one line per event: the line number of its first\n"
     "                      data line (CR, LF and CR LF each end a line) and its true time\n"
@@ -123,6 +140,22 @@ double RealArg(const std::string& name, const std::string& value, double lo, dou
         Fail("bad value for " + name + ": '" + value + "'");
     }
     return v;
+}
+
+// "A,B,..." with exactly `count` numbers, each in [lo, hi].
+template <std::size_t N>
+void RealListArg(const std::string& name, const std::string& value, double lo, double hi,
+                 double (&out)[N]) {
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < N; ++k) {
+        const std::size_t comma = value.find(',', from);
+        const bool last = k + 1 == N;
+        if (last != (comma == std::string::npos))
+            Fail("bad value for " + name + ": '" + value + "' (" + std::to_string(N) +
+                 " numbers separated by commas)");
+        out[k] = RealArg(name, value.substr(from, last ? std::string::npos : comma - from), lo, hi);
+        from = comma + 1;
+    }
 }
 
 }  // namespace
@@ -205,6 +238,29 @@ int main(int argc, char** argv) {
         } else if (arg == "--clock-hz") {
             opt.clockHz =
                 static_cast<std::uint32_t>(CountArg(arg, takeValue(), 1'000'000, 200'000'000));
+        } else if (arg == "--status-minutes") {
+            opt.statusMinutes = static_cast<std::uint32_t>(CountArg(arg, takeValue(), 1, 1440));
+        } else if (arg == "--pressure-wave") {
+            double wave[2];
+            RealListArg(arg, takeValue(), -100000.0, 100000.0, wave);
+            if (wave[0] < 100 || wave[0] > 1500 || wave[1] < 0 || wave[1] > 100)
+                Fail("bad value for " + arg + ": mean 100 to 1500 mbar, amplitude 0 to 100");
+            opt.weather.pressureMeanMbar = wave[0];
+            opt.weather.pressureAmplitudeMbar = wave[1];
+        } else if (arg == "--pressure-coefficient") {
+            opt.weather.pressureCoefficient = RealArg(arg, takeValue(), -0.1, 0.1);
+        } else if (arg == "--temperature-wave") {
+            double wave[2];
+            RealListArg(arg, takeValue(), -100000.0, 100000.0, wave);
+            if (wave[0] < -50 || wave[0] > 60 || wave[1] < 0 || wave[1] > 20)
+                Fail("bad value for " + arg + ": mean -50 to 60 degC, amplitude 0 to 20");
+            opt.weather.temperatureMeanC = wave[0];
+            opt.weather.temperatureAmplitudeC = wave[1];
+        } else if (arg == "--singles") {
+            double singles[4];
+            RealListArg(arg, takeValue(), 0.0, 1'000'000.0, singles);
+            for (std::size_t c = 0; c < 4; ++c)
+                opt.singlesHz[c] = singles[c];
         } else if (arg == "--truth") {
             truthPath = takeValue();
             if (truthPath.empty())

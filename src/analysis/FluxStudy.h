@@ -80,4 +80,8 @@ PlotTable FluxTable(const FluxStudy& study);
 // "pressure_coefficient": {"value": …, "error": …} or null, …}.
 std::string FluxJson(const FluxStudy& study);
 
+// A short paragraph for a text report: the records and intervals, the mean rate and
+// the coefficient in % per mbar with its error and chi2, or why there is none.
+std::string FluxReportText(const FluxStudy& study);
+
 }  // namespace velk

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/BoardClock.h"
+#include "engine/BoardRecord.h"
 
 namespace velk {
 
@@ -27,6 +28,14 @@ Histogram TotBins() {
     return Histogram(0, RunSummaries::kTotCountNs * RunSummaries::kTotBins, RunSummaries::kTotBins);
 }
 
+std::int64_t MinuteOf(std::int64_t second) {
+    return second >= 0 ? second / 60 : -((-second + 59) / 60);
+}
+
+// A week of minutes: the per-minute counts grow by this much at a time, so that a
+// long run holds little more than it uses.
+constexpr std::size_t kMinutesGrowth = 7 * 24 * 60;
+
 }  // namespace
 
 RunSummaries::RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime)
@@ -49,6 +58,8 @@ void RunSummaries::add(const AnalysisState& state) {
     eventsWithCandidate_ += first ? 0 : 1;
     longestGate_ = std::max(longestGate_, state.Setup.GateWindow);
 
+    countEvent(state);
+
     const std::int64_t minute = event.Seconds >= 0 ? event.Seconds / 60 : -1;
     if (minute < 0 || minute >= kMaxMinutes) {
         outsideMinutes_ += 1;
@@ -66,6 +77,139 @@ void RunSummaries::add(const AnalysisState& state) {
         else
             totWithoutWidth_[n] += 1;
     }
+}
+
+// The flux study's counts: by fold and channel, per minute of the run's time line
+// and since the last status record.
+void RunSummaries::countEvent(const AnalysisState& state) {
+    const EventRecord& event = state.LastEvent;
+    DataLineCounts counts;
+    int fold = 0;
+    for (int n = 1; n <= kChannels; ++n) {
+        if (event.ChTrig[n]) {
+            fold += 1;
+            counts.triggers[static_cast<std::size_t>(n - 1)] = 1;
+        }
+    }
+    if (fold == 0)
+        return;
+    counts.folds[static_cast<std::size_t>(fold - 1)] = 1;
+    auto addTo = [&counts](DataLineCounts& to) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            to.folds[i] += counts.folds[i];
+            to.triggers[i] += counts.triggers[i];
+        }
+    };
+    addTo(sinceStatus_);
+
+    const std::int64_t second = state.BeginSeconds + event.Seconds;
+    gpsTime_ = !state.Quality.Rebuilt.StartedWithoutFix && state.BeginDate != "000000";
+    if (!anyEvent_) {
+        anyEvent_ = true;
+        firstEventSecond_ = second;
+        lastEventSecond_ = second;
+        firstMinute_ = MinuteOf(second);
+    }
+    firstEventSecond_ = std::min(firstEventSecond_, second);
+    lastEventSecond_ = std::max(lastEventSecond_, second);
+    const std::int64_t minute = MinuteOf(second) - firstMinute_;
+    if (minute < 0 || minute >= kMaxMinutes) {
+        outsideCountMinutes_ += 1;
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(minute);
+    if (index >= countsPerMinute_.size()) {
+        if (index >= countsPerMinute_.capacity())
+            countsPerMinute_.reserve(index + 1 + kMinutesGrowth);
+        countsPerMinute_.resize(index + 1);
+    }
+    addTo(countsPerMinute_[index]);
+}
+
+void RunSummaries::addBoardRecord(const AnalysisState& state, const BoardReading& reading) {
+    switch (reading.kind) {
+        case BoardReadingKind::Status:
+            addStatus(state, reading);
+            break;
+        case BoardReadingKind::Scalers:
+            addScalers(state, reading);
+            break;
+        case BoardReadingKind::Pressure:
+        case BoardReadingKind::Temperature:
+            addReply(state, reading);
+            break;
+    }
+}
+
+bool RunSummaries::keep(BoardRecordPoint point) {
+    if (records_.size() >= kMaxBoardRecords) {
+        recordsNotKept_ += 1;
+        return false;
+    }
+    records_.push_back(point);
+    return true;
+}
+
+void RunSummaries::stampWithLastEvent(const AnalysisState& state, BoardRecordPoint& point) const {
+    point.hasTime = anyEvent_ && gpsTime_;
+    point.time = state.BeginSeconds + state.LastEvent.Seconds;
+}
+
+void RunSummaries::addStatus(const AnalysisState& state, const BoardReading& reading) {
+    statusRecords_ += 1;
+    BoardRecordPoint point;
+    point.kind = BoardRecordPoint::Kind::Status;
+    point.hasTime = reading.hasTime;
+    point.time = reading.unixSeconds;
+    point.hasPressure = reading.hasPressure;
+    point.pressureMbar = static_cast<float>(reading.pressureMbar);
+    point.hasTemperature = reading.hasTemperature;
+    point.temperatureC = static_cast<float>(reading.temperatureC);
+    point.supplyMv = reading.supplyMv;
+    point.line = state.RecordsRead;
+    point.dataLines = sinceStatus_;
+    sinceStatus_ = {};
+    // The interval is known from the second status record with a time on.
+    const auto before = std::find_if(
+        records_.rbegin(), records_.rend(),
+        [](const BoardRecordPoint& p) { return p.kind == BoardRecordPoint::Kind::Status; });
+    if (before != records_.rend() && before->hasTime && point.hasTime && point.time > before->time)
+        point.interval = static_cast<std::int32_t>(
+            std::min<std::int64_t>(point.time - before->time, std::int64_t{1} << 30));
+    keep(point);
+}
+
+void RunSummaries::addScalers(const AnalysisState& state, const BoardReading& reading) {
+    scalerRecords_ += 1;
+    if (!records_.empty() && records_.back().kind == BoardRecordPoint::Kind::Status &&
+        !records_.back().hasScalers) {
+        BoardRecordPoint& status = records_.back();
+        status.hasScalers = true;
+        status.counts = reading.counts;
+        status.triggers = reading.triggers;
+        return;
+    }
+    BoardRecordPoint point;
+    point.kind = BoardRecordPoint::Kind::Scalers;
+    stampWithLastEvent(state, point);
+    point.hasScalers = true;
+    point.counts = reading.counts;
+    point.triggers = reading.triggers;
+    point.line = state.RecordsRead;
+    keep(point);
+}
+
+void RunSummaries::addReply(const AnalysisState& state, const BoardReading& reading) {
+    replies_ += 1;
+    BoardRecordPoint point;
+    point.kind = BoardRecordPoint::Kind::Reply;
+    stampWithLastEvent(state, point);
+    point.hasPressure = reading.hasPressure;
+    point.pressureMbar = static_cast<float>(reading.pressureMbar);
+    point.hasTemperature = reading.hasTemperature;
+    point.temperatureC = static_cast<float>(reading.temperatureC);
+    point.line = state.RecordsRead;
+    keep(point);
 }
 
 }  // namespace velk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,44 @@
 #include "engine/LifetimePairs.h"
 
 namespace velk {
+
+struct BoardReading;
+
+// Completed events of the data lines by fold (1 to 4 at index 0 to 3), and the
+// triggers of each channel (1 to 4 at index 0 to 3) in them.
+struct DataLineCounts {
+    std::array<std::int32_t, 4> folds{};
+    std::array<std::int32_t, 4> triggers{};
+
+    std::int64_t events() const { return std::int64_t{folds[0]} + folds[1] + folds[2] + folds[3]; }
+};
+
+// One record of the board's time series: a status line (ST) with the scaler line
+// (DS) after it, a scaler line without a status line before it, or a pressure (BA)
+// or temperature (TH) reply.
+struct BoardRecordPoint {
+    enum class Kind : std::uint8_t { Status, Scalers, Reply };
+    Kind kind = Kind::Status;
+    // Seconds since 1970 UTC: a status line's GPS date and time; for the others the
+    // time of the last event before them, when the run has GPS time.
+    bool hasTime = false;
+    std::int64_t time = 0;
+    // Seconds since the status record before; -1 for the first, whose scaler counts
+    // cover an unknown time.
+    std::int32_t interval = -1;
+    bool hasPressure = false;
+    bool hasTemperature = false;
+    bool hasScalers = false;
+    float pressureMbar = 0;
+    float temperatureC = 0;
+    std::int32_t supplyMv = 0;
+    // The scaler line's counts of channels 1 to 4 and its coincidence triggers.
+    std::array<std::uint32_t, 4> counts{};
+    std::uint32_t triggers = 0;
+    std::int64_t line = 0;  // record number of the status line (or the line itself)
+    // Status records: the events the data lines completed since the status record before.
+    DataLineCounts dataLines;
+};
 
 // Summaries of a pass for the analysis plots, fed from every completed event.
 // Nothing here grows with the number of events: the lifetime candidates go into
@@ -18,6 +57,8 @@ class RunSummaries {
     static constexpr std::int64_t kMaxLifetimeBins = 1 << 20;
     // About two years of run time; later events are only counted.
     static constexpr std::int64_t kMaxMinutes = 2 * 366 * 24 * 60;
+    // More than a year of 5-minute status records; later records are only counted.
+    static constexpr std::size_t kMaxBoardRecords = 131072;
     // Pulse widths from 0 to 200 ns in bins of one TMC count of the 25 MHz clock
     // (1.25 ns); a board of another clock fills them with its widths in ns.
     static constexpr double kTotCountNs = 1.25;
@@ -27,6 +68,8 @@ class RunSummaries {
     RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime);
 
     void add(const AnalysisState& state);
+    // A status, scaler, pressure or temperature record read from a header line.
+    void addBoardRecord(const AnalysisState& state, const BoardReading& reading);
 
     std::int32_t minLifetime() const { return min_; }
     std::int32_t maxLifetime() const { return max_; }
@@ -43,6 +86,25 @@ class RunSummaries {
     const std::vector<std::int64_t>& eventsPerMinute() const { return perMinute_; }
     std::int64_t eventsOutsideMinutes() const { return outsideMinutes_; }
 
+    // The board's records in the order read, at most kMaxBoardRecords; a scaler
+    // line joins the status record before it.
+    const std::vector<BoardRecordPoint>& boardRecords() const { return records_; }
+    std::int64_t boardRecordsNotKept() const { return recordsNotKept_; }
+    std::int64_t statusRecords() const { return statusRecords_; }
+    std::int64_t scalerRecords() const { return scalerRecords_; }
+    std::int64_t replies() const { return replies_; }
+
+    // The data lines' events per minute of GPS time (of the run's own time without
+    // GPS), from the minute of the first event, firstMinute() (minutes since 1970).
+    const std::vector<DataLineCounts>& countsPerMinute() const { return countsPerMinute_; }
+    std::int64_t firstMinute() const { return firstMinute_; }
+    std::int64_t eventsOutsideCountMinutes() const { return outsideCountMinutes_; }
+    // The first and last event's whole second on the same time line; no event: 0, -1.
+    std::int64_t firstEventSecond() const { return firstEventSecond_; }
+    std::int64_t lastEventSecond() const { return lastEventSecond_; }
+    // The events' times are GPS times (UTC), as the events CSV judges it.
+    bool gpsTime() const { return gpsTime_; }
+
     // The longest gate window (ns) that the events were taken with; 0 when none is known.
     std::int32_t longestGate() const { return longestGate_; }
 
@@ -55,6 +117,14 @@ class RunSummaries {
     std::int64_t totWithoutWidth(int channel) const { return totWithoutWidth_[channel]; }
 
   private:
+    void countEvent(const AnalysisState& state);
+    void addStatus(const AnalysisState& state, const BoardReading& reading);
+    void addScalers(const AnalysisState& state, const BoardReading& reading);
+    void addReply(const AnalysisState& state, const BoardReading& reading);
+    bool keep(BoardRecordPoint point);
+    // The time of the last completed event, for records that carry none.
+    void stampWithLastEvent(const AnalysisState& state, BoardRecordPoint& point) const;
+
     std::int32_t min_;
     std::int32_t max_;
     Histogram lifetimes_;
@@ -63,6 +133,19 @@ class RunSummaries {
     std::int64_t eventsWithCandidate_ = 0;
     std::vector<std::int64_t> perMinute_;
     std::int64_t outsideMinutes_ = 0;
+    std::vector<BoardRecordPoint> records_;
+    std::int64_t recordsNotKept_ = 0;
+    std::int64_t statusRecords_ = 0;
+    std::int64_t scalerRecords_ = 0;
+    std::int64_t replies_ = 0;
+    DataLineCounts sinceStatus_;
+    std::vector<DataLineCounts> countsPerMinute_;
+    std::int64_t firstMinute_ = 0;
+    std::int64_t outsideCountMinutes_ = 0;
+    std::int64_t firstEventSecond_ = 0;
+    std::int64_t lastEventSecond_ = -1;
+    bool anyEvent_ = false;
+    bool gpsTime_ = false;
     std::int32_t longestGate_ = 0;
     ChannelArray<Histogram> tot_;
     ChannelArray<std::int64_t> totWithoutWidth_{};

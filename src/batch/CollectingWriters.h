@@ -16,6 +16,10 @@ class CollectingWriters : public OutputWriters {
         if (summaries_ != nullptr)
             summaries_->add(state);
     }
+    void BoardRecordRead(const AnalysisState& state, const BoardReading& reading) override {
+        if (summaries_ != nullptr)
+            summaries_->addBoardRecord(state, reading);
+    }
 
   private:
     RunSummaries* summaries_;

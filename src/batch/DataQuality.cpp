@@ -267,6 +267,15 @@ std::string LongLineMessage(const QualityCount& c) {
            "may not be a board log, or its line ends may be missing.";
 }
 
+std::string BadStatusLineMessage(const QualityCount& c) {
+    return CountOf(c.Count, "line", "lines") +
+           " named a status, scaler, pressure or "
+           "temperature record (ST, DS, BA or TH) but could not be read as one, and " +
+           Was(c.Count) +
+           " left out of the flux study; the line may be cut, or the board's firmware "
+           "writes another form.";
+}
+
 // Seconds of a log below which its clock is not judged.
 constexpr std::int64_t kClockSecondsNeeded = 5;
 
@@ -338,6 +347,7 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
                  SplicedLineMessage(q.SplicedLine, q.SplicedAfterPrompt));
     findings.add("data-gap", q.DataGap, DataGapMessage(q.DataGap));
     findings.add("long-line", q.LongLine, LongLineMessage(q.LongLine));
+    findings.add("bad-status-line", q.BadStatusLine, BadStatusLineMessage(q.BadStatusLine));
     std::vector<QualityFinding> list = WithoutClockArtefacts(state, findings.take());
     for (QualityFinding& finding : DetectorFindings(state))
         list.push_back(std::move(finding));

@@ -55,6 +55,12 @@ const char* const kUsage =
     "                       to DIR, made when missing (default: no plots)\n"
     "  --json               print {\"boxes\", \"counters\", \"analysis\", \"quality\",\n"
     "                       \"corrections\"} as one JSON object instead of the report\n"
+    "  --flux-interval MIN|status\n"
+    "                       add the flux study to the report: the rate, singles, pressure\n"
+    "                       and temperature in intervals of MIN minutes, 1 to 1440, or of\n"
+    "                       the board's status records (\"status\"), and the barometric\n"
+    "                       coefficient; --json always holds it as \"flux\", in 10-minute\n"
+    "                       intervals unless this option is given\n"
     "\n"
     "Lifetime fit (first candidate of each event between the limits):\n"
     "  --fit                fit the muon lifetime and print it after the report\n"
@@ -112,6 +118,7 @@ enum class Option {
     Max,
     Plots,
     Json,
+    FluxInterval,
     Fit,
     FitFrom,
     Bins,
@@ -132,6 +139,7 @@ constexpr OptionEntry<Option> kOptions[] = {
     {"max", 0, OptionForm::Value, Option::Max},
     {"plots", 0, OptionForm::Value, Option::Plots},
     {"json", 0, OptionForm::Flag, Option::Json},
+    {"flux-interval", 0, OptionForm::Value, Option::FluxInterval},
     {"fit", 0, OptionForm::Flag, Option::Fit},
     {"fit-from", 0, OptionForm::Value, Option::FitFrom},
     {"bins", 0, OptionForm::Value, Option::Bins},
@@ -157,11 +165,31 @@ struct CommandLine {
     FitOptions fitOptions;
     std::string plotsDir;
     FluxOptions flux;
+    bool fluxGiven = false;
     TofOptions tof;
 
-    bool analyses() const { return fit || json || !plotsDir.empty(); }
+    bool analyses() const { return fit || json || !plotsDir.empty() || fluxGiven; }
     bool fromStandardInput() const { return input == kStandardInput; }
 };
+
+// The longest flux interval: a day, so that a run of days still gives a few points.
+constexpr std::int64_t kMaxFluxMinutes = 24 * 60;
+
+// "status", or whole minutes from 1 to kMaxFluxMinutes.
+bool ReadFluxInterval(const std::string& value, std::int64_t& seconds) {
+    if (value == "status") {
+        seconds = 0;
+        return true;
+    }
+    if (value.empty() || value.size() > 4 ||
+        value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const std::int64_t minutes = std::stoll(value);
+    if (minutes < 1 || minutes > kMaxFluxMinutes)
+        return false;
+    seconds = minutes * 60;
+    return true;
+}
 
 // GNU-style arguments: --name VALUE or --name=VALUE, "--" ends the options, "-" is
 // the standard input.
@@ -235,6 +263,13 @@ class Parser {
                 return true;
             case Option::Json:
                 cmd_.json = true;
+                return true;
+            case Option::FluxInterval:
+                if (!ReadFluxInterval(value, cmd_.flux.intervalSeconds))
+                    return fail(shown + " takes whole minutes from 1 to " +
+                                std::to_string(kMaxFluxMinutes) + " or \"status\", not \"" + value +
+                                "\"");
+                cmd_.fluxGiven = true;
                 return true;
             case Option::Fit:
                 cmd_.fit = true;
@@ -324,7 +359,8 @@ void WriteResults(const CommandLine& cmd, const RunResult& result, const Lifetim
         out << StatisticsJson(result.totals, result.figures,
                               AnalysisJson(*summaries, fit, cmd.fitOptions),
                               {QualityJsonMember(result.findings, BatchRemedyWords()),
-                               CorrectionsJsonMember(result.corrections)});
+                               CorrectionsJsonMember(result.corrections),
+                               "\"flux\": " + FluxJson(StudyFlux(*summaries, cmd.flux))});
         return;
     }
     out << StatisticsReport(result.figures) << "\n"
@@ -332,6 +368,8 @@ void WriteResults(const CommandLine& cmd, const RunResult& result, const Lifetim
     if (cmd.fit)
         out << "\nLifetime fit (first candidate of each event, " << summaries->minLifetime()
             << " to " << summaries->maxLifetime() << " ns): " << DescribeFit(fit) << "\n";
+    if (cmd.fluxGiven)
+        out << "\n" << FluxReportText(StudyFlux(*summaries, cmd.flux));
 }
 
 // The report is handed to the system at once, so that a full disk or a closed pipe

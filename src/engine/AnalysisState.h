@@ -10,6 +10,7 @@ namespace velk {
 
 class RecordReader;
 class EventOutput;
+struct BoardReading;
 
 // Everything the engine knows during a pass. There is one instance per pass:
 // the pass that owns it (a batch session, a review session, a capture's live
@@ -55,6 +56,9 @@ class EventOutput {
     virtual void WriteLifetimeLines(AnalysisState& state) = 0;
     // Called for every completed event after the writers, whatever the options say.
     virtual void EventCompleted(const AnalysisState&) {}
+    // Called for every status, scaler, pressure or temperature record read from a
+    // header line.
+    virtual void BoardRecordRead(const AnalysisState&, const BoardReading&) {}
 };
 
 // Prepares the state for a new pass, so that a pass gives the same result

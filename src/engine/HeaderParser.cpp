@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "BoardClock.h"
+#include "BoardRecord.h"
 #include "Decoders.h"
 #include "DetectorChecks.h"
 #include "QualityChecks.h"
@@ -154,6 +155,31 @@ bool BehindPromptsOnly(std::string_view line) {
     return start != 0 && start != std::string_view::npos && HasDataLayout(line.substr(start));
 }
 
+// The board's status, scaler, pressure and temperature records go to the pass's
+// output; one that names a record but cannot be read is counted, never guessed.
+void NoteBoardRecord(AnalysisState& state, std::string_view line) {
+    BoardReading reading;
+    switch (ReadBoardLine(line, reading)) {
+        case BoardLine::Reading:
+            if (state.Output != nullptr)
+                state.Output->BoardRecordRead(state, reading);
+            break;
+        case BoardLine::Unreadable:
+            state.Quality.BadStatusLine.add(state.RecordsRead);
+            break;
+        case BoardLine::NotRecord:
+        case BoardLine::Command:
+            break;
+    }
+}
+
+// Only a line whose first word could name a record is read as one.
+bool MayBeBoardRecord(std::string_view line) {
+    const std::size_t start = line.find_first_not_of(" >");
+    return start != std::string_view::npos &&
+           std::string_view("SDBT").find(line[start]) != std::string_view::npos;
+}
+
 }  // namespace
 
 void ParseHeaderLine(AnalysisState& state) {
@@ -202,6 +228,8 @@ void ParseHeaderLine(AnalysisState& state) {
         NoteGateRegisterWrite(state, line);
     if (line.find(kClockKey) != std::string_view::npos) [[unlikely]]
         NoteAnnouncedClock(state, line);
+    if (MayBeBoardRecord(line)) [[unlikely]]
+        NoteBoardRecord(state, line);
     WatchSetupLine(state, before, line);
 }
 

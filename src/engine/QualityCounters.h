@@ -106,6 +106,7 @@ struct QualityCounters {
     QualityCount SplicedLine;    // header lines that are data lines behind 1-3 characters
     QualityCount DataGap;        // more than 10 minutes of GPS time without an event
     QualityCount LongLine;       // record lines cut to their first 64 KiB
+    QualityCount BadStatusLine;  // ST, DS, BA or TH records that could not be read
     // Timing-status lines whose status is 2, which the older series writes on each
     // line that more of its event follows.
     std::int64_t TimingStatusTwo = 0;
