@@ -219,6 +219,24 @@ std::string LongLine(Expected& e) {
     return log.text();
 }
 
+// A status line and a scaler line cut short among records that read, the commands
+// that started them, and data lines that begin like a record's name.
+std::string BadStatusLine(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.line("ST 3 5");
+    log.events(0, 2);
+    log.line("ST 1011 +224 +041 3353 120002 150322 A 03 868D772C 112 6165 00F2EE00 000A713F");
+    log.line("DS 000018A1 0000167D 00001C32 00001AEA 00000038");
+    log.events(2, 4);
+    const std::int64_t first = log.line("ST 1011 +224 +041 3353 1200");
+    log.line("DS 000018A1 0000167D 0000");
+    log.line("BA 1011.3");
+    log.events(4, 6);
+    e = {"bad-status-line", 2, first, {"ST, DS, BA or TH"}};
+    return log.text();
+}
+
 // Settings printed again unchanged after the data began change nothing; a key
 // that changes a setting, and a register write behind the board's prompt, do.
 std::string SetupChangedMidRun(Expected& e) {
@@ -246,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ClockFrequency", ClockFrequency}, FaultCase{"SplicedLine", SplicedLine},
         FaultCase{"DataGap", DataGap}, FaultCase{"LongLine", LongLine},
         FaultCase{"CutLines", CutLines}, FaultCase{"Script", Script}, FaultCase{"Csv", Csv},
-        FaultCase{"EmptyFile", EmptyFile}, FaultCase{"SetupChangedMidRun", SetupChangedMidRun}),
+        FaultCase{"EmptyFile", EmptyFile}, FaultCase{"SetupChangedMidRun", SetupChangedMidRun},
+        FaultCase{"BadStatusLine", BadStatusLine}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DataQuality, CleanLogsGiveNoFinding) {

@@ -62,6 +62,9 @@ const std::vector<UsageCase> kUsageCases{
     {"ZeroGate", {"a", "--gate", "0"}, "1 to 32767"},
     {"GateBeyond16Bits", {"a", "--gate=32768"}, "1 to 32767"},
     {"NegativeGate", {"a", "--gate", "-640"}, "1 to 32767"},
+    {"ZeroFluxInterval", {"a", "--flux-interval", "0"}, "1 to 1440 or \"status\""},
+    {"FluxIntervalBeyondADay", {"a", "--flux-interval=1441"}, "1 to 1440"},
+    {"FluxIntervalInWords", {"a", "--flux-interval", "hourly"}, "\"hourly\""},
 };
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
@@ -130,6 +133,7 @@ TEST(BatchCommand, HelpListsTheExitStatusesAndEveryDefault) {
                               "(default 40)",
                               "--gate NS            Gate window (ns) when the log sets none",
                               "--accept-unlocked-gps",
+                              "--flux-interval MIN|status",
                               "--fix-time",
                               "--version",
                               "\n  0 ",

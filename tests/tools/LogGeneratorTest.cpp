@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "GeneratedLog.h"
+#include "engine/BoardRecord.h"
 #include "engine/DataLineColumns.h"
 #include "tools/LogGenerator.h"
 
@@ -235,6 +236,69 @@ INSTANTIATE_TEST_SUITE_P(EachQuirk, QuirkFeatures,
                              return std::string(std::get<0>(info.param).name) + "Seed" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// ---------------------------------------------------------------------------------------
+// Status and scaler lines in the board's own form, which leave the events of a seed as
+// they were while the pressure does not move the rate.
+
+bool IsStatusRecord(std::string_view line) {
+    return line.substr(0, 3) == "ST " || line.substr(0, 3) == "DS ";
+}
+
+TEST(StatusRecords, LeaveTheLinesOfTheSeedAsTheyWere) {
+    Options plain;
+    plain.events = 6000;
+    plain.rateHz = 2;
+    plain.seed = 5;
+    Options status = plain;
+    status.statusMinutes = 5;
+    status.weather.pressureAmplitudeMbar = 20;
+    std::string without;
+    std::map<std::string, int> records;
+    const std::string withStatus = GenerateLog(status);
+    for (std::string_view line : SplitLines(withStatus)) {
+        if (IsStatusRecord(line))
+            records[std::string(line.substr(0, 2))] += 1;
+        else
+            without.append(line).append("\r\n");
+    }
+    // 50 minutes of events hold 9 or 10 status times.
+    EXPECT_GE(records["ST"], 9);
+    EXPECT_EQ(records["DS"], records["ST"]);
+    std::string plainLines;
+    const std::string plainLog = GenerateLog(plain);
+    for (std::string_view line : SplitLines(plainLog))
+        plainLines.append(line).append("\r\n");
+    EXPECT_TRUE(without == plainLines);
+}
+
+TEST(StatusRecords, ReadAsTheBoardWritesThem) {
+    Options o;
+    o.events = 4000;
+    o.seed = 8;
+    o.statusMinutes = 10;
+    o.weather = {980, 5, -0.002, 25, 3};
+    const std::string log = GenerateLog(o);
+    const std::vector<std::string_view> views = SplitLines(log);
+    const std::vector<std::string> lines(views.begin(), views.end());
+    int status = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].substr(0, 3) != "ST ")
+            continue;
+        status += 1;
+        BoardReading st;
+        ASSERT_EQ(ReadBoardLine(lines[i], st), BoardLine::Reading) << lines[i];
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ' '), 13) << lines[i];
+        EXPECT_EQ(st.unixSeconds % 600, 0) << lines[i];
+        EXPECT_NEAR(st.pressureMbar, 980, 5 + 8) << lines[i];
+        EXPECT_NEAR(st.temperatureC, 25, 3.05) << lines[i];
+        ASSERT_LT(i + 1, lines.size());
+        BoardReading ds;
+        ASSERT_EQ(ReadBoardLine(lines[i + 1], ds), BoardLine::Reading) << lines[i + 1];
+        EXPECT_EQ(ds.kind, BoardReadingKind::Scalers);
+    }
+    EXPECT_GE(status, 2);  // about 22 minutes at 3 Hz
+}
 
 // A long run has more splices and missed seconds, and faults on top do not hide them.
 TEST(Quirks, LongFaultyRunStillShowsThemAndIsReproducible) {

@@ -1,0 +1,183 @@
+// The board's records as a pass keeps them, and the flux study made of them: by hand
+// on a small log, and on generated runs of known pressure coefficient and singles.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "analysis/FluxStudy.h"
+#include "analysis/RunSummaries.h"
+#include "batch/BatchRun.h"
+#include "batch/CollectingWriters.h"
+#include "engine/RecordReader.h"
+#include "support/BoardLog.h"
+#include "tools/GeneratedLog.h"
+
+namespace velk {
+namespace {
+
+struct Pass {
+    RunSummaries summaries{200, 10000};
+    AnalysisState state;
+};
+
+// Passes over `log` as velk-batch does, the summaries gathered.
+void RunPass(const std::string& log, Pass& pass) {
+    RecordReader reader;
+    reader.openBytes(log);
+    pass.state.Input = &reader;
+    CollectingWriters writers(&pass.summaries);
+    BatchRun run(pass.state, writers);
+    ASSERT_TRUE(run.begin(BatchOptions{}));
+    ASSERT_EQ(run.runToEnd(), BatchStatus::Finished) << run.error();
+}
+
+// A status line at 12:00:SS on 15 March 2022, the day test::BoardLog's events are on.
+std::string StatusAt(int second, int pressure) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "ST %04d +224 +041 3353 1200%02d 150322 A 07 868D772C 112 6165 00F2EE00 000A713F",
+                  pressure, second);
+    return line;
+}
+
+TEST(BoardRecords, KeepTheSeriesWithEachScalerLineOnItsStatusLine) {
+    test::BoardLog log;
+    log.line("  Gate Width     : 640");
+    log.line("ST 3 5");
+    log.events(0, 3);
+    const std::int64_t firstStatus = log.line(StatusAt(3, 1011));
+    log.line("DS 000018A1 0000167D 00001C32 00001AEA 00000038");
+    log.events(3, 8);
+    log.line(StatusAt(8, 1009));
+    log.line("DS S0=00000001 S1=00000002 S2=00000003 S3=00000004 S4=00000005");
+    log.line("BA 1010.5 mbar");
+    log.events(8, 10);
+    log.line("TH 21.0");
+    Pass pass;
+    RunPass(log.text(), pass);
+    const RunSummaries& s = pass.summaries;
+
+    // Every record line is still a header line, and none is a bad one.
+    EXPECT_EQ(pass.state.Counters.HeaderLines, 8);
+    EXPECT_EQ(pass.state.Quality.BadStatusLine.Count, 0);
+    EXPECT_EQ(s.statusRecords(), 2);
+    EXPECT_EQ(s.scalerRecords(), 2);
+    EXPECT_EQ(s.replies(), 2);
+    const std::vector<BoardRecordPoint>& r = s.boardRecords();
+    ASSERT_EQ(r.size(), 4u);
+
+    EXPECT_EQ(r[0].kind, BoardRecordPoint::Kind::Status);
+    EXPECT_EQ(r[0].line, firstStatus);
+    EXPECT_EQ(r[0].interval, -1);
+    EXPECT_TRUE(r[0].hasScalers);
+    EXPECT_EQ(r[0].triggers, 0x38u);
+    EXPECT_EQ(r[0].counts[3], 0x1AEAu);
+
+    EXPECT_EQ(r[1].interval, 5);
+    EXPECT_EQ(r[1].time - r[0].time, 5);
+    EXPECT_FLOAT_EQ(r[1].pressureMbar, 1009);
+    EXPECT_EQ(r[1].triggers, 5u);
+    EXPECT_EQ(r[1].counts[0], 1u);
+    // An event is complete once the next one opens: those of seconds 2 to 6.
+    EXPECT_EQ(r[1].dataLines.events(), 5);
+
+    EXPECT_EQ(r[2].kind, BoardRecordPoint::Kind::Reply);
+    EXPECT_FLOAT_EQ(r[2].pressureMbar, 1010.5f);
+    EXPECT_EQ(r[3].kind, BoardRecordPoint::Kind::Reply);
+    EXPECT_FLOAT_EQ(r[3].temperatureC, 21.0f);
+    EXPECT_FALSE(r[3].hasPressure);
+
+    // One interval per status record whose time is known, its rate from the scalers.
+    FluxOptions byStatus;
+    byStatus.intervalSeconds = 0;
+    const FluxStudy study = StudyFlux(s, byStatus);
+    EXPECT_EQ(study.records, 2);
+    ASSERT_EQ(study.intervals.size(), 1u);
+    EXPECT_TRUE(study.intervals[0].fromScalers);
+    EXPECT_DOUBLE_EQ(study.intervals[0].rateHz, 1.0);
+    EXPECT_DOUBLE_EQ(study.intervals[0].singlesHz[2], 0.6);
+    EXPECT_FALSE(study.fit.made);
+}
+
+constexpr double kCoefficient = -0.002;  // 1/mbar
+constexpr double kSinglesHz[4] = {19, 21, 23, 24};
+
+// Two days at 1 Hz, a status record every 5 minutes, the rate falling with pressure.
+loggen::Options WeatherRun(std::uint64_t seed) {
+    loggen::Options options;
+    options.seed = seed;
+    options.rateHz = 1;
+    options.events = 2 * 86400;
+    options.statusMinutes = 5;
+    options.weather.pressureCoefficient = kCoefficient;
+    for (std::size_t c = 0; c < 4; ++c)
+        options.singlesHz[c] = kSinglesHz[c];
+    return options;
+}
+
+TEST(FluxFit, RecoversThePressureCoefficientOverTwentySeeds) {
+    constexpr int kSeeds = 20;
+    double pullSum = 0;
+    double pullSquares = 0;
+    int beyondTwo = 0;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        Pass pass;
+        RunPass(test::GenerateLog(WeatherRun(static_cast<std::uint64_t>(seed))), pass);
+        const FluxStudy study = StudyFlux(pass.summaries);
+        ASSERT_TRUE(study.fit.made) << "seed " << seed << ": " << study.fit.why;
+        const BarometricFit& fit = study.fit;
+        const double pull = (fit.coefficientPerMbar - kCoefficient) / fit.coefficientError;
+        pullSum += pull;
+        pullSquares += pull * pull;
+        beyondTwo += std::fabs(pull) > 2 ? 1 : 0;
+        // Poisson counts scatter about the straight line as their errors say.
+        const double chi2PerNdf = fit.chi2 / static_cast<double>(fit.ndf);
+        EXPECT_GT(chi2PerNdf, 0.7) << "seed " << seed;
+        EXPECT_LT(chi2PerNdf, 1.3) << "seed " << seed;
+        EXPECT_GE(fit.pressureSpanMbar, FluxOptions{}.minPressureSpanMbar);
+    }
+    // The mean of the 20 pulls lies within 2 sigma of 0 (its sigma is 1/sqrt(20)),
+    // and their spread is that of unit normal pulls.
+    const double meanPull = pullSum / kSeeds;
+    EXPECT_LT(std::fabs(meanPull), 2 / std::sqrt(double{kSeeds})) << meanPull;
+    const double rmsPull = std::sqrt(pullSquares / kSeeds);
+    EXPECT_GT(rmsPull, 0.6);
+    EXPECT_LT(rmsPull, 1.5);
+    EXPECT_LE(beyondTwo, 3);
+}
+
+TEST(FluxScalers, RatesEqualTheGeneratorsWithinPoissonError) {
+    Pass pass;
+    RunPass(test::GenerateLog(WeatherRun(31)), pass);
+    const FluxStudy study = StudyFlux(pass.summaries);
+    double seconds = 0;
+    std::array<double, 4> singles{};
+    for (const FluxInterval& i : study.intervals) {
+        if (!i.fromScalers)
+            continue;
+        seconds += i.seconds;
+        for (std::size_t c = 0; c < 4; ++c)
+            singles[c] += static_cast<double>(i.singles[c]);
+    }
+    ASSERT_GT(seconds, 86400);
+    for (std::size_t c = 0; c < 4; ++c) {
+        const double expected = kSinglesHz[c] * seconds;
+        EXPECT_LT(std::fabs(singles[c] - expected), 3 * std::sqrt(expected))
+            << "channel " << c + 1 << ": " << singles[c] / seconds << " Hz";
+    }
+    // The scalers count the events the data lines hold: each status interval's
+    // triggers are its completed events, but for the one still open at its end.
+    std::int64_t compared = 0;
+    for (const BoardRecordPoint& p : pass.summaries.boardRecords()) {
+        if (p.kind != BoardRecordPoint::Kind::Status || p.interval <= 0)
+            continue;
+        EXPECT_LE(std::llabs(p.dataLines.events() - std::int64_t{p.triggers}), 1) << p.line;
+        compared += 1;
+    }
+    EXPECT_EQ(compared, pass.summaries.statusRecords() - 1);
+}
+
+}  // namespace
+}  // namespace velk
