@@ -290,6 +290,10 @@ BarometricFit FitPressure(const std::vector<FluxInterval>& intervals, double min
         swxx += w * x * x;
         swxy += w * x * y;
     }
+    if (swxx <= 0) {
+        fit.why = "every interval has the same pressure";
+        return fit;
+    }
     const double a = swy / sw;
     const double beta = swxy / swxx;
     double chi2 = 0;
