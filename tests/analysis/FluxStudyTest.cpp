@@ -10,6 +10,7 @@
 #include "analysis/RunSummaries.h"
 #include "batch/BatchRun.h"
 #include "batch/CollectingWriters.h"
+#include "engine/BoardRecord.h"
 #include "engine/RecordReader.h"
 #include "support/BoardLog.h"
 #include "tools/GeneratedLog.h"
@@ -98,7 +99,42 @@ TEST(BoardRecords, KeepTheSeriesWithEachScalerLineOnItsStatusLine) {
     EXPECT_TRUE(study.intervals[0].fromScalers);
     EXPECT_DOUBLE_EQ(study.intervals[0].rateHz, 1.0);
     EXPECT_DOUBLE_EQ(study.intervals[0].singlesHz[2], 0.6);
+    EXPECT_DOUBLE_EQ(study.intervals[0].pressureMbar, 1009);
     EXPECT_FALSE(study.fit.made);
+
+    // A 10-minute interval holds the whole run: the mean of every reading in it.
+    const FluxStudy tenMinutes = StudyFlux(s);
+    ASSERT_EQ(tenMinutes.intervals.size(), 1u);
+    const FluxInterval& all = tenMinutes.intervals[0];
+    EXPECT_TRUE(all.fromScalers);
+    EXPECT_EQ(all.statusRecords, 2);
+    EXPECT_NEAR(all.pressureMbar, (1011 + 1009 + 1010.5) / 3, 1e-9);
+    EXPECT_NEAR(all.temperatureC, (22.4 + 22.4 + 21.0) / 3, 1e-6);
+    EXPECT_EQ(static_cast<std::int64_t>(all.start) % 600, 0);
+}
+
+TEST(BoardRecords, KeepAYearOfStatusRecordsAndCountTheRest) {
+    RunSummaries summaries(200, 10000);
+    AnalysisState state;
+    BoardReading status;
+    status.kind = BoardReadingKind::Status;
+    status.hasTime = true;
+    const std::size_t yearOfRecords = 366 * 24 * 12;
+    ASSERT_GE(RunSummaries::kMaxBoardRecords, yearOfRecords);
+    const std::size_t offered = RunSummaries::kMaxBoardRecords + 3;
+    for (std::size_t k = 0; k < offered; ++k) {
+        status.unixSeconds = 1'600'000'000 + static_cast<std::int64_t>(k) * 300;
+        summaries.addBoardRecord(state, status);
+    }
+    EXPECT_EQ(summaries.boardRecords().size(), RunSummaries::kMaxBoardRecords);
+    EXPECT_EQ(summaries.boardRecordsNotKept(), 3);
+    EXPECT_EQ(summaries.statusRecords(), static_cast<std::int64_t>(offered));
+    EXPECT_EQ(summaries.boardRecords().back().interval, 300);
+    // Compact enough that a year of records and of minutes stays well under 50 MB.
+    const std::size_t yearOfMinutes = 366 * 24 * 60;
+    EXPECT_LT(sizeof(BoardRecordPoint) * RunSummaries::kMaxBoardRecords +
+                  sizeof(DataLineCounts) * yearOfMinutes,
+              std::size_t{30} << 20);
 }
 
 constexpr double kCoefficient = -0.002;  // 1/mbar
