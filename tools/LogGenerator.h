@@ -1,6 +1,7 @@
 // velk-loggen: writes a synthetic, reproducible log of the four-channel detector board.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -59,6 +60,18 @@ struct Options {
     unsigned quirks = 0;
     bool noGateLine = false;  // the settings show no gate width (DC replies still do)
     std::uint32_t clockHz = kDefaultClockHz;  // kQuirkOldBoard implies kOldBoardClockHz
+    // The times of the muons' crossings, for time-of-flight studies. With any of them away
+    // from its default, each fired channel's first rising edge is timed by them (see
+    // CrossingTimes) instead of the default draw of a few TMC counts per channel.
+    std::array<double, 4> channelOffsetsNs{};  // ns added to channel 1..4's edges
+    double spacingCm = 0;                      // paddles stacked in channel order, channel 1 on top
+    double muonSpeed = 1.0;                    // fraction of c
+    double upFraction = 0;                     // of muons that cross from channel 4 to channel 1
+    double timeJitterNs = 0;                   // Gaussian spread of each channel's edge
+    bool timedCrossings() const {
+        return channelOffsetsNs != std::array<double, 4>{} || spacingCm != 0 || muonSpeed != 1.0 ||
+               upFraction != 0 || timeJitterNs != 0;
+    }
     // Where to write each event's first line number and true time since the first event.
     std::FILE* truth = nullptr;
 };
