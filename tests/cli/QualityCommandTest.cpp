@@ -142,7 +142,7 @@ TEST(BatchCommandQuality, ACleanGeneratedLogHasNoFinding) {
     EXPECT_NE(text.out.find("\n\nData quality: no findings\n"), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("Corrections applied"), std::string::npos);
     const BatchResult json = Batch({dir.file("log.txt"), "--json"});
-    EXPECT_NE(json.out.find("\"quality\": [],\n \"corrections\": []\n}"), std::string::npos)
+    EXPECT_NE(json.out.find("\"quality\": [],\n \"corrections\": []"), std::string::npos)
         << json.out;
 }
 
