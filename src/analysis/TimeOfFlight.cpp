@@ -21,6 +21,8 @@ constexpr double kNarrowestHalfWindowNs = 1.5;
 constexpr int kMaxClipRounds = 50;
 // The distributions are shown in bins of one TMC count of the 25 MHz clock.
 constexpr double kDistributionBinNs = 1.25;
+constexpr double kDistributionEdgeNs = RunSummaries::kEdgeRangeNs + kDistributionBinNs / 2;
+constexpr std::size_t kDistributionBins = 241;  // 2 * kDistributionEdgeNs / kDistributionBinNs
 
 struct BinRange {
     std::size_t first = 0;
@@ -100,12 +102,13 @@ double ShiftOf(const ChannelOffsets& offsets, int first, int second) {
     return offsets[second - 1] - offsets[first - 1];
 }
 
-std::vector<std::int64_t> DistributionBins(const Histogram& h, double shift, double low,
-                                           std::size_t count) {
-    std::vector<std::int64_t> bins(count, 0);
+// The distribution in bins of kDistributionBinNs from -kDistributionEdgeNs, before
+// any offset is taken off.
+std::vector<std::int64_t> DistributionBins(const Histogram& h) {
+    std::vector<std::int64_t> bins(kDistributionBins, 0);
     for (std::size_t i = 0; i < h.size(); ++i) {
-        const double k = std::floor((BinCentre(h, i) - shift - low) / kDistributionBinNs);
-        if (k >= 0 && k < static_cast<double>(count))
+        const double k = std::floor((BinCentre(h, i) + kDistributionEdgeNs) / kDistributionBinNs);
+        if (k >= 0 && k < static_cast<double>(kDistributionBins))
             bins[static_cast<std::size_t>(k)] += h.count(i);
     }
     return bins;
@@ -125,11 +128,11 @@ TofPair StudyPair(const Histogram& h, int first, int second, double shift) {
     pair.meanErrorNs = m.n > 1 ? m.sd / std::sqrt(static_cast<double>(m.n)) : kNaN;
     pair.windowLowNs = m.n > 0 ? h.lowEdge(window.first) - shift : kNaN;
     pair.windowHighNs = m.n > 0 ? h.lowEdge(window.last + 1) - shift : kNaN;
+    // The offsets move the bins, whole, so that the corrected values keep their
+    // places within them.
     pair.binNs = kDistributionBinNs;
-    const double edge = RunSummaries::kEdgeRangeNs + kDistributionBinNs / 2;
-    pair.lowNs = -edge;
-    pair.bins = DistributionBins(h, shift, pair.lowNs,
-                                 static_cast<std::size_t>(2 * edge / kDistributionBinNs + 0.5));
+    pair.lowNs = -kDistributionEdgeNs - shift;
+    pair.bins = DistributionBins(h);
     return pair;
 }
 
@@ -300,6 +303,17 @@ std::string SpeedJson(const TofStudy& study) {
            ", \"error\": " + JsonNumber(study.speedError) + "}";
 }
 
+// A pair's bins, moved by its offsets, into the table's rows: each into the row
+// its centre falls in.
+void AddToRows(const TofPair& pair, std::size_t column, std::vector<std::vector<double>>& rows) {
+    for (std::size_t i = 0; i < pair.bins.size(); ++i) {
+        const double centre = pair.lowNs + pair.binNs * (static_cast<double>(i) + 0.5);
+        const double row = std::floor((centre + kDistributionEdgeNs) / kDistributionBinNs);
+        if (row >= 0 && row < static_cast<double>(rows.size()))
+            rows[static_cast<std::size_t>(row)][column] += static_cast<double>(pair.bins[i]);
+    }
+}
+
 std::string PairName(const TofPair& pair) {
     return "ch" + std::to_string(pair.second) + "-ch" + std::to_string(pair.first);
 }
@@ -418,17 +432,17 @@ PlotTable TofTable(const TofStudy& study) {
         table.columns.push_back(PairName(pair));
     if (study.pairs.empty())
         return table;
-    const TofPair& shape = study.pairs.front();
-    for (std::size_t i = 0; i < shape.bins.size(); ++i) {
-        const double low = shape.lowNs + shape.binNs * static_cast<double>(i);
-        std::vector<double> row = {low, low + shape.binNs};
-        for (const TofPair& pair : study.pairs)
-            row.push_back(static_cast<double>(pair.bins[i]));
-        table.rows.push_back(std::move(row));
+    for (std::size_t i = 0; i < kDistributionBins; ++i) {
+        const double low = -kDistributionEdgeNs + kDistributionBinNs * static_cast<double>(i);
+        table.rows.push_back({low, low + kDistributionBinNs});
+        table.rows.back().resize(2 + study.pairs.size(), 0.0);
     }
+    for (std::size_t p = 0; p < study.pairs.size(); ++p)
+        AddToRows(study.pairs[p], 2 + p, table.rows);
     table.notes.push_back(study.offsetsApplied
                               ? "rising-edge differences t(second) - t(first) with the offsets "
-                                "applied: ch2 " +
+                                "applied, each count in the row its corrected value falls in: "
+                                "ch2 " +
                                     Fixed(study.appliedOffsetsNs[1], 3) + ", ch3 " +
                                     Fixed(study.appliedOffsetsNs[2], 3) + ", ch4 " +
                                     Fixed(study.appliedOffsetsNs[3], 3) + " ns"
@@ -461,6 +475,10 @@ std::string TofReportText(const TofStudy& study) {
                Fixed(study.appliedOffsetsNs[3], 3) + " ns\n";
     if (study.spacingCm <= 0)
         return out;
+    if (!study.offsetsApplied)
+        out +=
+            "No offsets applied: the cables' delays are in the differences (save them with "
+            "the paddles together, then apply them)\n";
     out += "Speed with the paddles " + Fixed(study.spacingCm, 1) + " cm apart: ";
     out += study.speedMade ? Fixed(study.speedOfLightFraction, 3) + " +- " +
                                  Fixed(study.speedError, 3) + " of the speed of light\n"

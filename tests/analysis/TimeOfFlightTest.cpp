@@ -82,6 +82,40 @@ TEST(TimeOfFlight, OffsetsOfPaddlesTogetherComeBack) {
     }
 }
 
+// With a run's own offsets applied, every pair's distribution is centred on zero,
+// and the plot's table holds all of the pair's events, each moved by no more than
+// half a row.
+TEST(TimeOfFlight, OwnOffsetsAppliedCentreEachDistribution) {
+    const RunSummaries summaries = SummariesOf(TimedRun(5, 0));
+    TofOptions options;
+    options.offsets = StudyTimeOfFlight(summaries).offsetsNs;
+    const TofStudy study = StudyTimeOfFlight(summaries, options);
+    const PlotTable table = TofTable(study);
+    ASSERT_EQ(table.columns.size(), 2 + study.pairs.size());
+    EXPECT_EQ(table.columns[2], "ch2-ch1");
+    EXPECT_EQ(table.columns[7], "ch4-ch3");
+    for (std::size_t p = 0; p < study.pairs.size(); ++p) {
+        const TofPair& pair = study.pairs[p];
+        EXPECT_NEAR(pair.meanNs, 0, 0.15);
+        double events = 0, sum = 0;
+        for (std::size_t i = 0; i < pair.bins.size(); ++i) {
+            const double centre = pair.lowNs + pair.binNs * (static_cast<double>(i) + 0.5);
+            if (std::fabs(centre) < 20) {
+                events += static_cast<double>(pair.bins[i]);
+                sum += static_cast<double>(pair.bins[i]) * centre;
+            }
+        }
+        EXPECT_NEAR(sum / events, 0, 0.1) << table.columns[2 + p];
+        double tableEvents = 0, tableSum = 0;
+        for (const std::vector<double>& row : table.rows) {
+            tableEvents += row[2 + p];
+            tableSum += row[2 + p] * (row[0] + row[1]) / 2;
+        }
+        EXPECT_EQ(tableEvents, static_cast<double>(pair.count - pair.outsideRange));
+        EXPECT_NEAR(tableSum / tableEvents, 0, 0.1 + pair.binNs / 2) << table.columns[2 + p];
+    }
+}
+
 // The second run spreads the paddles 80 cm apart; with the offsets of the first
 // applied, the speed is the generator's within its error. (Over 80 such pairs of
 // seeds, 60% fall within one error and the spread of the speeds is 1.1 errors, so
