@@ -54,8 +54,8 @@ const char* const kUsage =
     "  --min NS             lower lifetime limit in ns (default 200)\n"
     "  --max NS             upper lifetime limit in ns (default 10000); --min must not be\n"
     "                       above it\n"
-    "  --plots DIR          write lifetime, rate and tot plots (.png) and their data (.csv)\n"
-    "                       to DIR, made when missing (default: no plots)\n"
+    "  --plots DIR          write lifetime, rate, tot, flux and tof plots (.png) and their\n"
+    "                       data (.csv) to DIR, made when missing (default: no plots)\n"
     "  --json               print {\"boxes\", \"counters\", \"analysis\", \"quality\",\n"
     "                       \"corrections\"} as one JSON object instead of the report\n"
     "\n"
@@ -501,6 +501,14 @@ BatchStatus RunPass(BatchSession& session, std::ostream& err, bool showProgress)
     return session.status();
 }
 
+// The plots with the flux and time-of-flight studies made with the command's options.
+bool WritePlots(const PlotsFolder& plots, const CommandLine& cmd, const RunSummaries& summaries,
+                const LifetimeFitResult& fit, std::string& problem) {
+    const FluxStudy flux = StudyFlux(summaries, cmd.flux);
+    const TofStudy tof = StudyTimeOfFlight(summaries, cmd.tof);
+    return plots.write(summaries, fit, {&flux, &tof}, problem);
+}
+
 }  // namespace
 
 int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -573,7 +581,7 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "velk-batch: " << problem << "\n";
     if (result->counters().DataLines == 0)
         err << "velk-batch: no data lines: is this a board log?\n";
-    if (!cmd.plotsDir.empty() && !plots.write(*summaries, fit, problem)) {
+    if (!cmd.plotsDir.empty() && !WritePlots(plots, cmd, *summaries, fit, problem)) {
         err << "velk-batch: " << problem << "\n";
         return kExitFile;
     }
