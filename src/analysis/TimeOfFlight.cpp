@@ -551,23 +551,23 @@ bool ParseOffsetsFile(std::string_view text, ChannelOffsets& offsets, ChannelOff
         std::string reason;
         if (!headerSeen) {
             if (line != kHeaderRow && line != kShortHeaderRow) {
-                error = "line " + std::to_string(lineNumber) + " is not the header row \"" +
-                        kHeaderRow + "\"";
+                error = "Line " + std::to_string(lineNumber) + " is not the header row \"" +
+                        kHeaderRow + "\".";
                 return false;
             }
             headerSeen = true;
         } else if (!ReadRow(line, seen, readOffsets, readErrors, reason)) {
-            error = "line " + std::to_string(lineNumber) + ": " + reason;
+            error = "Line " + std::to_string(lineNumber) + ": " + reason + ".";
             return false;
         }
     }
     if (!headerSeen) {
-        error = std::string("there is no header row \"") + kHeaderRow + "\"";
+        error = std::string("There is no header row \"") + kHeaderRow + "\".";
         return false;
     }
     for (std::size_t k = 0; k < seen.size(); ++k) {
         if (!seen[k]) {
-            error = "channel " + std::to_string(k + 1) + " has no row";
+            error = "Channel " + std::to_string(k + 1) + " has no row.";
             return false;
         }
     }

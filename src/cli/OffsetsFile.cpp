@@ -48,14 +48,14 @@ bool LoadOffsetsFile(const std::string& path, TofOptions& tof, std::string& erro
     ChannelOffsets offsets{}, errors{};
     std::string why;
     if (text.size() > kLargestFile) {
-        why = "it is far too long";
+        why = "It is far too long.";
     } else if (ParseOffsetsFile(text, offsets, errors, why)) {
         tof.offsets = offsets;
         tof.offsetErrors = errors;
         return true;
     }
-    error = "\"" + path + "\" is not an offsets file: " + why +
-            ". Save one with --save-offsets from a run with the paddles together.";
+    error = "\"" + path + "\" is not an offsets file. " + why +
+            " Save one with --save-offsets from a run with the paddles together.";
     return false;
 }
 

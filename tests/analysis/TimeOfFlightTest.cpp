@@ -199,18 +199,18 @@ TEST_P(OffsetsFileRefused, SaysWhy) {
 }
 
 const BadOffsetsFile kBadFiles[] = {
-    {"Empty", "", "no header row"},
-    {"OnlyComments", "# offsets\n", "no header row"},
-    {"ALog", "DAQ status\n1B4A1F2C 00 00 00 00 00 00 00 00\n", "line 1 is not the header row"},
+    {"Empty", "", "There is no header row"},
+    {"OnlyComments", "# offsets\n", "There is no header row"},
+    {"ALog", "DAQ status\n1B4A1F2C 00 00 00 00 00 00 00 00\n", "Line 1 is not the header row"},
     {"MissingChannel", "channel,offset_ns,error_ns\n1,0,0\n2,-7.9,0\n3,-8.3,0\n",
-     "channel 4 has no row"},
-    {"ChannelFive", "channel,offset_ns\n1,0\n5,1\n", "line 3: the channel is not 1, 2, 3 or 4"},
-    {"ChannelTwice", "channel,offset_ns\n1,0\n2,1\n2,1\n", "line 4: channel 2 is given twice"},
-    {"OffsetNotANumber", "channel,offset_ns\n1,0\n2,abc\n", "line 3: the offset is not"},
+     "Channel 4 has no row."},
+    {"ChannelFive", "channel,offset_ns\n1,0\n5,1\n", "Line 3: the channel is not 1, 2, 3 or 4."},
+    {"ChannelTwice", "channel,offset_ns\n1,0\n2,1\n2,1\n", "Line 4: channel 2 is given twice."},
+    {"OffsetNotANumber", "channel,offset_ns\n1,0\n2,abc\n", "Line 3: the offset is not"},
     {"OffsetTooLarge", "channel,offset_ns\n1,0\n2,400\n", "between -150 and 150"},
-    {"NegativeError", "channel,offset_ns,error_ns\n1,0,-1\n", "line 2: the error is not"},
-    {"TooManyFields", "channel,offset_ns,error_ns\n1,0,0,0\n", "line 2: a row holds"},
-    {"NanOffset", "channel,offset_ns\n1,nan\n", "line 2: the offset is not"},
+    {"NegativeError", "channel,offset_ns,error_ns\n1,0,-1\n", "Line 2: the error is not"},
+    {"TooManyFields", "channel,offset_ns,error_ns\n1,0,0,0\n", "Line 2: a row holds"},
+    {"NanOffset", "channel,offset_ns\n1,nan\n", "Line 2: the offset is not"},
 };
 
 INSTANTIATE_TEST_SUITE_P(TimeOfFlight, OffsetsFileRefused, ::testing::ValuesIn(kBadFiles),

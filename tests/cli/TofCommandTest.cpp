@@ -134,7 +134,7 @@ const TofRefusal kTofRefusals[] = {
     {"OffsetsNotOne",
      {"--offsets", "@bad.csv", "--events", "@new.txt"},
      2,
-     "is not an offsets file: line 3: the offset is not"},
+     "is not an offsets file. Line 3: the offset is not"},
     {"OffsetsTheLog",
      {"--offsets", "@log.txt", "--events", "@new.txt"},
      2,
