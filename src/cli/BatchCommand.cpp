@@ -452,6 +452,12 @@ std::string SaveOffsetsConflict(const CommandLine& cmd, const std::string& input
         return "The offsets file \"" + path + "\" is another output; choose another name.";
     if (IsStandardOutputFile(path))
         return "The offsets file \"" + path + "\" is the standard output; choose another name.";
+    if (!cmd.plotsDir.empty()) {
+        for (const std::string& file : PlotsFolder(cmd.plotsDir).files()) {
+            if (SameFile(path, file))
+                return "The offsets file \"" + path + "\" is a plot file; choose another name.";
+        }
+    }
     return {};
 }
 
