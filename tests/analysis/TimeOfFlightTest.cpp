@@ -59,6 +59,43 @@ double TrueOffset(int channel) {
     return kCableNs[channel - 1] - kCableNs[0];
 }
 
+// Feeds one completed event whose channels 1 and 2 rose `counts` TMC counts apart;
+// `repeated` rising edges were seen in it.
+void AddPairEvent(RunSummaries& summaries, AnalysisState& state, int counts, int repeated = 0) {
+    state.LastEvent = EventRecord{};
+    for (int n : {1, 2}) {
+        state.LastEvent.ChTrig[n] = true;
+        state.LastEvent.ChRisingSeen[n] = true;
+    }
+    state.LastEvent.ChRisingTime[1] = 100;
+    state.LastEvent.ChRisingTime[2] = 100 + counts;
+    state.Counters.MultipleTriggers += repeated;
+    summaries.add(state);
+}
+
+// Hits far from the peak do not pull the mean, and an event where a channel rose
+// twice is left out: its last edge is not the muon's.
+TEST(TimeOfFlight, MeanIsThePeaksNotTheStrayHits) {
+    RunSummaries summaries(200, 10000);
+    AnalysisState state;
+    for (int i = 0; i < 900; ++i)
+        AddPairEvent(summaries, state, 8 + (i % 5) - 2);  // 10 ns, spread over 5 counts
+    for (int i = 0; i < 60; ++i)
+        AddPairEvent(summaries, state, 80 + i);  // 100 to 174 ns
+    for (int i = 0; i < 300; ++i)
+        AddPairEvent(summaries, state, 30, 1);
+    const TofStudy study = StudyTimeOfFlight(summaries);
+    const TofPair& pair = study.pairs[static_cast<std::size_t>(ChannelPairIndex(1, 2))];
+    EXPECT_NEAR(pair.meanNs, 10, 1e-9);
+    EXPECT_NEAR(pair.widthNs, 1.25 * std::sqrt(2.0 * 900 / 899), 1e-9);
+    EXPECT_EQ(pair.inWindow, 900);
+    EXPECT_EQ(pair.count, 960);
+    EXPECT_EQ(pair.outsideRange, 19);  // beyond 150 ns
+    EXPECT_EQ(summaries.repeatedRisingEvents(), 300);
+    EXPECT_EQ(study.offsetsNs[1], pair.meanNs);
+    EXPECT_TRUE(std::isnan(study.offsetsNs[2]));
+}
+
 // With the paddles together, and two channels that after-pulse in a third of their
 // events (their edges then timed 35 to 200 ns late), the offsets come back.
 TEST(TimeOfFlight, OffsetsOfPaddlesTogetherComeBack) {
