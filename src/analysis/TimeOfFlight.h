@@ -73,13 +73,14 @@ struct TofStudy {
 
 // Each pair's mean and width come from a window around its peak: starting from
 // the median +-25 ns, the window is set to the mean +-4 standard deviations of
-// the differences inside it until it no longer changes (at least +-1.5 ns, so that
-// both counts an edge rounds to stay in). Accidental hits fall outside and do not
-// pull the mean; events where a channel rose twice are not in the summaries. The speed is a
-// weighted fit, through zero, of the corrected mean differences against the distance of the pairs;
-// its error takes the events the pairs share and the applied offsets' errors into account. A muon
-// goes up when the corrected difference of the outermost channels that rose is below zero (exactly
-// zero counts half), over the events inside that pair's window.
+// the differences inside it until it no longer changes (at least +-1.5 ns, so
+// that both counts an edge rounds to stay in). Accidental hits fall outside and
+// do not pull the mean; events where a channel rose twice are not in the
+// summaries. The speed is a weighted fit, through zero, of the corrected mean
+// differences against the distance of the pairs; its error takes the events the
+// pairs share and the applied offsets' errors into account. A muon goes up when
+// the corrected difference of the outermost channels that rose is below zero
+// (exactly zero counts half), over the events inside that pair's window.
 TofStudy StudyTimeOfFlight(const RunSummaries& summaries, const TofOptions& options = {});
 
 // low_ns, high_ns, then one column per pair: "ch2-ch1", "ch3-ch1", ….
