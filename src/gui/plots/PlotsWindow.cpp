@@ -645,7 +645,8 @@ bool PlotsWindow::saveOffsets(const QString& path) {
         return false;
     }
     std::string error;
-    if (!WriteTextFile(path.toStdString(), OffsetsFileText(tof_.offsetsNs), error)) {
+    if (!WriteTextFile(path.toStdString(), OffsetsFileText(tof_.offsetsNs, tof_.offsetErrorsNs),
+                       error)) {
         showMessage(QString::fromStdString(error) + QStringLiteral(" Nothing was saved."), true);
         return false;
     }
@@ -663,15 +664,18 @@ bool PlotsWindow::applyOffsets(const QString& path) {
     }
     const QByteArray text = file.readAll();
     ChannelOffsets offsets{};
+    ChannelOffsets errors{};
     std::string error;
     if (!ParseOffsetsFile(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                          offsets, error)) {
+                          offsets, errors, error)) {
         showMessage(QStringLiteral("Cannot apply \"%1\": %2 The offsets were not changed.")
                         .arg(path, QString::fromStdString(error)),
                     true);
         return false;
     }
+    // The errors go with the offsets, so that the speed's error counts the calibration's.
     tofOptions_.offsets = offsets;
+    tofOptions_.offsetErrors = errors;
     restudyTof();
     showMessage(QStringLiteral("Applied the offsets from \"%1\".").arg(path), false);
     return true;

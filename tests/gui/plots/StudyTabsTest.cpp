@@ -530,23 +530,24 @@ void StudyTabsTest::offsetsSavedAreAppliedAgain() {
     QCOMPARE(rig.captions, QStringList{"Save Offsets"});
     QCOMPARE(rig.askedToReplace, QStringList{path});
     const QByteArray saved = ReadBytes(path);
-    QCOMPARE(saved, QByteArray::fromStdString(OffsetsFileText(TofFixture().offsetsNs)));
+    QCOMPARE(saved, QByteArray::fromStdString(
+                        OffsetsFileText(TofFixture().offsetsNs, TofFixture().offsetErrorsNs)));
     QVERIFY2(rig.message().startsWith(QStringLiteral("Saved the offsets")),
              qPrintable(rig.message()));
 
-    ChannelOffsets read{};
-    std::string error;
-    if (!ParseOffsetsFile(saved.toStdString(), read, error))
-        QSKIP("offsets files are not read back by this build's time-of-flight study");
     rig.captions.clear();
     rig.tofAsked.clear();
     rig.answer = path;
     Click(&rig.window, QStringLiteral("cmdApplyOffsets"));
     QCOMPARE(rig.captions, QStringList{"Apply Offsets"});
     QCOMPARE(rig.tofAsked.size(), 1);
-    QVERIFY(rig.tofAsked.front().offsets.has_value());
-    for (std::size_t n = 0; n < read.size(); ++n)
-        QVERIFY(std::abs((*rig.tofAsked.front().offsets)[n] - TofFixture().offsetsNs[n]) < 0.01);
+    const TofOptions& asked = rig.tofAsked.front();
+    QVERIFY(asked.offsets.has_value() && asked.offsetErrors.has_value());
+    // The calibration's errors come back with its offsets, for the speed's error.
+    for (std::size_t n = 0; n < kChannels; ++n) {
+        QVERIFY(std::abs((*asked.offsets)[n] - TofFixture().offsetsNs[n]) < 0.01);
+        QVERIFY(std::abs((*asked.offsetErrors)[n] - TofFixture().offsetErrorsNs[n]) < 0.01);
+    }
     QVERIFY(rig.window.tofStudy().offsetsApplied);
     QVERIFY2(rig.message().startsWith(QStringLiteral("Applied the offsets")),
              qPrintable(rig.message()));
