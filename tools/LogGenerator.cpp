@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BoardReplies.h"
+#include "CrossingTimes.h"
 #include "LogRandom.h"
 
 namespace velk::loggen {
@@ -367,13 +368,17 @@ class Physics {
             }
         }
 
-        // The muon crosses the stack within a few ns, top channel first.
+        // The muon crosses the stack within a few ns, top channel first, unless the log is
+        // asked for known crossing times.
+        if (crossing_ != nullptr)
+            crossing_->draw();
         std::int64_t firstRise = INT64_MAX;
         std::int64_t stopRise = 0;
         for (int c = 0; c < 4; ++c) {
             if (!fired[c])
                 continue;
-            const std::int64_t rise = phase + scaled(c + rng_.between(0, 6));
+            const std::int64_t drawn = scaled(c + rng_.between(0, 6));
+            const std::int64_t rise = phase + (crossing_ != nullptr ? crossing_->delay(c) : drawn);
             out[n++] = {c, rise, rng_.chance(0.015) ? -1 : rise + tot()};
             firstRise = std::min(firstRise, rise);
             if (c == stop)
@@ -426,6 +431,9 @@ class Physics {
     // them as drawn.
     void setWidthFactor(double factor) { widthFactor_ = factor; }
 
+    // Times the muons' crossings by `crossing` instead of the default draw; null for that.
+    void setCrossingTimes(CrossingTimes* crossing) { crossing_ = crossing; }
+
   private:
     // Time over threshold, 5..60 ns, mostly 12..40 ns.
     std::int64_t tot() {
@@ -452,6 +460,7 @@ class Physics {
     double lifetimeFine_;
     double widthScale_;
     double widthFactor_ = 1.0;
+    CrossingTimes* crossing_ = nullptr;
 };
 
 // Turns pulses into lines: one line per tick that holds an edge, all inside the gate.
@@ -574,7 +583,11 @@ class Generator {
           arrivalRng_(opt.seed, 5),
           quirkRng_(opt.seed, 6),
           sink_(out, opt.eol),
-          physics_(physRng_, opt.decayFraction, opt.lifetimeNs, finePerNs_, WidthScale(opt)) {}
+          physics_(physRng_, opt.decayFraction, opt.lifetimeNs, finePerNs_, WidthScale(opt)),
+          crossing_(opt, finePerNs_) {
+        if (opt.timedCrossings())
+            physics_.setCrossingTimes(&crossing_);
+    }
 
     bool run() {
         planRun();
@@ -1273,6 +1286,7 @@ class Generator {
     std::uint64_t eventsSinceStatus_ = 0;
     Sink sink_;
     Physics physics_;
+    CrossingTimes crossing_;
     GpsClock* gps_ = nullptr;
 
     Settings settings_{};

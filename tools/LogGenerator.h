@@ -70,6 +70,18 @@ struct Options {
     WeatherOptions weather;
     // Each channel's singles rate (Hz) that the scaler lines count.
     std::array<double, 4> singlesHz{20, 20, 20, 20};
+    // The times of the muons' crossings, for time-of-flight studies. With any of them away
+    // from its default, each fired channel's first rising edge is timed by them (see
+    // CrossingTimes) instead of the default draw of a few TMC counts per channel.
+    std::array<double, 4> channelOffsetsNs{};  // ns added to channel 1..4's edges
+    double spacingCm = 0;                      // paddles stacked in channel order, channel 1 on top
+    double muonSpeed = 1.0;                    // fraction of c
+    double upFraction = 0;                     // of muons that cross from channel 4 to channel 1
+    double timeJitterNs = 0;                   // Gaussian spread of each channel's edge
+    bool timedCrossings() const {
+        return channelOffsetsNs != std::array<double, 4>{} || spacingCm != 0 || muonSpeed != 1.0 ||
+               upFraction != 0 || timeJitterNs != 0;
+    }
     // Where to write each event's first line number and true time since the first event.
     std::FILE* truth = nullptr;
 };

@@ -1,5 +1,6 @@
 // velk-loggen: command line front end of the log generator.
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -66,6 +67,18 @@ constexpr const char kUsage[] =
     "                      Quirks draw from their own stream: the pulses of the events stay\n"
     "                      those of the same seed without them, unless the quirk is about\n"
     "                      the pulses or their times.\n"
+    "  --channel-offsets A,B,C,D  ns added to the rising and falling edges of channels\n"
+    "                      1 to 4, each -100 to 100, as cables of different lengths do\n"
+    "  --spacing CM        paddles stacked in channel order, channel 1 on top, CM apart,\n"
+    "                      0 to 1000: a muon going down reaches channel k (k-1)*CM/(F*c)\n"
+    "                      after channel 1\n"
+    "  --muon-speed F      the muons' speed as a fraction of c, 0.05 to 1 (default 1)\n"
+    "  --up-fraction F     fraction of muons going up, from channel 4 to 1, 0 to 1\n"
+    "                      (default 0)\n"
+    "  --time-jitter NS    Gaussian spread of each channel's edges, 0 to 20 (default 0)\n"
+    "                      With any of these five, each event's crossing is timed by\n"
+    "                      them (its channels fire as without them: two to four), from a\n"
+    "                      stream of its own; without them the log is as it always was.\n"
     "  --no-gate-line      the settings show no gate width (then only dc-reply sets one)\n"
     "  --clock-hz HZ       board clock, 1000000 to 200000000 (default 25000000); an older\n"
     "                      board runs at 41666661, and DG then reports \"CPLD freq:\"\n"
@@ -158,6 +171,22 @@ void RealListArg(const std::string& name, const std::string& value, double lo, d
     }
 }
 
+// Four comma-separated ns, -100 to 100 each.
+std::array<double, 4> OffsetsArg(const std::string& name, const std::string& value) {
+    std::array<double, 4> offsets{};
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+        const std::size_t comma = value.find(',', start);
+        if ((comma == std::string::npos) != (k + 1 == offsets.size()))
+            Fail("bad value for " + name + ": '" + value + "' (four ns: A,B,C,D)");
+        const std::string field = value.substr(start, comma - start);
+        if (!ParseDouble(field, offsets[k]) || offsets[k] < -100.0 || offsets[k] > 100.0)
+            Fail("bad value for " + name + ": '" + value + "' (four ns: A,B,C,D)");
+        start = comma + 1;
+    }
+    return offsets;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +261,16 @@ int main(int argc, char** argv) {
                 }
                 opt.quirks = *quirks;
             }
+        } else if (arg == "--channel-offsets") {
+            opt.channelOffsetsNs = OffsetsArg(arg, takeValue());
+        } else if (arg == "--spacing") {
+            opt.spacingCm = RealArg(arg, takeValue(), 0.0, 1000.0);
+        } else if (arg == "--muon-speed") {
+            opt.muonSpeed = RealArg(arg, takeValue(), 0.05, 1.0);
+        } else if (arg == "--up-fraction") {
+            opt.upFraction = RealArg(arg, takeValue(), 0.0, 1.0);
+        } else if (arg == "--time-jitter") {
+            opt.timeJitterNs = RealArg(arg, takeValue(), 0.0, 20.0);
         } else if (arg == "--no-gate-line") {
             noValue();
             opt.noGateLine = true;

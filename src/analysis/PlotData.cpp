@@ -9,6 +9,8 @@
 #include <limits>
 #include <system_error>
 
+#include "FluxStudy.h"
+#include "TimeOfFlight.h"
 #include "engine/JsonText.h"
 
 namespace velk {
@@ -112,6 +114,10 @@ const char* PlotFileStem(PlotKind kind) {
             return "rate";
         case PlotKind::Tot:
             return "tot";
+        case PlotKind::Flux:
+            return "flux";
+        case PlotKind::Tof:
+            return "tof";
     }
     return "plot";
 }
@@ -201,8 +207,8 @@ std::string BinWidthWords(const BinnedCounts& binned) {
     return narrowest + (twoWidths ? " or " : " to ") + widest + " ns";
 }
 
-PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries,
-                        const LifetimeFitResult& fit) {
+PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries, const LifetimeFitResult& fit,
+                        const PlotStudies& studies) {
     switch (kind) {
         case PlotKind::Lifetime:
             return LifetimeTable(summaries, fit);
@@ -210,6 +216,10 @@ PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries,
             return RateTable(summaries);
         case PlotKind::Tot:
             return TotTable(summaries);
+        case PlotKind::Flux:
+            return FluxTable(studies.flux != nullptr ? *studies.flux : StudyFlux(summaries));
+        case PlotKind::Tof:
+            return TofTable(studies.tof != nullptr ? *studies.tof : StudyTimeOfFlight(summaries));
     }
     return {};
 }

@@ -19,11 +19,22 @@ struct PlotTable {
     std::vector<std::string> notes;
 };
 
-// The three plots of a pass, and the base of their file names.
-enum class PlotKind { Lifetime, Rate, Tot };
-constexpr PlotKind kPlotKinds[] = {PlotKind::Lifetime, PlotKind::Rate, PlotKind::Tot};
-// "lifetime", "rate" or "tot".
+// The plots of a pass, and the base of their file names.
+enum class PlotKind { Lifetime, Rate, Tot, Flux, Tof };
+constexpr PlotKind kPlotKinds[] = {PlotKind::Lifetime, PlotKind::Rate, PlotKind::Tot,
+                                   PlotKind::Flux, PlotKind::Tof};
+// "lifetime", "rate", "tot", "flux" or "tof".
 const char* PlotFileStem(PlotKind kind);
+
+struct FluxStudy;
+struct TofStudy;
+
+// The studies the flux and time-of-flight plots show; a study not given is made
+// from the summaries with the default options.
+struct PlotStudies {
+    const FluxStudy* flux = nullptr;
+    const TofStudy* tof = nullptr;
+};
 
 // The lifetime fit of a pass: the first candidate of each event, so that every
 // count is an independent decay. Without a gate in `options`, the longest gate of
@@ -47,7 +58,8 @@ std::int64_t TotBeyondRange(const RunSummaries& summaries);
 
 // The widths of the bins in words: "245 ns", "490 or 491 ns", or "490 to 492 ns".
 std::string BinWidthWords(const BinnedCounts& binned);
-PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries, const LifetimeFitResult& fit);
+PlotTable MakePlotTable(PlotKind kind, const RunSummaries& summaries, const LifetimeFitResult& fit,
+                        const PlotStudies& studies = {});
 
 std::string TableCsv(const PlotTable& table);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LifetimeFit.h"
+#include "PlotData.h"
 #include "RunSummaries.h"
 
 namespace velk {
@@ -12,6 +13,7 @@ namespace velk {
 struct PlotImageRequest {
     const RunSummaries* summaries = nullptr;
     const LifetimeFitResult* fit = nullptr;
+    PlotStudies studies;
 };
 
 // The drawing needs the window toolkit, which velk-batch does not link, so that a

@@ -1,6 +1,7 @@
 #include "RunSummaries.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/BoardClock.h"
 #include "engine/BoardRecord.h"
@@ -36,6 +37,17 @@ std::int64_t MinuteOf(std::int64_t second) {
 // long run holds little more than it uses.
 constexpr std::size_t kMinutesGrowth = 7 * 24 * 60;
 
+Histogram EdgeDifferenceBins() {
+    const double half = RunSummaries::kEdgeBinNs / 2;
+    const auto bins =
+        static_cast<std::size_t>(2 * RunSummaries::kEdgeRangeNs / RunSummaries::kEdgeBinNs + 1.5);
+    return Histogram(-RunSummaries::kEdgeRangeNs - half, RunSummaries::kEdgeRangeNs + half, bins);
+}
+
+std::vector<Histogram> PairHistograms() {
+    return std::vector<Histogram>(kChannelPairCount, EdgeDifferenceBins());
+}
+
 }  // namespace
 
 RunSummaries::RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime)
@@ -43,7 +55,9 @@ RunSummaries::RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime)
       max_(maxLifetime),
       lifetimes_(LifetimeBins(minLifetime, maxLifetime)),
       eventLifetimes_(LifetimeBins(minLifetime, maxLifetime)),
-      tot_{TotBins(), TotBins(), TotBins(), TotBins(), TotBins()} {}
+      tot_{TotBins(), TotBins(), TotBins(), TotBins(), TotBins()},
+      edgeDifferences_(PairHistograms()),
+      outermost_(PairHistograms()) {}
 
 void RunSummaries::add(const AnalysisState& state) {
     const EventRecord& event = state.LastEvent;
@@ -76,6 +90,39 @@ void RunSummaries::add(const AnalysisState& state) {
             tot_[n].add(TmcCountNs(state.ClockHz) * event.ChTOT[n]);
         else
             totWithoutWidth_[n] += 1;
+    }
+    addEdgeDifferences(state);
+}
+
+void RunSummaries::addEdgeDifferences(const AnalysisState& state) {
+    // The pass counts each repeated rising edge as it reads the event's lines, so
+    // the count's rise since the last completed event is this event's.
+    const std::int64_t repeated = state.Counters.MultipleTriggers - multipleTriggersSeen_;
+    multipleTriggersSeen_ = state.Counters.MultipleTriggers;
+    if (repeated > 0) {
+        repeatedRisingEvents_ += 1;
+        return;
+    }
+    const EventRecord& event = state.LastEvent;
+    // The TMC counts, not the whole ns of ChRisingNs: rounding each edge down
+    // would shift the mean differences by a fraction of a count.
+    const double countNs = TmcCountNs(state.ClockHz);
+    unsigned set = 0;
+    for (int n = 1; n <= kChannels; ++n)
+        set |= unsigned{event.ChTrig[n] && event.ChRisingSeen[n]} << (n - 1);
+    risingSets_[set] += 1;
+    const int top = set == 0 ? 0 : std::countr_zero(set) + 1;
+    const int bottom = set == 0 ? 0 : 32 - std::countl_zero(set);
+    for (int i = 0; i < kChannelPairCount; ++i) {
+        const auto [first, second] = kChannelPairs[i];
+        if ((set >> (first - 1) & 1u) == 0 || (set >> (second - 1) & 1u) == 0)
+            continue;
+        const std::int64_t counts =
+            std::int64_t{event.ChRisingTime[second]} - std::int64_t{event.ChRisingTime[first]};
+        const double ns = static_cast<double>(counts) * countNs;
+        edgeDifferences_[i].add(ns);
+        if (first == top && second == bottom)
+            outermost_[i].add(ns);
     }
 }
 

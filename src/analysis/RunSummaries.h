@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Histogram.h"
@@ -48,6 +49,20 @@ struct BoardRecordPoint {
     DataLineCounts dataLines;
 };
 
+// The pairs of channels whose rising edges are compared, first channel first:
+// (1,2), (1,3), (1,4), (2,3), (2,4), (3,4).
+constexpr int kChannelPairCount = 6;
+constexpr std::array<std::pair<int, int>, kChannelPairCount> kChannelPairs = {
+    {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}};
+// The index of a pair in kChannelPairs; -1 for a pair not in it.
+constexpr int ChannelPairIndex(int first, int second) {
+    for (int i = 0; i < kChannelPairCount; ++i) {
+        if (kChannelPairs[i].first == first && kChannelPairs[i].second == second)
+            return i;
+    }
+    return -1;
+}
+
 // Summaries of a pass for the analysis plots, fed from every completed event.
 // Nothing here grows with the number of events: the lifetime candidates go into
 // fine bins, the rate into one count per minute of run time.
@@ -63,6 +78,11 @@ class RunSummaries {
     // (1.25 ns); a board of another clock fills them with its widths in ns.
     static constexpr double kTotCountNs = 1.25;
     static constexpr std::size_t kTotBins = 160;
+    // Rising-edge differences in bins of 0.25 ns centred on multiples of 0.25 ns,
+    // from -150 to +150 ns: a difference of whole TMC counts of the 25 MHz clock
+    // (1.25 ns) sits on a bin's centre, so that means taken from the bins are exact.
+    static constexpr double kEdgeBinNs = 0.25;
+    static constexpr double kEdgeRangeNs = 150;
 
     // The limits are those of the lifetimes writer, in ns, both included.
     RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime);
@@ -116,6 +136,20 @@ class RunSummaries {
     // or the falling edge at or before the rising one. They are not in tot().
     std::int64_t totWithoutWidth(int channel) const { return totWithoutWidth_[channel]; }
 
+    // t(second) - t(first) of the rising edges of a pair of channels (index in
+    // kChannelPairs), in ns, over the events where both rose. Events where a
+    // channel rose twice (an after-pulse, a decay's electron) are left out: the
+    // engine keeps a channel's last edge, which is then not the muon's.
+    const Histogram& edgeDifferences(int pair) const { return edgeDifferences_[pair]; }
+    // The same, over the events where the pair is the outermost of the channels
+    // that rose: its first channel the highest in the stack that rose, its second
+    // the lowest. A muon going down crosses the first before the second.
+    const Histogram& outermostDifferences(int pair) const { return outermost_[pair]; }
+    // Events by the set of channels that rose: bit n - 1 for channel n.
+    std::int64_t risingSetEvents(unsigned set) const { return risingSets_[set & 15u]; }
+    // Events left out of the edge differences because a channel rose twice.
+    std::int64_t repeatedRisingEvents() const { return repeatedRisingEvents_; }
+
   private:
     void countEvent(const AnalysisState& state);
     void addStatus(const AnalysisState& state, const BoardReading& reading);
@@ -124,6 +158,8 @@ class RunSummaries {
     bool keep(BoardRecordPoint point);
     // The time of the last completed event, for records that carry none.
     void stampWithLastEvent(const AnalysisState& state, BoardRecordPoint& point) const;
+
+    void addEdgeDifferences(const AnalysisState& state);
 
     std::int32_t min_;
     std::int32_t max_;
@@ -149,6 +185,11 @@ class RunSummaries {
     std::int32_t longestGate_ = 0;
     ChannelArray<Histogram> tot_;
     ChannelArray<std::int64_t> totWithoutWidth_{};
+    std::vector<Histogram> edgeDifferences_;
+    std::vector<Histogram> outermost_;
+    std::array<std::int64_t, 16> risingSets_{};
+    std::int64_t repeatedRisingEvents_ = 0;
+    std::int64_t multipleTriggersSeen_ = 0;
 };
 
 }  // namespace velk

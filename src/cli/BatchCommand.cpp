@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +18,12 @@
 #include "batch/BatchSession.h"
 #include "batch/DataQuality.h"
 #include "batch/OptionCheck.h"
+#include "batch/OutputFile.h"
 #include "batch/PathCheck.h"
 #include "batch/StatisticsFigures.h"
 #include "batch/StatisticsReport.h"
 #include "cli/BatchWords.h"
+#include "cli/OffsetsFile.h"
 #include "cli/PlotsFolder.h"
 #include "cmdline/ExitStatus.h"
 #include "cmdline/OptionScanner.h"
@@ -51,8 +54,8 @@ const char* const kUsage =
     "  --min NS             lower lifetime limit in ns (default 200)\n"
     "  --max NS             upper lifetime limit in ns (default 10000); --min must not be\n"
     "                       above it\n"
-    "  --plots DIR          write lifetime, rate and tot plots (.png) and their data (.csv)\n"
-    "                       to DIR, made when missing (default: no plots)\n"
+    "  --plots DIR          write lifetime, rate, tot, flux and tof plots (.png) and their\n"
+    "                       data (.csv) to DIR, made when missing (default: no plots)\n"
     "  --json               print {\"boxes\", \"counters\", \"analysis\", \"quality\",\n"
     "                       \"corrections\"} as one JSON object instead of the report\n"
     "  --flux-interval MIN|status\n"
@@ -61,6 +64,15 @@ const char* const kUsage =
     "                       the board's status records (\"status\"), and the barometric\n"
     "                       coefficient; --json always holds it as \"flux\", in 10-minute\n"
     "                       intervals unless this option is given\n"
+    "\n"
+    "Time of flight (rising-edge differences of each pair of channels; with any of these\n"
+    "the report ends with them, and --json always holds them):\n"
+    "  --spacing CM         the paddles are stacked in channel order, channel 1 on top, CM\n"
+    "                       apart, more than 0 to 10000: the muons' speed and the fraction\n"
+    "                       going up are worked out\n"
+    "  --offsets FILE       take the offsets saved in FILE off each channel's edges\n"
+    "  --save-offsets FILE  write the offsets this run measured against channel 1 to FILE\n"
+    "                       (with the paddles together; default: none)\n"
     "\n"
     "Lifetime fit (first candidate of each event between the limits):\n"
     "  --fit                fit the muon lifetime and print it after the report\n"
@@ -102,11 +114,12 @@ const char* const kUsage =
     "  0    the log was read to its end (a log without any data line is said so on\n"
     "       standard error)\n"
     "  1    a file could not be read or written: the input, an output file, the --plots\n"
-    "       folder or the standard output; an output or a --plots folder that cannot be\n"
+    "       folder, the --offsets file or the standard output; an output or a --plots folder that "
+    "cannot be\n"
     "       written is found before the run, and no file is then changed\n"
     "  2    usage error: an unknown, repeated or empty option, a bad number, --min above\n"
     "       --max, an output that is the input, another output or the file the standard\n"
-    "       output goes to\n"
+    "       output goes to, an --offsets file that is not one\n"
     "  130  stopped by Ctrl-C or SIGTERM, also while an output FIFO waits for a reader;\n"
     "       the output files are incomplete\n";
 
@@ -127,6 +140,9 @@ enum class Option {
     FixTime,
     ClockHz,
     OldBoard,
+    Spacing,
+    Offsets,
+    SaveOffsets,
     Help,
     Version
 };
@@ -148,6 +164,9 @@ constexpr OptionEntry<Option> kOptions[] = {
     {"fix-time", 0, OptionForm::Flag, Option::FixTime},
     {"clock-hz", 0, OptionForm::Value, Option::ClockHz},
     {"old-board", 0, OptionForm::Flag, Option::OldBoard},
+    {"spacing", 0, OptionForm::Value, Option::Spacing},
+    {"offsets", 0, OptionForm::Value, Option::Offsets},
+    {"save-offsets", 0, OptionForm::Value, Option::SaveOffsets},
     {"help", 'h', OptionForm::Flag, Option::Help},
     {"version", 0, OptionForm::Flag, Option::Version},
 };
@@ -167,8 +186,14 @@ struct CommandLine {
     FluxOptions flux;
     bool fluxGiven = false;
     TofOptions tof;
+    std::string offsetsPath;
+    std::string saveOffsetsPath;
 
-    bool analyses() const { return fit || json || !plotsDir.empty() || fluxGiven; }
+    // Any of the time-of-flight options: the report then shows the study.
+    bool tofAsked() const {
+        return tof.spacingCm > 0 || !offsetsPath.empty() || !saveOffsetsPath.empty();
+    }
+    bool analyses() const { return fit || json || !plotsDir.empty() || tofAsked() || fluxGiven; }
     bool fromStandardInput() const { return input == kStandardInput; }
 };
 
@@ -292,6 +317,14 @@ class Parser {
             case Option::OldBoard:
                 o.corrections.OldBoard = true;
                 return true;
+            case Option::Spacing:
+                return readSpacing(shown, value);
+            case Option::Offsets:
+            case Option::SaveOffsets:
+                if (value.empty())
+                    return fail(shown + " needs a file name, not an empty one");
+                (option == Option::Offsets ? cmd_.offsetsPath : cmd_.saveOffsetsPath) = value;
+                return true;
             case Option::Help:
                 cmd_.help = true;
                 return true;
@@ -300,6 +333,19 @@ class Parser {
                 return true;
         }
         return fail("unknown option " + shown);
+    }
+
+    bool readSpacing(const std::string& shown, const std::string& value) {
+        constexpr double kWidestStack = 10000;
+        char* end = nullptr;
+        const double cm = std::strtod(value.c_str(), &end);
+        if (value.empty() || end != value.c_str() + value.size() || !(cm > 0) || cm > kWidestStack)
+            return fail(shown +
+                        " needs the paddles' distance in cm, more than 0 and at most "
+                        "10000, not \"" +
+                        value + "\"");
+        cmd_.tof.spacingCm = cm;
+        return true;
     }
 
     bool complete() {
@@ -353,14 +399,14 @@ std::string StandardOutputError(const char* what, int reason) {
 }
 
 void WriteResults(const CommandLine& cmd, const RunResult& result, const LifetimeFitResult& fit,
-                  std::ostream& out) {
+                  const TofStudy& tof, std::ostream& out) {
     const RunSummaries* summaries = result.summaries.get();
     if (cmd.json) {
-        out << StatisticsJson(result.totals, result.figures,
-                              AnalysisJson(*summaries, fit, cmd.fitOptions),
-                              {QualityJsonMember(result.findings, BatchRemedyWords()),
-                               CorrectionsJsonMember(result.corrections),
-                               "\"flux\": " + FluxJson(StudyFlux(*summaries, cmd.flux))});
+        out << StatisticsJson(
+            result.totals, result.figures, AnalysisJson(*summaries, fit, cmd.fitOptions),
+            {QualityJsonMember(result.findings, BatchRemedyWords()),
+             CorrectionsJsonMember(result.corrections), "\"time_of_flight\": " + TofJson(tof),
+             "\"flux\": " + FluxJson(StudyFlux(*summaries, cmd.flux))});
         return;
     }
     out << StatisticsReport(result.figures) << "\n"
@@ -368,6 +414,8 @@ void WriteResults(const CommandLine& cmd, const RunResult& result, const Lifetim
     if (cmd.fit)
         out << "\nLifetime fit (first candidate of each event, " << summaries->minLifetime()
             << " to " << summaries->maxLifetime() << " ns): " << DescribeFit(fit) << "\n";
+    if (cmd.tofAsked())
+        out << "\n" << TofReportText(tof);
     if (cmd.fluxGiven)
         out << "\n" << FluxReportText(StudyFlux(*summaries, cmd.flux));
 }
@@ -375,9 +423,9 @@ void WriteResults(const CommandLine& cmd, const RunResult& result, const Lifetim
 // The report is handed to the system at once, so that a full disk or a closed pipe
 // is found while its cause is known. False, with `problem`, when it is lost.
 bool PrintResults(const CommandLine& cmd, const RunResult& result, const LifetimeFitResult& fit,
-                  std::ostream& out, std::string& problem) {
+                  const TofStudy& tof, std::ostream& out, std::string& problem) {
     errno = 0;
-    WriteResults(cmd, result, fit, out);
+    WriteResults(cmd, result, fit, tof, out);
     if (out)
         out.flush();
     if (out)
@@ -429,6 +477,50 @@ std::string StandardOutputConflict(const BatchOptions& o) {
     return {};
 }
 
+// Message naming the file of the run that the saved offsets would replace; empty
+// when they replace none.
+std::string SaveOffsetsConflict(const CommandLine& cmd, const std::string& inputFile) {
+    const std::string& path = cmd.saveOffsetsPath;
+    if (path.empty())
+        return {};
+    const RunFileRole role = RunFileOf(path, RunFilesOf(cmd, inputFile));
+    if (role == RunFileRole::Input)
+        return "The offsets file \"" + path + "\" is the input file; choose another name.";
+    if (role != RunFileRole::None)
+        return "The offsets file \"" + path + "\" is another output; choose another name.";
+    if (IsStandardOutputFile(path))
+        return "The offsets file \"" + path + "\" is the standard output; choose another name.";
+    if (!cmd.plotsDir.empty()) {
+        for (const std::string& file : PlotsFolder(cmd.plotsDir).files()) {
+            if (SameFile(path, file))
+                return "The offsets file \"" + path + "\" is a plot file; choose another name.";
+        }
+    }
+    return {};
+}
+
+// The --offsets file read and the --save-offsets file checked, before the run: a
+// problem is said on `err`, and the exit status returned; kExitOk when there is none.
+int PrepareTimeOfFlight(CommandLine& cmd, const std::string& inputFile, std::ostream& err) {
+    std::string problem;
+    bool unreadable = false;
+    if (!cmd.offsetsPath.empty() &&
+        !LoadOffsetsFile(cmd.offsetsPath, cmd.tof, problem, unreadable)) {
+        err << "velk-batch: " << problem << " The run was not started.\n";
+        return unreadable ? kExitFile : kExitUsage;
+    }
+    const std::string conflict = SaveOffsetsConflict(cmd, inputFile);
+    if (!conflict.empty()) {
+        err << "velk-batch: " << conflict << " The run was not started.\n";
+        return kExitUsage;
+    }
+    if (!cmd.saveOffsetsPath.empty() && !OutputFile::CanOpen(cmd.saveOffsetsPath, problem)) {
+        err << "velk-batch: " << problem << " The run was not started.\n";
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
 bool OpenInput(const CommandLine& cmd, BatchSession& session) {
     return cmd.fromStandardInput() ? session.openStandardInput(kStandardInput)
                                    : session.openInput(cmd.input);
@@ -451,6 +543,14 @@ BatchStatus RunPass(BatchSession& session, std::ostream& err, bool showProgress)
     if (showProgress)
         err << "\n";
     return session.status();
+}
+
+// The plots with the flux and time-of-flight studies made with the command's options.
+bool WritePlots(const PlotsFolder& plots, const CommandLine& cmd, const RunSummaries& summaries,
+                const LifetimeFitResult& fit, std::string& problem) {
+    const FluxStudy flux = StudyFlux(summaries, cmd.flux);
+    const TofStudy tof = StudyTimeOfFlight(summaries, cmd.tof);
+    return plots.write(summaries, fit, {&flux, &tof}, problem);
 }
 
 }  // namespace
@@ -486,6 +586,8 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "velk-batch: " << outputConflict << " The run was not started.\n";
         return kExitUsage;
     }
+    if (const int status = PrepareTimeOfFlight(cmd, session.inputFile(), err); status != kExitOk)
+        return status;
     PlotsFolder plots(cmd.plotsDir);
     if (!cmd.plotsDir.empty()) {
         const std::string conflict = plots.conflict(RunFilesOf(cmd, session.inputFile()));
@@ -515,12 +617,19 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     LifetimeFitResult fit;
     if (summaries)
         fit = FitRunLifetimes(*summaries, cmd.fitOptions);
-    const bool printed = PrintResults(cmd, *result, fit, out, problem);
+    TofStudy tof;
+    if (summaries)
+        tof = StudyTimeOfFlight(*summaries, cmd.tof);
+    const bool printed = PrintResults(cmd, *result, fit, tof, out, problem);
     if (!printed)
         err << "velk-batch: " << problem << "\n";
     if (result->counters().DataLines == 0)
         err << "velk-batch: no data lines: is this a board log?\n";
-    if (!cmd.plotsDir.empty() && !plots.write(*summaries, fit, problem)) {
+    if (!cmd.plotsDir.empty() && !WritePlots(plots, cmd, *summaries, fit, problem)) {
+        err << "velk-batch: " << problem << "\n";
+        return kExitFile;
+    }
+    if (!cmd.saveOffsetsPath.empty() && !SaveOffsetsFile(cmd.saveOffsetsPath, tof, problem)) {
         err << "velk-batch: " << problem << "\n";
         return kExitFile;
     }

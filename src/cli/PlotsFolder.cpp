@@ -161,16 +161,16 @@ bool PlotsFolder::writeFiles(const std::vector<std::string>& contents, std::size
 }
 
 bool PlotsFolder::write(const RunSummaries& summaries, const LifetimeFitResult& fit,
-                        std::string& error) const {
+                        const PlotStudies& studies, std::string& error) const {
     if (!folderReady(error))
         return false;
     std::vector<std::string> tables;
     for (PlotKind kind : kPlotKinds)
-        tables.push_back(TableCsv(MakePlotTable(kind, summaries, fit)));
+        tables.push_back(TableCsv(MakePlotTable(kind, summaries, fit, studies)));
     if (!writeFiles(tables, 0, error))
         return false;
     std::vector<std::string> images;
-    if (!DrawPlotImages({&summaries, &fit}, images, error)) {
+    if (!DrawPlotImages({&summaries, &fit, studies}, images, error)) {
         error += notWritten(tables.size());
         return false;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/LifetimeFit.h"
+#include "analysis/PlotData.h"
 #include "analysis/RunSummaries.h"
 #include "batch/PathCheck.h"
 
@@ -17,8 +18,8 @@ class PlotsFolder {
   public:
     explicit PlotsFolder(std::string dir) : dir_(std::move(dir)) {}
 
-    // The file names written, data before images: lifetime, rate and tot .csv,
-    // then their .png.
+    // The file names written, data before images: lifetime, rate, tot, flux and tof
+    // .csv, then their .png.
     std::vector<std::string> files() const;
 
     // A sentence naming a plot path that is a file of the run (the input, an
@@ -34,7 +35,7 @@ class PlotsFolder {
     // gone now is not made again. False, with a sentence saying why and which
     // files were not written, on the first failure.
     bool write(const RunSummaries& summaries, const LifetimeFitResult& fit,
-               std::string& error) const;
+               const PlotStudies& studies, std::string& error) const;
 
   private:
     bool folderReady(std::string& error) const;

@@ -359,6 +359,12 @@ TEST(BatchCommand, PlotDataIsWrittenIntoANewFolder) {
         EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1) << stem;
     }
     EXPECT_EQ(test::ReadFile(plots / "rate.csv").rfind("minute,events\n0,", 0), 0u);
+    // The studies' data, written even where the log holds nothing for them.
+    for (const char* stem : {"flux", "tof"}) {
+        const std::filesystem::path csv = plots / (std::string(stem) + ".csv");
+        EXPECT_TRUE(std::filesystem::is_regular_file(csv)) << stem;
+        EXPECT_FALSE(test::ReadFile(csv).empty()) << stem;
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("velk-plots.so"), std::string::npos) << r.err;
 }

@@ -44,6 +44,18 @@ if(off GREATER allowed OR error_whole GREATER 300)
   message(FATAL_ERROR "fitted ${tau_ns} ± ${tau_error_ns} ns for a lifetime of 2197 ns")
 endif()
 
+# The studies' images are PNGs too, and their data files are there; a log without
+# status records or channel pairs leaves them with few rows.
+foreach(stem flux tof)
+  file(READ ${WORK}/plots/${stem}.png magic LIMIT 8 HEX)
+  if(NOT magic STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "${stem}.png is not a PNG image")
+  endif()
+  file(SIZE ${WORK}/plots/${stem}.csv size)
+  if(size EQUAL 0)
+    message(FATAL_ERROR "${stem}.csv is empty")
+  endif()
+endforeach()
 foreach(stem lifetime rate tot)
   file(READ ${WORK}/plots/${stem}.png magic LIMIT 8 HEX)
   if(NOT magic STREQUAL "89504e470d0a1a0a")

@@ -101,7 +101,7 @@ const std::vector<PromiseCase> kCases{
      nullptr,
      1,
      {"Cannot write \"", "tot.png\": No space left on device.", "incomplete",
-      ": tot.png was not written."},
+      ": tot.png, flux.png and tof.png were not written."},
      [](const fs::path& d, const std::string&) {
          EXPECT_TRUE(IsCharacterDevice(d / "full"));
          EXPECT_TRUE(fs::is_symlink(d / "pp" / "tot.png"));
@@ -117,7 +117,8 @@ const std::vector<PromiseCase> kCases{
      nullptr,
      1,
      {"rate.csv\": No space left on device.",
-      ": rate.csv, tot.csv, lifetime.png, rate.png and tot.png were not written."},
+      ": rate.csv, tot.csv, flux.csv, tof.csv, lifetime.png, rate.png, tot.png, flux.png and "
+      "tof.png were not written."},
      [](const fs::path& d, const std::string&) {
          EXPECT_TRUE(IsCharacterDevice(d / "full"));
          EXPECT_TRUE(fs::is_symlink(d / "pp" / "rate.csv"));

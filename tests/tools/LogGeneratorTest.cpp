@@ -708,6 +708,13 @@ const TruthCase kTruthCases[] = {
          o.quirks = loggen::kQuirkDeadChannel | loggen::kQuirkAfterPulses | loggen::kQuirkRateStep |
                     loggen::kQuirkCoincidenceWrite;
      }},
+    {"TimedCrossings",
+     [](Options& o) {
+         o.channelOffsetsNs = {0, -7.9, -8.3, 40};
+         o.spacingCm = 200;
+         o.upFraction = 0.3;
+         o.timeJitterNs = 3;
+     }},
 };
 
 class TruthFile : public testing::TestWithParam<TruthCase> {};

@@ -6,6 +6,8 @@
 // capture.png: the capture window recording LOG played in a loop by a simulated
 // board on a pseudo-terminal at the board's rate, after V1 and DG were sent and
 // CAPTURE_SECONDS (150 unless given) have passed, so that the rate plot has minutes.
+// With --studies-log FILE, also plots-flux.png and plots-tof.png (paddles 50 cm apart)
+// from that log, which should hold status and scaler records and channel offsets.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -147,28 +149,52 @@ bool Review(const QFileInfo& log, const QDir& out) {
     return SaveImage(review, out, QStringLiteral("review.png"));
 }
 
-bool Plots(const QFileInfo& log, const QDir& out) {
-    velk::BatchSession session;  // lifetimes from 200 to 10000 ns
+// A pass over the log with the default options: lifetimes from 200 to 10000 ns.
+bool RunPass(const QFileInfo& log, velk::BatchSession& session) {
     if (!session.openInput(log.absoluteFilePath().toStdString()) ||
         !session.begin(velk::BatchOptions{}) || session.runToEnd() != velk::BatchStatus::Finished) {
         Err() << "velk-screenshots: the pass failed: " << QString::fromStdString(session.message())
               << "\n";
         return false;
     }
+    return true;
+}
+
+bool SavePlotTab(velk::PlotsWindow& window, velk::PlotKind kind, const QDir& out) {
+    window.findChild<QTabWidget*>(QStringLiteral("tabPlots"))
+        ->setCurrentIndex(static_cast<int>(kind));
+    Settle();
+    return SaveImage(window, out, QStringLiteral("plots-%1.png").arg(velk::PlotFileStem(kind)));
+}
+
+bool Plots(const QFileInfo& log, const QDir& out) {
+    velk::BatchSession session;
+    if (!RunPass(log, session))
+        return false;
     velk::PlotsWindow window(session.result());
     window.show();
     window.findChild<QLineEdit*>(QStringLiteral("txtFitFrom"))->setText(QStringLiteral("500"));
     window.findChild<QPushButton*>(QStringLiteral("cmdFit"))->click();
-    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabPlots"));
-    for (int i = 0; i < tabs->count(); ++i) {
-        tabs->setCurrentIndex(i);
-        Settle();
-        const QString name =
-            QStringLiteral("plots-%1.png").arg(velk::PlotFileStem(window.currentPlot()));
-        if (!SaveImage(window, out, name))
+    for (velk::PlotKind kind :
+         {velk::PlotKind::Lifetime, velk::PlotKind::Rate, velk::PlotKind::Tot}) {
+        if (!SavePlotTab(window, kind, out))
             return false;
     }
     return true;
+}
+
+// The flux and time-of-flight tabs, from a log with the board's records in it.
+bool StudyPlots(const QFileInfo& log, const QDir& out) {
+    velk::BatchSession session;
+    if (!RunPass(log, session))
+        return false;
+    velk::PlotsWindow window(session.result());
+    window.show();
+    auto* spacing = window.findChild<QLineEdit*>(QStringLiteral("txtSpacing"));
+    spacing->setText(QStringLiteral("50"));
+    Q_EMIT spacing->returnPressed();
+    return SavePlotTab(window, velk::PlotKind::Flux, out) &&
+           SavePlotTab(window, velk::PlotKind::Tof, out);
 }
 
 #ifdef VELK_SCREENSHOT_CAPTURE
@@ -242,6 +268,14 @@ int main(int argc, char** argv) {
         qualityLog = args[option + 1];
         args.remove(option, 2);
     }
+    // --studies-log FILE: a log with status records and channel offsets for the
+    // flux and time-of-flight tabs.
+    QString studiesLog;
+    const auto studies = args.indexOf(QStringLiteral("--studies-log"));
+    if (studies >= 0 && studies + 1 < args.size()) {
+        studiesLog = args[studies + 1];
+        args.remove(studies, 2);
+    }
     bool secondsOk = true;
     const int captureSeconds = args.size() > 2 ? args[2].toInt(&secondsOk) : 150;
     if (args.size() < 2 || args.size() > 3 || !secondsOk || captureSeconds < 1) {
@@ -257,6 +291,8 @@ int main(int argc, char** argv) {
     bool ok = MainWindows(log, out) && Review(log, out) && Plots(log, out);
     if (ok && !qualityLog.isEmpty())
         ok = Quality(QFileInfo(qualityLog), out);
+    if (ok && !studiesLog.isEmpty())
+        ok = StudyPlots(QFileInfo(studiesLog), out);
 #ifdef VELK_SCREENSHOT_CAPTURE
     ok = ok && Capture(log, out, captureSeconds);
 #else

@@ -338,6 +338,10 @@ constexpr ToolTipText kToolTips[] = {
     {kPlotsForm, "cmdFit", -1, -1, "Fit the lifetime again with these settings"},
     {kPlotsForm, "cmdSavePlot", -1, -1, "Save the plot shown as a PNG image or a PDF document"},
     {kPlotsForm, "cmdSaveData", -1, -1, "Save the numbers of the plot shown as a CSV file"},
+    {kPlotsForm, "cmdSaveOffsets", -1, -1,
+     "Save the channel offsets measured from this run, to apply to another run"},
+    {kPlotsForm, "cmdApplyOffsets", -1, -1,
+     "Take saved channel offsets off the rising edges and work out the time of flight again"},
 };
 
 bool Matches(const ToolTipText& tip, const QString& name, int index) {

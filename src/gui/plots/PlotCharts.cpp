@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
@@ -13,10 +14,14 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QSaveFile>
+#include <QScatterSeries>
 #include <QStringList>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -269,37 +274,370 @@ QChart* TotChart(const PlotSource& source) {
     return chart;
 }
 
-// The chart's scene, not the view, drawn over the whole device. The view is never
-// shown, so its viewport keeps the size it was made with and would cut the chart
-// down to its top left; a grab would have the screen's pixel ratio, so a scaled
-// screen would double the image.
-void RenderChart(QChartView& view, QPainter& painter) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    view.scene()->render(&painter, QRectF(), view.chart()->sceneBoundingRect());
+// The chart's scene, not the view, drawn over `target` (the whole device when
+// empty). The view is never shown, so its viewport keeps the size it was made with
+// and would cut the chart down to its top left; a grab would have the screen's
+// pixel ratio, so a scaled screen would double the image.
+void RenderChart(QChartView& view, QPainter& painter, const QRectF& target) {
+    view.scene()->render(&painter, target, view.chart()->sceneBoundingRect());
 }
 
-bool WritePdf(QChartView& view, QSaveFile& file) {
+using ChartViews = std::vector<std::unique_ptr<QChartView>>;
+
+// Several charts share the device one above another.
+void RenderCharts(const ChartViews& views, QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (views.size() == 1) {
+        RenderChart(*views.front(), painter, QRectF());
+        return;
+    }
+    const QRect page = painter.viewport();
+    const double height = static_cast<double>(page.height()) / static_cast<double>(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i)
+        RenderChart(*views[i], painter,
+                    QRectF(page.left(), page.top() + height * static_cast<double>(i), page.width(),
+                           height));
+}
+
+bool WritePdf(const ChartViews& views, QSaveFile& file) {
     QPdfWriter pdf(&file);
     pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageOrientation(QPageLayout::Landscape);
-    pdf.setTitle(view.chart()->title());
+    pdf.setPageOrientation(views.size() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    pdf.setTitle(views.front()->chart()->title());
     QPainter painter;
     if (!painter.begin(&pdf))
         return false;
-    RenderChart(view, painter);
+    RenderCharts(views, painter);
     return painter.end();
 }
 
-bool WritePng(QChartView& view, QIODevice& file) {
-    QImage image(kPlotImageSize, QImage::Format_ARGB32_Premultiplied);
+bool WritePng(const ChartViews& views, const QSize& size, QIODevice& file) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    RenderChart(view, painter);
+    RenderCharts(views, painter);
     painter.end();
     return image.save(&file, "PNG");
 }
 
+// The flux study's interval midpoints, in hours from the first interval's start.
+struct FluxTimes {
+    std::vector<double> hours;
+    QString axisTitle;
+};
+
+FluxTimes TimesOf(const FluxStudy& study) {
+    FluxTimes times;
+    const double origin = study.intervals.empty() ? 0 : study.intervals.front().start;
+    for (const FluxInterval& interval : study.intervals)
+        times.hours.push_back((interval.start + interval.seconds / 2 - origin) / 3600);
+    if (study.utcTimes && !study.intervals.empty()) {
+        const QDateTime start =
+            QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(origin)), Qt::UTC);
+        times.axisTitle = QStringLiteral("Hours since %1 UTC")
+                              .arg(start.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    } else {
+        times.axisTitle = QStringLiteral("Run time (hours)");
+    }
+    return times;
+}
+
+double LastOr(const std::vector<double>& values, double fallback) {
+    return values.empty() ? fallback : values.back();
+}
+
+// The ends of the finite values, a little apart when they are one value.
+std::pair<double, double> FiniteRange(const std::vector<double>& values) {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (double v : values) {
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    if (!(hi >= lo))
+        return {0, 1};
+    if (hi - lo < 1e-9)
+        return {lo - 1, hi + 1};
+    const double margin = (hi - lo) * 0.05;
+    return {lo - margin, hi + margin};
+}
+
+QLineSeries* LineOf(const QString& name, const std::vector<double>& x, const std::vector<double>& y,
+                    const QColor& colour) {
+    auto* series = new QLineSeries;
+    series->setName(name);
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        if (std::isfinite(y[i]))
+            series->append(x[i], y[i]);
+    }
+    series->setPen(QPen(colour, 1.5));
+    return series;
+}
+
+template <typename Field>
+std::vector<double> IntervalValues(const FluxStudy& study, Field field) {
+    std::vector<double> values;
+    for (const FluxInterval& interval : study.intervals)
+        values.push_back(field(interval));
+    return values;
+}
+
+bool AnyFinite(const std::vector<double>& values) {
+    return std::any_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+QString NoRecordsNote(const FluxStudy& study) {
+    if (study.records == 0)
+        return QStringLiteral("No status records in this log");
+    return {};
+}
+
+// Over the values rather than from zero: the changes a study looks for are a few
+// per cent of the rate.
+QValueAxis* RateAxis(const QString& title, const std::vector<double>& rates) {
+    const auto [lo, hi] = FiniteRange(rates);
+    return SpanAxis(title, std::max(0.0, lo), hi);
+}
+
+// A second value axis on the right, for a series that is not a rate.
+void AttachRight(QChart* chart, QLineSeries* series, QValueAxis* x, const QString& title,
+                 const std::vector<double>& values) {
+    const auto [lo, hi] = FiniteRange(values);
+    QValueAxis* axis = SpanAxis(title, lo, hi);
+    axis->setGridLineVisible(false);
+    axis->setLinePenColor(series->pen().color());
+    axis->setLabelsColor(series->pen().color());
+    chart->addAxis(axis, Qt::AlignRight);
+    Attach(chart, series, x, axis);
+}
+
+QChart* RateAndWeatherChart(const FluxStudy& study) {
+    const FluxTimes times = TimesOf(study);
+    const std::vector<double> rates =
+        IntervalValues(study, [](const FluxInterval& i) { return i.rateHz; });
+    const std::vector<double> pressures =
+        IntervalValues(study, [](const FluxInterval& i) { return i.pressureMbar; });
+    const std::vector<double> temperatures =
+        IntervalValues(study, [](const FluxInterval& i) { return i.temperatureC; });
+    auto* chart = new QChart;
+    chart->setTitle(TitleWithNote(FluxChartCaption(FluxChart::RateAndWeather), NoRecordsNote(study),
+                                  kNoteColour));
+    QValueAxis* x = SpanAxis(times.axisTitle, 0, std::max(LastOr(times.hours, 0), 0.1));
+    QAbstractAxis* y = RateAxis(QStringLiteral("Event rate (Hz)"), rates);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    Attach(chart, LineOf(QStringLiteral("Event rate"), times.hours, rates, kChannelColours[0]), x,
+           y);
+    if (AnyFinite(pressures)) {
+        AttachRight(chart,
+                    LineOf(QStringLiteral("Pressure"), times.hours, pressures, kChannelColours[1]),
+                    x, QStringLiteral("Pressure (mbar)"), pressures);
+    }
+    if (AnyFinite(temperatures)) {
+        AttachRight(
+            chart,
+            LineOf(QStringLiteral("Temperature"), times.hours, temperatures, kChannelColours[2]), x,
+            QStringLiteral("Temperature (°C)"), temperatures);
+    }
+    return chart;
+}
+
+// "β = -0.210 ± 0.030 % per mbar, χ² 12.3 for 10 degrees of freedom".
+QString FitWords(const BarometricFit& fit) {
+    return QStringLiteral("β = %1 ± %2 % per mbar, χ² %3 for %4 degrees of freedom")
+        .arg(fit.coefficientPerMbar * 100, 0, 'f', 3)
+        .arg(fit.coefficientError * 100, 0, 'f', 3)
+        .arg(fit.chi2, 0, 'f', 1)
+        .arg(fit.ndf);
+}
+
+QLineSeries* BarometricLine(const BarometricFit& fit, double lo, double hi) {
+    auto* line = new QLineSeries;
+    line->setName(QStringLiteral("Fit: ") + FitWords(fit));
+    for (int i = 0; i <= 20; ++i) {
+        const double p = lo + (hi - lo) * i / 20;
+        line->append(p, std::exp(fit.lnRateAtReference +
+                                 fit.coefficientPerMbar * (p - fit.referencePressureMbar)));
+    }
+    line->setPen(QPen(kChannelColours[1], 2.0));
+    return line;
+}
+
+QChart* RateAgainstPressureChart(const FluxStudy& study) {
+    const std::vector<double> rates =
+        IntervalValues(study, [](const FluxInterval& i) { return i.rateHz; });
+    const std::vector<double> pressures =
+        IntervalValues(study, [](const FluxInterval& i) { return i.pressureMbar; });
+    auto* chart = new QChart;
+    QString note = NoRecordsNote(study);
+    if (note.isEmpty() && !study.fit.made)
+        note = QStringLiteral("No coefficient fitted: ") + QString::fromStdString(study.fit.why);
+    chart->setTitle(
+        TitleWithNote(FluxChartCaption(FluxChart::RateAgainstPressure), note, kNoteColour));
+    const auto [lo, hi] = FiniteRange(pressures);
+    QValueAxis* x = SpanAxis(QStringLiteral("Pressure (mbar)"), lo, hi);
+    QAbstractAxis* y = RateAxis(QStringLiteral("Event rate (Hz)"), rates);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    auto* points = new QScatterSeries;
+    points->setName(QStringLiteral("Intervals"));
+    points->setMarkerSize(6);
+    points->setColor(kChannelColours[0]);
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        if (std::isfinite(pressures[i]))
+            points->append(pressures[i], rates[i]);
+    }
+    Attach(chart, points, x, y);
+    if (study.fit.made)
+        Attach(chart, BarometricLine(study.fit, lo, hi), x, y);
+    return chart;
+}
+
+QChart* SinglesChart(const FluxStudy& study) {
+    const FluxTimes times = TimesOf(study);
+    auto* chart = new QChart;
+    chart->setTitle(
+        TitleWithNote(FluxChartCaption(FluxChart::Singles), NoRecordsNote(study), kNoteColour));
+    std::vector<QLineSeries*> series;
+    double top = 0;
+    for (int n = 1; n <= kChannels; ++n) {
+        const auto channel = static_cast<std::size_t>(n - 1);
+        const std::vector<double> rates = IntervalValues(
+            study, [channel](const FluxInterval& i) { return i.singlesHz[channel]; });
+        top = std::max(top, Largest(rates));
+        series.push_back(LineOf(QStringLiteral("Channel %1").arg(n), times.hours, rates,
+                                kChannelColours[channel]));
+    }
+    QValueAxis* x = SpanAxis(times.axisTitle, 0, std::max(LastOr(times.hours, 0), 0.1));
+    QAbstractAxis* y = CountAxis(QStringLiteral("Singles rate (Hz)"), top, false);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QLineSeries* s : series)
+        Attach(chart, s, x, y);
+    return chart;
+}
+
+// The pairs with channel 1, against which the offsets are measured.
+std::vector<const TofPair*> PairsWithChannelOne(const TofStudy& study) {
+    std::vector<const TofPair*> pairs;
+    for (const TofPair& pair : study.pairs) {
+        if (pair.first == 1)
+            pairs.push_back(&pair);
+    }
+    return pairs;
+}
+
+QString PairName(const TofPair& pair) {
+    const QString name = QStringLiteral("ch%1 − ch%2").arg(pair.second).arg(pair.first);
+    if (pair.count == 0)
+        return name + QStringLiteral(": no events");
+    return name + QStringLiteral(": mean %1, width %2 ns")
+                      .arg(pair.meanNs, 0, 'f', 1)
+                      .arg(pair.widthNs, 0, 'f', 1);
+}
+
+// The span of the bins that hold events, a bin either side.
+std::pair<double, double> FilledSpan(const std::vector<const TofPair*>& pairs) {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (const TofPair* pair : pairs) {
+        for (std::size_t k = 0; k < pair->bins.size(); ++k) {
+            if (pair->bins[k] > 0) {
+                lo = std::min(lo, pair->lowNs + pair->binNs * (static_cast<double>(k) - 1));
+                hi = std::max(hi, pair->lowNs + pair->binNs * (static_cast<double>(k) + 2));
+            }
+        }
+    }
+    return hi > lo ? std::make_pair(lo, hi) : std::make_pair(-20.0, 20.0);
+}
+
+QLineSeries* PairSeries(const TofPair& pair, const QColor& colour) {
+    std::vector<double> edges;
+    std::vector<double> counts;
+    for (std::size_t k = 0; k < pair.bins.size(); ++k) {
+        edges.push_back(pair.lowNs + pair.binNs * static_cast<double>(k));
+        counts.push_back(static_cast<double>(pair.bins[k]));
+    }
+    if (!counts.empty())
+        edges.push_back(pair.lowNs + pair.binNs * static_cast<double>(counts.size()));
+    QLineSeries* series = StepSeries(PairName(pair), edges, counts, 1, 0);
+    series->setPen(QPen(colour, 1.5));
+    return series;
+}
+
+QString TofNote(const TofStudy& study) {
+    const bool any = std::any_of(study.pairs.begin(), study.pairs.end(),
+                                 [](const TofPair& pair) { return pair.count > 0; });
+    if (!any)
+        return QStringLiteral("No events with two channels");
+    if (study.offsetsApplied)
+        return QStringLiteral("Offsets applied: %1, %2 and %3 ns for channels 2 to 4")
+            .arg(study.appliedOffsetsNs[1], 0, 'f', 1)
+            .arg(study.appliedOffsetsNs[2], 0, 'f', 1)
+            .arg(study.appliedOffsetsNs[3], 0, 'f', 1);
+    return {};
+}
+
+double BinWidthOf(const std::vector<const TofPair*>& pairs) {
+    for (const TofPair* pair : pairs) {
+        if (pair->binNs > 0)
+            return pair->binNs;
+    }
+    return 0;
+}
+
 }  // namespace
+
+QString FluxChartCaption(FluxChart chart) {
+    switch (chart) {
+        case FluxChart::RateAndWeather:
+            return QStringLiteral("Rate against time");
+        case FluxChart::RateAgainstPressure:
+            return QStringLiteral("Rate against pressure");
+        case FluxChart::Singles:
+            return QStringLiteral("Singles against time");
+    }
+    return {};
+}
+
+QChart* MakeFluxChart(FluxChart chart, const FluxStudy& study) {
+    switch (chart) {
+        case FluxChart::RateAgainstPressure:
+            return RateAgainstPressureChart(study);
+        case FluxChart::Singles:
+            return SinglesChart(study);
+        case FluxChart::RateAndWeather:
+            break;
+    }
+    return RateAndWeatherChart(study);
+}
+
+QChart* MakeTofChart(const TofStudy& study) {
+    const std::vector<const TofPair*> pairs = PairsWithChannelOne(study);
+    auto* chart = new QChart;
+    chart->setTitle(TitleWithNote(QStringLiteral("Time of flight: rising edges against channel 1"),
+                                  TofNote(study), kNoteColour));
+    const auto [lo, hi] = FilledSpan(pairs);
+    double top = 0;
+    for (const TofPair* pair : pairs) {
+        for (std::int64_t count : pair->bins)
+            top = std::max(top, static_cast<double>(count));
+    }
+    QValueAxis* x = SpanAxis(QStringLiteral("Time difference (ns)"), lo, hi);
+    const double bin = BinWidthOf(pairs);
+    QAbstractAxis* y = CountAxis(bin > 0 ? QStringLiteral("Events per bin of %1 ns").arg(bin)
+                                         : QStringLiteral("Events per bin"),
+                                 top, false);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (const TofPair* pair : pairs)
+        Attach(chart,
+               PairSeries(*pair, kChannelColours[std::clamp(pair->second, 1, kChannels) - 1]), x,
+               y);
+    return chart;
+}
 
 QChart* MakePlotChart(PlotKind kind, const PlotSource& source) {
     QChart* chart = nullptr;
@@ -313,42 +651,75 @@ QChart* MakePlotChart(PlotKind kind, const PlotSource& source) {
         case PlotKind::Tot:
             chart = TotChart(source);
             break;
+        case PlotKind::Flux:
+            chart =
+                MakeFluxChart(source.fluxChart,
+                              source.flux != nullptr ? *source.flux : StudyFlux(*source.summaries));
+            break;
+        case PlotKind::Tof:
+            chart = MakeTofChart(source.tof != nullptr ? *source.tof
+                                                       : StudyTimeOfFlight(*source.summaries));
+            break;
     }
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // The pairs' names are long, their means and widths in them.
+    chart->legend()->setAlignment(kind == PlotKind::Tof ? Qt::AlignRight : Qt::AlignBottom);
     chart->legend()->setVisible(kind != PlotKind::Rate);
     return chart;
 }
 
 namespace {
 
-// The view of a plot at the image size, laid out for drawing.
-void LayOutForImage(QChartView& view) {
-    view.setRenderHint(QPainter::Antialiasing);
-    view.resize(kPlotImageSize);
-    view.chart()->resize(kPlotImageSize);
-    // The chart lays itself out from posted events.
+// The views of a plot's charts, each at its share of the image, laid out for drawing.
+ChartViews ViewsForImage(PlotKind kind, const PlotSource& source) {
+    std::vector<QChart*> charts;
+    if (kind == PlotKind::Flux) {
+        const FluxStudy study =
+            source.flux != nullptr ? *source.flux : StudyFlux(*source.summaries);
+        PlotSource each = source;
+        each.flux = &study;
+        for (FluxChart chart : kFluxCharts) {
+            each.fluxChart = chart;
+            charts.push_back(MakePlotChart(kind, each));
+        }
+    } else {
+        charts.push_back(MakePlotChart(kind, source));
+    }
+    const QSize image = PlotImageSize(kind);
+    const QSize size(image.width(), image.height() / static_cast<int>(charts.size()));
+    ChartViews views;
+    for (QChart* chart : charts) {
+        auto view = std::make_unique<QChartView>(chart);
+        view->setRenderHint(QPainter::Antialiasing);
+        view->resize(size);
+        chart->resize(size);
+        views.push_back(std::move(view));
+    }
+    // The charts lay themselves out from posted events.
     QCoreApplication::sendPostedEvents();
+    return views;
 }
 
 }  // namespace
 
+QSize PlotImageSize(PlotKind kind) {
+    return kind == PlotKind::Flux ? kFluxImageSize : kPlotImageSize;
+}
+
 QByteArray PlotPng(PlotKind kind, const PlotSource& source) {
-    QChartView view(MakePlotChart(kind, source));
-    LayOutForImage(view);
+    const ChartViews views = ViewsForImage(kind, source);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    return WritePng(view, buffer) ? buffer.data() : QByteArray();
+    return WritePng(views, PlotImageSize(kind), buffer) ? buffer.data() : QByteArray();
 }
 
 bool SavePlotImage(PlotKind kind, const PlotSource& source, const QString& path, QString& error) {
-    QChartView view(MakePlotChart(kind, source));
-    LayOutForImage(view);
+    const ChartViews views = ViewsForImage(kind, source);
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written && path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        written = WritePdf(view, file);
+        written = WritePdf(views, file);
     else if (written)
-        written = WritePng(view, file);
+        written = WritePng(views, PlotImageSize(kind), file);
     if (!written || !file.commit()) {
         error = QStringLiteral("Cannot write \"%1\": %2.")
                     .arg(path, file.errorString().isEmpty() ? QStringLiteral("the image was not "

@@ -38,7 +38,12 @@ extern "C" __attribute__((visibility("default"))) bool velk_draw_plot_images(
     const std::unique_ptr<QApplication> app = OffscreenApplication();
     images.clear();
     for (velk::PlotKind kind : velk::kPlotKinds) {
-        const QByteArray png = velk::PlotPng(kind, {request.summaries, request.fit, false});
+        velk::PlotSource source;
+        source.summaries = request.summaries;
+        source.fit = request.fit;
+        source.flux = request.studies.flux;
+        source.tof = request.studies.tof;
+        const QByteArray png = velk::PlotPng(kind, source);
         if (png.isEmpty()) {
             error = std::string("Cannot draw the ") + velk::PlotFileStem(kind) + " plot image.";
             return false;

@@ -3,9 +3,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +16,11 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include "PlotCharts.h"
 #include "batch/OptionCheck.h"
@@ -39,6 +46,10 @@ const char* ChartName(PlotKind kind) {
             return "chartRate";
         case PlotKind::Tot:
             return "chartTot";
+        case PlotKind::Flux:
+            return "chartFlux";
+        case PlotKind::Tof:
+            return "chartTof";
     }
     return "chart";
 }
@@ -51,6 +62,10 @@ QString TabCaption(PlotKind kind) {
             return QStringLiteral("Event Rate");
         case PlotKind::Tot:
             return QStringLiteral("Pulse Widths");
+        case PlotKind::Flux:
+            return QStringLiteral("Flux");
+        case PlotKind::Tof:
+            return QStringLiteral("Time of flight");
     }
     return {};
 }
@@ -79,6 +94,104 @@ QString WithPlotSuffix(const QString& path) {
 
 QString WithDataSuffix(const QString& path) {
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".csv") : path;
+}
+
+struct FluxIntervalChoice {
+    const char* caption;
+    std::int64_t seconds;  // 0: each status record's own interval
+};
+
+constexpr FluxIntervalChoice kFluxIntervalChoices[] = {
+    {"10 minutes", 600}, {"Status interval", 0}, {"30 minutes", 1800}, {"1 hour", 3600}};
+
+const QString kOffsetsFilter = QStringLiteral("Offsets file (*.txt);;All files (*)");
+
+QString WithOffsetsSuffix(const QString& path) {
+    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".txt") : path;
+}
+
+// "10 minutes", "1 hour", or the status records' own.
+QString IntervalWords(std::int64_t seconds) {
+    if (seconds <= 0)
+        return QStringLiteral("the status interval");
+    if (seconds % 3600 == 0)
+        return seconds == 3600 ? QStringLiteral("1 hour")
+                               : QStringLiteral("%1 hours").arg(seconds / 3600);
+    return QStringLiteral("%1 minutes").arg(static_cast<double>(seconds) / 60);
+}
+
+QString FluxResultWords(const FluxStudy& study) {
+    const bool scalers = std::any_of(study.intervals.begin(), study.intervals.end(),
+                                     [](const FluxInterval& i) { return i.fromScalers; });
+    QString words =
+        QStringLiteral("%1 status %2, %3 %4 of %5")
+            .arg(study.records)
+            .arg(study.records == 1 ? QStringLiteral("record") : QStringLiteral("records"))
+            .arg(study.intervals.size())
+            .arg(study.intervals.size() == 1 ? QStringLiteral("interval")
+                                             : QStringLiteral("intervals"))
+            .arg(IntervalWords(study.intervalSeconds));
+    if (!study.intervals.empty())
+        words += scalers ? QStringLiteral(" (rates from the scalers)")
+                         : QStringLiteral(" (rates from the data lines)");
+    words += QStringLiteral(". ");
+    const BarometricFit& fit = study.fit;
+    if (!fit.made)
+        return words +
+               QStringLiteral("No pressure coefficient: %1.").arg(QString::fromStdString(fit.why));
+    return words + QStringLiteral(
+                       "Pressure coefficient %1 ± %2 % per mbar, χ² %3 for %4 "
+                       "degrees of freedom.")
+                       .arg(fit.coefficientPerMbar * 100, 0, 'f', 3)
+                       .arg(fit.coefficientError * 100, 0, 'f', 3)
+                       .arg(fit.chi2, 0, 'f', 1)
+                       .arg(fit.ndf);
+}
+
+QString TofResultWords(const TofStudy& study) {
+    if (!study.speedMade)
+        return QStringLiteral("No speed: %1.").arg(QString::fromStdString(study.speedWhy));
+    return QStringLiteral("Speed %1 ± %2 c over %3 cm; %4 % of %5 muons going up.")
+        .arg(study.speedOfLightFraction, 0, 'f', 2)
+        .arg(study.speedError, 0, 'f', 2)
+        .arg(study.spacingCm, 0, 'g', 4)
+        .arg(study.fractionUp * 100, 0, 'f', 1)
+        .arg(study.directionEvents);
+}
+
+const TofPair* PairWithChannelOne(const TofStudy& study, int channel) {
+    for (const TofPair& pair : study.pairs) {
+        if (pair.first == 1 && pair.second == channel)
+            return &pair;
+    }
+    return nullptr;
+}
+
+// True when some channel fired with channel 1, so that its offset was measured.
+bool MeasuredOffsets(const TofStudy& study) {
+    for (int n = 2; n <= kChannels; ++n) {
+        const TofPair* pair = PairWithChannelOne(study, n);
+        if (pair != nullptr && pair->count > 0)
+            return true;
+    }
+    return false;
+}
+
+QString Figure(double value) {
+    return std::isfinite(value) ? QString::number(value, 'f', 2) : QStringLiteral("—");
+}
+
+// Channel, offset, error, width, events; channel 1 is the reference.
+QStringList OffsetRow(const TofStudy& study, int channel) {
+    const auto i = static_cast<std::size_t>(channel - 1);
+    if (channel == 1)
+        return {QStringLiteral("1"), QStringLiteral("0"), QString(), QString(), QString()};
+    const TofPair* pair = PairWithChannelOne(study, channel);
+    if (pair == nullptr || pair->count == 0)
+        return {QString::number(channel), QStringLiteral("—"), QStringLiteral("—"),
+                QStringLiteral("—"), QStringLiteral("0")};
+    return {QString::number(channel), Figure(study.offsetsNs[i]), Figure(study.offsetErrorsNs[i]),
+            Figure(pair->widthNs), QString::number(pair->count)};
 }
 
 }  // namespace
@@ -110,13 +223,26 @@ PlotsWindow::PlotsWindow(std::shared_ptr<const RunSummaries> summaries, RunFiles
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     new EnterPressesButton(this, nullptr);
+    openChooser_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, caption, suggested, filter);
+    };
+    fluxStudier_ = [](const RunSummaries& summaries, const FluxOptions& options) {
+        return StudyFlux(summaries, options);
+    };
+    tofStudier_ = [](const RunSummaries& summaries, const TofOptions& options) {
+        return StudyTimeOfFlight(summaries, options);
+    };
     fit_ = FitRunLifetimes(*summaries_, fitOptions_);
+    flux_ = fluxStudier_(*summaries_, fluxOptions_);
+    tof_ = tofStudier_(*summaries_, tofOptions_);
 
     tabPlots_ = new QTabWidget(this);
     SetControlName(tabPlots_, QStringLiteral("tabPlots"));
     tabPlots_->addTab(buildLifetimeTab(), TabCaption(PlotKind::Lifetime));
     tabPlots_->addTab(buildChartTab(PlotKind::Rate), TabCaption(PlotKind::Rate));
     tabPlots_->addTab(buildChartTab(PlotKind::Tot), TabCaption(PlotKind::Tot));
+    tabPlots_->addTab(buildFluxTab(), TabCaption(PlotKind::Flux));
+    tabPlots_->addTab(buildTofTab(), TabCaption(PlotKind::Tof));
     connect(tabPlots_, &QTabWidget::currentChanged, this, [this] { lblMessage_->clear(); });
 
     auto* layout = new QVBoxLayout(this);
@@ -179,7 +305,8 @@ QWidget* PlotsWindow::buildChartTab(PlotKind kind) {
     auto* view = new QChartView(tab);
     SetControlName(view, QString::fromLatin1(ChartName(kind)));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(640, 420);
+    // The studies' tabs have controls beside or below the chart.
+    view->setMinimumSize(kind == PlotKind::Flux ? QSize(640, 380) : QSize(640, 420));
     views_[TabIndex(kind)] = view;
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(view, 1);
@@ -239,10 +366,14 @@ void PlotsWindow::refit() {
 void PlotsWindow::redraw(PlotKind kind) {
     QChartView* view = views_[TabIndex(kind)];
     QChart* old = view->chart();
-    view->setChart(MakePlotChart(kind, {summaries_.get(), &fit_, chkLogScale_->isChecked()}));
+    view->setChart(MakePlotChart(kind, plotSource()));
     delete old;
     if (kind == PlotKind::Lifetime)
         showFitResult();
+    else if (kind == PlotKind::Flux)
+        showFluxResult();
+    else if (kind == PlotKind::Tof)
+        showTofResult();
 }
 
 void PlotsWindow::showFitResult() {
@@ -266,7 +397,7 @@ bool PlotsWindow::savePlot(PlotKind kind, const QString& path) {
     if (refusedPath(path))
         return false;
     QString error;
-    if (!SavePlotImage(kind, {summaries_.get(), &fit_, chkLogScale_->isChecked()}, path, error)) {
+    if (!SavePlotImage(kind, plotSource(), path, error)) {
         showMessage(error + QStringLiteral(" Nothing was saved."), true);
         return false;
     }
@@ -278,8 +409,8 @@ bool PlotsWindow::saveData(PlotKind kind, const QString& path) {
     if (refusedPath(path))
         return false;
     std::string error;
-    if (!WriteTextFile(path.toStdString(), TableCsv(MakePlotTable(kind, *summaries_, fit_)),
-                       error)) {
+    if (!WriteTextFile(path.toStdString(),
+                       TableCsv(MakePlotTable(kind, *summaries_, fit_, {&flux_, &tof_})), error)) {
         showMessage(QString::fromStdString(error) + QStringLiteral(" Nothing was saved."), true);
         return false;
     }
@@ -287,11 +418,11 @@ bool PlotsWindow::saveData(PlotKind kind, const QString& path) {
     return true;
 }
 
-QString PlotsWindow::suggestedPath(PlotKind kind, const QString& suffix) const {
+QString PlotsWindow::suggestedPath(const QString& stem, const QString& suffix) const {
     const QFileInfo input(QString::fromStdString(files_.input));
     const QString base = input.completeBaseName().isEmpty()
-                             ? QString::fromLatin1(PlotFileStem(kind))
-                             : input.completeBaseName() + QLatin1Char('-') + PlotFileStem(kind);
+                             ? stem
+                             : input.completeBaseName() + QLatin1Char('-') + stem;
     return input.absoluteDir().filePath(base + suffix);
 }
 
@@ -311,7 +442,8 @@ QString PlotsWindow::chosenPath(const QString& caption, const QString& suggested
 void PlotsWindow::savePlotClicked() {
     const PlotKind kind = currentPlot();
     const QString path =
-        chosenPath(QStringLiteral("Save Plot"), suggestedPath(kind, QStringLiteral(".png")),
+        chosenPath(QStringLiteral("Save Plot"),
+                   suggestedPath(QString::fromLatin1(PlotFileStem(kind)), QStringLiteral(".png")),
                    QStringLiteral("PNG image (*.png);;PDF document (*.pdf)"), WithPlotSuffix);
     if (!path.isEmpty())
         savePlot(kind, path);
@@ -320,10 +452,250 @@ void PlotsWindow::savePlotClicked() {
 void PlotsWindow::saveDataClicked() {
     const PlotKind kind = currentPlot();
     const QString path =
-        chosenPath(QStringLiteral("Save Data"), suggestedPath(kind, QStringLiteral(".csv")),
+        chosenPath(QStringLiteral("Save Data"),
+                   suggestedPath(QString::fromLatin1(PlotFileStem(kind)), QStringLiteral(".csv")),
                    QStringLiteral("CSV file (*.csv)"), WithDataSuffix);
     if (!path.isEmpty())
         saveData(kind, path);
+}
+
+QWidget* PlotsWindow::buildFluxTab() {
+    auto* tab = buildChartTab(PlotKind::Flux);
+    auto* chartLabel = new QLabel(QStringLiteral("C&hart"), tab);
+    cboFluxChart_ = new QComboBox(tab);
+    SetControlName(cboFluxChart_, QStringLiteral("cboFluxChart"));
+    for (FluxChart chart : kFluxCharts)
+        cboFluxChart_->addItem(FluxChartCaption(chart));
+    chartLabel->setBuddy(cboFluxChart_);
+    auto* intervalLabel = new QLabel(QStringLiteral("&Interval"), tab);
+    cboFluxInterval_ = new QComboBox(tab);
+    SetControlName(cboFluxInterval_, QStringLiteral("cboFluxInterval"));
+    for (const FluxIntervalChoice& choice : kFluxIntervalChoices)
+        cboFluxInterval_->addItem(QString::fromLatin1(choice.caption),
+                                  QVariant::fromValue<qint64>(choice.seconds));
+    intervalLabel->setBuddy(cboFluxInterval_);
+    lblFluxResult_ = new QLabel(tab);
+    SetControlName(lblFluxResult_, QStringLiteral("lblFluxResult"));
+    lblFluxResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblFluxResult_->setWordWrap(true);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(lblFluxResult_, 1);
+    controls->addWidget(chartLabel);
+    controls->addWidget(cboFluxChart_);
+    controls->addWidget(intervalLabel);
+    controls->addWidget(cboFluxInterval_);
+    static_cast<QVBoxLayout*>(tab->layout())->addLayout(controls);
+
+    connect(cboFluxChart_, &QComboBox::currentIndexChanged, this,
+            [this] { redraw(PlotKind::Flux); });
+    connect(cboFluxInterval_, &QComboBox::currentIndexChanged, this, &PlotsWindow::intervalChosen);
+    return tab;
+}
+
+QWidget* PlotsWindow::buildTofTab() {
+    auto* tab = new QWidget;
+    auto* view = new QChartView(tab);
+    SetControlName(view, QString::fromLatin1(ChartName(PlotKind::Tof)));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(480, 420);
+    views_[TabIndex(PlotKind::Tof)] = view;
+    auto* layout = new QHBoxLayout(tab);
+    layout->addWidget(view, 1);
+    layout->addLayout(buildTofControls(tab));
+    return tab;
+}
+
+QLayout* PlotsWindow::buildTofControls(QWidget* tab) {
+    auto* offsetsLabel = new QLabel(QStringLiteral("&Offsets against channel 1 (ns)"), tab);
+    tblOffsets_ = new QTableWidget(kChannels, 5, tab);
+    SetControlName(tblOffsets_, QStringLiteral("tblOffsets"));
+    tblOffsets_->setHorizontalHeaderLabels({QStringLiteral("Channel"), QStringLiteral("Offset"),
+                                            QStringLiteral("Error"), QStringLiteral("Width"),
+                                            QStringLiteral("Events")});
+    tblOffsets_->verticalHeader()->hide();
+    tblOffsets_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblOffsets_->setTabKeyNavigation(false);
+    tblOffsets_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblOffsets_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    offsetsLabel->setBuddy(tblOffsets_);
+    auto* spacingLabel = new QLabel(QStringLiteral("Paddle &spacing (cm)"), tab);
+    txtSpacing_ = new QLineEdit(tab);
+    SetControlName(txtSpacing_, QStringLiteral("txtSpacing"));
+    txtSpacing_->setMaximumWidth(80);
+    txtSpacing_->setPlaceholderText(QStringLiteral("none"));
+    spacingLabel->setBuddy(txtSpacing_);
+    cmdSaveOffsets_ = new QPushButton(QStringLiteral("Sa&ve Offsets…"), tab);
+    SetControlName(cmdSaveOffsets_, QStringLiteral("cmdSaveOffsets"));
+    cmdSaveOffsets_->setToolTip(ToolTip(kPlotsForm, cmdSaveOffsets_->objectName()));
+    cmdApplyOffsets_ = new QPushButton(QStringLiteral("&Apply Offsets…"), tab);
+    SetControlName(cmdApplyOffsets_, QStringLiteral("cmdApplyOffsets"));
+    cmdApplyOffsets_->setToolTip(ToolTip(kPlotsForm, cmdApplyOffsets_->objectName()));
+    lblTofResult_ = new QLabel(tab);
+    SetControlName(lblTofResult_, QStringLiteral("lblTofResult"));
+    lblTofResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblTofResult_->setWordWrap(true);
+
+    auto* spacing = new QHBoxLayout;
+    spacing->addWidget(spacingLabel);
+    spacing->addWidget(txtSpacing_);
+    spacing->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdSaveOffsets_);
+    buttons->addWidget(cmdApplyOffsets_);
+    auto* column = new QVBoxLayout;
+    column->addWidget(offsetsLabel);
+    column->addWidget(tblOffsets_);
+    column->addLayout(spacing);
+    column->addLayout(buttons);
+    column->addWidget(lblTofResult_);
+    column->addStretch(1);
+
+    connect(txtSpacing_, &QLineEdit::returnPressed, this, &PlotsWindow::spacingEntered);
+    connect(txtSpacing_, &QLineEdit::editingFinished, this, &PlotsWindow::spacingEntered);
+    connect(cmdSaveOffsets_, &QPushButton::clicked, this, &PlotsWindow::saveOffsetsClicked);
+    connect(cmdApplyOffsets_, &QPushButton::clicked, this, &PlotsWindow::applyOffsetsClicked);
+    return column;
+}
+
+PlotSource PlotsWindow::plotSource() const {
+    PlotSource source;
+    source.summaries = summaries_.get();
+    source.fit = &fit_;
+    source.logScale = chkLogScale_->isChecked();
+    source.flux = &flux_;
+    source.tof = &tof_;
+    source.fluxChart = kFluxCharts[std::max(0, cboFluxChart_->currentIndex())];
+    return source;
+}
+
+void PlotsWindow::setFluxStudier(FluxStudier studier) {
+    fluxStudier_ = std::move(studier);
+    restudyFlux();
+}
+
+void PlotsWindow::setTofStudier(TofStudier studier) {
+    tofStudier_ = std::move(studier);
+    restudyTof();
+}
+
+void PlotsWindow::restudyFlux() {
+    flux_ = fluxStudier_(*summaries_, fluxOptions_);
+    redraw(PlotKind::Flux);
+}
+
+void PlotsWindow::restudyTof() {
+    tof_ = tofStudier_(*summaries_, tofOptions_);
+    redraw(PlotKind::Tof);
+}
+
+void PlotsWindow::intervalChosen(int index) {
+    fluxOptions_.intervalSeconds = kFluxIntervalChoices[std::max(0, index)].seconds;
+    restudyFlux();
+}
+
+// Read as a length above zero; an empty box gives no speed.
+void PlotsWindow::spacingEntered() {
+    const QString text = txtSpacing_->text().trimmed();
+    bool number = text.isEmpty();
+    const double spacing = number ? 0 : text.toDouble(&number);
+    if (!number || !(spacing >= 0) || !std::isfinite(spacing)) {
+        showMessage(QStringLiteral("The paddle spacing \"%1\" is not a length in cm, such as 50. "
+                                   "The time of flight was not changed.")
+                        .arg(text),
+                    true);
+        return;
+    }
+    if (spacing == tofOptions_.spacingCm)
+        return;
+    tofOptions_.spacingCm = spacing;
+    lblMessage_->clear();
+    restudyTof();
+}
+
+void PlotsWindow::showFluxResult() {
+    lblFluxResult_->setText(FluxResultWords(flux_));
+}
+
+void PlotsWindow::showTofResult() {
+    lblTofResult_->setText(TofResultWords(tof_));
+    fillOffsetsTable();
+    cmdSaveOffsets_->setEnabled(MeasuredOffsets(tof_));
+}
+
+void PlotsWindow::fillOffsetsTable() {
+    for (int n = 1; n <= kChannels; ++n) {
+        const QStringList cells = OffsetRow(tof_, n);
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tblOffsets_->setItem(n - 1, column, item);
+        }
+    }
+    tblOffsets_->resizeColumnsToContents();
+}
+
+bool PlotsWindow::saveOffsets(const QString& path) {
+    if (refusedPath(path))
+        return false;
+    if (!MeasuredOffsets(tof_)) {
+        showMessage(QStringLiteral("No offsets to save: no event had channel 1 and another "
+                                   "channel. Nothing was saved."),
+                    true);
+        return false;
+    }
+    std::string error;
+    if (!WriteTextFile(path.toStdString(), OffsetsFileText(tof_.offsetsNs, tof_.offsetErrorsNs),
+                       error)) {
+        showMessage(QString::fromStdString(error) + QStringLiteral(" Nothing was saved."), true);
+        return false;
+    }
+    showMessage(QStringLiteral("Saved the offsets to \"%1\".").arg(path), false);
+    return true;
+}
+
+bool PlotsWindow::applyOffsets(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(QStringLiteral("Cannot read \"%1\": %2. The offsets were not changed.")
+                        .arg(path, file.errorString()),
+                    true);
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    ChannelOffsets offsets{};
+    ChannelOffsets errors{};
+    std::string error;
+    if (!ParseOffsetsFile(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                          offsets, errors, error)) {
+        showMessage(QStringLiteral("Cannot apply \"%1\": %2 The offsets were not changed.")
+                        .arg(path, QString::fromStdString(error)),
+                    true);
+        return false;
+    }
+    // The errors go with the offsets, so that the speed's error counts the calibration's.
+    tofOptions_.offsets = offsets;
+    tofOptions_.offsetErrors = errors;
+    restudyTof();
+    showMessage(QStringLiteral("Applied the offsets from \"%1\".").arg(path), false);
+    return true;
+}
+
+void PlotsWindow::saveOffsetsClicked() {
+    const QString path =
+        chosenPath(QStringLiteral("Save Offsets"),
+                   suggestedPath(QStringLiteral("offsets"), QStringLiteral(".txt")), kOffsetsFilter,
+                   WithOffsetsSuffix);
+    if (!path.isEmpty())
+        saveOffsets(path);
+}
+
+void PlotsWindow::applyOffsetsClicked() {
+    const QString path = openChooser_(
+        QStringLiteral("Apply Offsets"),
+        suggestedPath(QStringLiteral("offsets"), QStringLiteral(".txt")), kOffsetsFilter);
+    if (!path.isEmpty())
+        applyOffsets(path);
 }
 
 void PlotsWindow::showMessage(const QString& text, bool problem) {

@@ -86,6 +86,10 @@ const char* ChartName(PlotKind kind) {
             return "chartRate";
         case PlotKind::Tot:
             return "chartTot";
+        case PlotKind::Flux:
+            return "chartFlux";
+        case PlotKind::Tof:
+            return "chartTof";
     }
     return "";
 }
@@ -404,7 +408,7 @@ void AnalysisPlotsWidgetTest::eachTabShowsItsPlot() {
     QFETCH(QString, yTitle);
     PlotsRig rig(decays_);
     auto* tabs = Control<QTabWidget>(&rig.window, QStringLiteral("tabPlots"));
-    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->count(), 5);
     QCOMPARE(tabs->tabText(static_cast<int>(kind)), caption);
 
     // From another tab first, so that the click changes something.
