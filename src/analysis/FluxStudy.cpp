@@ -24,6 +24,12 @@ std::int64_t FloorTo(std::int64_t value, std::int64_t step) {
     return (q * step > value ? q - 1 : q) * step;
 }
 
+// A reading kept as float back as the board wrote it: none has more than three
+// decimals, and the float's own digits beyond them are noise.
+double AsWritten(float value) {
+    return std::round(static_cast<double>(value) * 1000) / 1000;
+}
+
 // Sums of the pressure and temperature readings that fall in an interval.
 struct Readings {
     double pressureSum = 0;
@@ -34,11 +40,11 @@ struct Readings {
 
     void add(const BoardRecordPoint& p) {
         if (p.hasPressure) {
-            pressureSum += p.pressureMbar;
+            pressureSum += AsWritten(p.pressureMbar);
             pressures += 1;
         }
         if (p.hasTemperature) {
-            temperatureSum += p.temperatureC;
+            temperatureSum += AsWritten(p.temperatureC);
             temperatures += 1;
         }
         statusRecords += p.kind == BoardRecordPoint::Kind::Status ? 1 : 0;

@@ -100,6 +100,8 @@ TEST(BoardRecords, KeepTheSeriesWithEachScalerLineOnItsStatusLine) {
     EXPECT_DOUBLE_EQ(study.intervals[0].rateHz, 1.0);
     EXPECT_DOUBLE_EQ(study.intervals[0].singlesHz[2], 0.6);
     EXPECT_DOUBLE_EQ(study.intervals[0].pressureMbar, 1009);
+    // As the board wrote it, for the tables and the JSON: 22.4, not 22.399999618.
+    EXPECT_DOUBLE_EQ(study.intervals[0].temperatureC, 22.4);
     EXPECT_FALSE(study.fit.made);
 
     // A 10-minute interval holds the whole run: the mean of every reading in it.
