@@ -208,6 +208,8 @@ void RunSummaries::addStatus(const AnalysisState& state, const BoardReading& rea
     point.kind = BoardRecordPoint::Kind::Status;
     point.hasTime = reading.hasTime;
     point.time = reading.unixSeconds;
+    if (reading.timedByEvents)
+        stampWithLastEvent(state, point);
     point.hasPressure = reading.hasPressure;
     point.pressureMbar = static_cast<float>(reading.pressureMbar);
     point.hasTemperature = reading.hasTemperature;

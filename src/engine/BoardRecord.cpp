@@ -1,5 +1,6 @@
 #include "BoardRecord.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "Decoders.h"
@@ -162,9 +163,41 @@ std::optional<std::int64_t> BoardDate(std::string_view text) {
     return BoardDays(y, m, d);
 }
 
-// The words after the name: 12 (without the further signed field) or 13.
+// "+27.9C" with unit "C": the number before the unit; none without the unit.
+std::optional<Decimal> WithUnit(std::string_view text, std::string_view unit) {
+    if (text.size() <= unit.size() || text.substr(text.size() - unit.size()) != unit)
+        return std::nullopt;
+    text.remove_suffix(unit.size());
+    return ReadDecimal(text);
+}
+
+// "ST 5719 +27.9C 1014.0hPa 4.97V".
+BoardLine ReadUnitStatus(const Words& words, BoardReading& reading) {
+    const std::optional<Decimal> temperature = WithUnit(words.word[2], "C");
+    const std::optional<Decimal> pressure = WithUnit(words.word[3], "hPa");
+    const std::optional<Decimal> supply = WithUnit(words.word[4], "V");
+    if (!AllDigits(words.word[1], 1, 10) || !temperature || !pressure || pressure->signedText ||
+        !supply || supply->signedText || !PlausiblePressure(pressure->value) ||
+        !PlausibleTemperature(temperature->value))
+        return BoardLine::Unreadable;
+    BoardReading r;
+    r.kind = BoardReadingKind::Status;
+    r.timedByEvents = true;
+    r.hasPressure = true;
+    r.pressureMbar = pressure->value;
+    r.hasTemperature = true;
+    r.temperatureC = temperature->value;
+    r.supplyMv = static_cast<std::int32_t>(std::min(supply->value * 1000 + 0.5, 1e6));
+    reading = r;
+    return BoardLine::Reading;
+}
+
+// The words after the name: 12 (without the further signed field) or 13, or the
+// short form with units.
 BoardLine ReadStatus(const Words& words, BoardReading& reading) {
     const std::size_t fields = words.count - 1;
+    if (!words.overflow && fields == 4)
+        return ReadUnitStatus(words, reading);
     if (words.overflow || (fields != 12 && fields != 13))
         return BoardLine::Unreadable;
     const std::string_view* f = &words.word[1];

@@ -23,6 +23,9 @@ struct BoardReading {
     // ST: the GPS date and time as seconds since 1970 UTC; false for date 000000.
     bool hasTime = false;
     std::int64_t unixSeconds = 0;
+    // A status line of the short form with units carries no time of its own; it is
+    // timed by the events around it, as the replies are.
+    bool timedByEvents = false;
     bool hasPressure = false;
     double pressureMbar = 0;
     bool hasTemperature = false;
@@ -40,6 +43,9 @@ struct BoardReading {
 //   ST 1011 +224 +041 3353 174642 170620 A 03 868D772C 112 6165 00F2EE00 000A713F
 //      (pressure mbar, temperature 0.1 degC, [a further signed field,] supply mV,
 //       GPS time HHMMSS, date DDMMYY, GPS status, satellites, then fields not used)
+//   ST 5719 +27.9C 1014.0hPa 4.97V
+//      (a shorter form with units and no time: a word not used, temperature degC,
+//       pressure hPa (= mbar), supply V)
 //   DS 000018A1 0000167D 00001C32 00001AEA 00000038   and the older reply
 //   DS S0=000018A1 S1=0000167D S2=00001C32 S3=00001AEA S4=00000038
 //   BA 1011   BA 1011.3   BA 1011.3 mbar   (mbar)

@@ -74,6 +74,9 @@ const LineCase kLines[] = {
     {"StatusBeforeTheFirstFix",
      "ST 1011 +224 +041 3353 000012 000000 V 00 868D772C 112 6165 00F2EE00 000A713F", K::Reading,
      R::Status, 1011, 22.4, kNoTime},
+    // The short form with units has no time; the events around it time it.
+    {"StatusUnitForm", "ST 5719 +27.9C 1014.0hPa 4.97V", K::Reading, R::Status, 1014.0, 27.9},
+    {"StatusUnitFormBelowZero", "ST 7633 -3.5C 984.1hPa 4.97V", K::Reading, R::Status, 984.1, -3.5},
     {"StatusWithoutPressureSensor",
      "ST 0000 +224 +041 3353 174642 170620 A 03 868D772C 112 6165 00F2EE00 000A713F", K::Reading,
      R::Status, kNone, 22.4, kStTime},
@@ -107,7 +110,8 @@ const LineCase kLines[] = {
     {"Empty", "", K::NotRecord},
     // Lines that name a record but do not hold one.
     {"StatusCut", "ST 1011 +224 +041 3353 174642 170620 A 03 868D", K::Unreadable},
-    {"StatusOtherForm", "ST 5719 +27.9C 1014.0hPa 4.97V", K::Unreadable},
+    {"StatusCutUnitForm", "ST 5719 +27.9C 1014.0hPa", K::Unreadable},
+    {"StatusUnitFormWrongUnit", "ST 5719 +27.9C 1014.0mbar 4.97V", K::Unreadable},
     {"StatusBadDate", "ST 1011 +224 +041 3353 174642 171320 A 03 868D772C 112 6165 00F2EE00 0",
      K::Unreadable},
     {"StatusBadTime", "ST 1011 +224 +041 3353 176642 170620 A 03 868D772C 112 6165 00F2EE00 0",
