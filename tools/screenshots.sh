@@ -35,7 +35,7 @@ trap 'rm -f "$quirky" "$studies"' EXIT
   --quirks=firmware,gps-unlocked,pps-glitch,splice,missed-pps,date-rollover -o "$quirky"
 # Five-minute status records over a pressure wave and a daily temperature wave, and paddles
 # 50 cm apart with the cable offsets of a real board.
-"$(dirname "$shooter")/velk-loggen" --events 60000 --rate 0.5 --seed 3 --status-minutes 5 \
+"$(dirname "$shooter")/velk-loggen" --events 60000 --rate 0.5 --seed 4 --status-minutes 5 \
   --pressure-wave 1013,8 --pressure-coefficient -0.002 --temperature-wave 18,5 \
   --singles 21,20,23,22 --channel-offsets 0,-7.9,-8.3,0 --spacing 50 --time-jitter 1.5 \
   -o "$studies"

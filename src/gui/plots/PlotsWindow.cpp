@@ -151,12 +151,19 @@ QString FluxResultWords(const FluxStudy& study) {
 QString TofResultWords(const TofStudy& study) {
     if (!study.speedMade)
         return QStringLiteral("No speed: %1.").arg(QString::fromStdString(study.speedWhy));
-    return QStringLiteral("Speed %1 ± %2 c over %3 cm; %4 % of %5 muons going up.")
-        .arg(study.speedOfLightFraction, 0, 'f', 2)
-        .arg(study.speedError, 0, 'f', 2)
+    // Without a calibration the cables' delays are in the speed, which the user must know.
+    const QString uncalibrated = study.offsetsApplied
+                                     ? QString()
+                                     : QStringLiteral(
+                                           " No offsets applied: the cables' delays are in "
+                                           "this speed.");
+    return QStringLiteral("Speed %1 ± %2 c over %3 cm; %4 % of %5 muons going up.%6")
+        .arg(study.speedOfLightFraction, 0, 'f', 3)
+        .arg(study.speedError, 0, 'f', 3)
         .arg(study.spacingCm, 0, 'g', 4)
         .arg(study.fractionUp * 100, 0, 'f', 1)
-        .arg(study.directionEvents);
+        .arg(study.directionEvents)
+        .arg(uncalibrated);
 }
 
 const TofPair* PairWithChannelOne(const TofStudy& study, int channel) {

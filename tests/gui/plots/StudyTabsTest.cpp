@@ -437,7 +437,8 @@ void StudyTabsTest::tofTabShowsTheStudy() {
         QCOMPARE(cells, rows[r]);
     }
     QCOMPARE(rig.label("lblTofResult"),
-             QStringLiteral("Speed 0.95 ± 0.04 c over 50 cm; 12.5 % of 4000 muons going up."));
+             QStringLiteral("Speed 0.950 ± 0.040 c over 50 cm; 12.5 % of 4000 muons going up. "
+                            "No offsets applied: the cables' delays are in this speed."));
     QVERIFY(Control<QPushButton>(&rig.window, QStringLiteral("cmdSaveOffsets"))->isEnabled());
 }
 
@@ -549,6 +550,7 @@ void StudyTabsTest::offsetsSavedAreAppliedAgain() {
         QVERIFY(std::abs((*asked.offsetErrors)[n] - TofFixture().offsetErrorsNs[n]) < 0.01);
     }
     QVERIFY(rig.window.tofStudy().offsetsApplied);
+    QVERIFY(!rig.label("lblTofResult").contains(QStringLiteral("No offsets applied")));
     QVERIFY2(rig.message().startsWith(QStringLiteral("Applied the offsets")),
              qPrintable(rig.message()));
 }
