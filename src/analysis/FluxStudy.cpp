@@ -319,27 +319,19 @@ BarometricFit FitPressure(const std::vector<FluxInterval>& intervals, double min
     return fit;
 }
 
-std::string Number(double value) {
-    if (!std::isfinite(value))
-        return "null";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
 std::string IntervalJson(const FluxInterval& i) {
-    std::string out = "{\"start\": " + Number(i.start) + ", \"seconds\": " + Number(i.seconds) +
-                      ", \"source\": " + (i.fromScalers ? "\"scalers\"" : "\"data_lines\"") +
-                      ", \"events\": " + std::to_string(i.events) +
-                      ", \"rate_hz\": " + Number(i.rateHz) +
-                      ", \"rate_error_hz\": " + Number(i.rateErrorHz) + ", \"events_by_fold\": [";
+    std::string out =
+        "{\"start\": " + JsonNumber(i.start) + ", \"seconds\": " + JsonNumber(i.seconds) +
+        ", \"source\": " + (i.fromScalers ? "\"scalers\"" : "\"data_lines\"") +
+        ", \"events\": " + std::to_string(i.events) + ", \"rate_hz\": " + JsonNumber(i.rateHz) +
+        ", \"rate_error_hz\": " + JsonNumber(i.rateErrorHz) + ", \"events_by_fold\": [";
     for (std::size_t k = 0; k < 4; ++k)
         out += (k == 0 ? "" : ", ") + std::to_string(i.eventsByFold[k]);
     out += "], \"singles_hz\": [";
     for (std::size_t k = 0; k < 4; ++k)
-        out += (k == 0 ? "" : ", ") + Number(i.singlesHz[k]);
-    return out + "], \"pressure_mbar\": " + Number(i.pressureMbar) +
-           ", \"temperature_c\": " + Number(i.temperatureC) +
+        out += (k == 0 ? "" : ", ") + JsonNumber(i.singlesHz[k]);
+    return out + "], \"pressure_mbar\": " + JsonNumber(i.pressureMbar) +
+           ", \"temperature_c\": " + JsonNumber(i.temperatureC) +
            ", \"status_records\": " + std::to_string(i.statusRecords) + "}";
 }
 
@@ -394,8 +386,8 @@ PlotTable FluxTable(const FluxStudy& study) {
     table.notes.push_back(study.utcTimes ? "start: seconds since 1970 UTC"
                                          : "start: seconds since the first event");
     if (study.fit.made) {
-        table.notes.push_back("pressure coefficient " + Number(study.fit.coefficientPerMbar) +
-                              " +- " + Number(study.fit.coefficientError) + " per mbar");
+        table.notes.push_back("pressure coefficient " + JsonNumber(study.fit.coefficientPerMbar) +
+                              " +- " + JsonNumber(study.fit.coefficientError) + " per mbar");
     } else {
         table.notes.push_back("no pressure coefficient: " + study.fit.why);
     }
@@ -415,11 +407,11 @@ std::string FluxJson(const FluxStudy& study) {
     const BarometricFit& fit = study.fit;
     out += ",\n  \"pressure_coefficient\": ";
     if (fit.made) {
-        out += "{\"value\": " + Number(fit.coefficientPerMbar) +
-               ", \"error\": " + Number(fit.coefficientError) + ", \"unit\": \"1/mbar\"" +
-               ", \"reference_mbar\": " + Number(fit.referencePressureMbar) +
-               ", \"chi2\": " + Number(fit.chi2) + ", \"ndf\": " + std::to_string(fit.ndf) +
-               ", \"pressure_span_mbar\": " + Number(fit.pressureSpanMbar) + "}";
+        out += "{\"value\": " + JsonNumber(fit.coefficientPerMbar) +
+               ", \"error\": " + JsonNumber(fit.coefficientError) + ", \"unit\": \"1/mbar\"" +
+               ", \"reference_mbar\": " + JsonNumber(fit.referencePressureMbar) +
+               ", \"chi2\": " + JsonNumber(fit.chi2) + ", \"ndf\": " + std::to_string(fit.ndf) +
+               ", \"pressure_span_mbar\": " + JsonNumber(fit.pressureSpanMbar) + "}";
     } else {
         out += "null,\n  \"why_no_coefficient\": " + JsonString(fit.why);
     }

@@ -76,14 +76,6 @@ std::string PerChannel(const std::string& what, Count count) {
     return out;
 }
 
-std::string JsonNumber(double value) {
-    if (!std::isfinite(value))
-        return "null";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
 std::string FitStatusName(FitStatus status) {
     switch (status) {
         case FitStatus::Ok:

@@ -270,14 +270,6 @@ void FindDirection(const RunSummaries& summaries, const ChannelOffsets& applied,
     study.fractionUpError = std::sqrt(study.fractionUp * (1 - study.fractionUp) / n);
 }
 
-std::string JsonNumber(double value) {
-    if (!std::isfinite(value))
-        return "null";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
 std::string JsonList(const ChannelOffsets& values) {
     std::string out = "[";
     for (std::size_t k = 0; k < values.size(); ++k)

@@ -1,5 +1,6 @@
 #include "JsonText.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -70,6 +71,14 @@ std::string JsonString(const std::string& text) {
         ++i;
     }
     return out + "\"";
+}
+
+std::string JsonNumber(double value) {
+    if (!std::isfinite(value))
+        return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
 }
 
 }  // namespace velk

@@ -11,4 +11,8 @@ namespace velk {
 // valid UTF-8 whatever a log holds. Control characters are escaped.
 std::string JsonString(const std::string& text);
 
+// A number as JSON: ten significant digits, and null for NaN or infinity, which JSON
+// has no word for.
+std::string JsonNumber(double value);
+
 }  // namespace velk

@@ -12,6 +12,7 @@
 #include "batch/BatchRun.h"
 #include "batch/CollectingWriters.h"
 #include "engine/RecordReader.h"
+#include "support/GeneratedRun.h"
 #include "support/TestSupport.h"
 #include "tools/LogGenerator.h"
 
@@ -23,30 +24,13 @@ constexpr double kTruthNs = 2197;
 // The summaries of a generated run of known lifetime. Its after-pulses and second
 // particles make a prompt peak at the start of the lifetime range.
 RunSummaries GeneratedRun(std::uint64_t seed) {
-    test::TempDir dir;
-    const std::string log = dir.file("run.txt");
     loggen::Options options;
     options.events = 60000;
     options.decayFraction = 0.05;
     options.lifetimeNs = kTruthNs;
     options.gateNs = 20000;
     options.seed = seed;
-    std::FILE* out = std::fopen(log.c_str(), "wb");
-    const bool written = out != nullptr && loggen::Generate(options, out);
-    if (out != nullptr)
-        std::fclose(out);
-    EXPECT_TRUE(written);
-
-    RunSummaries summaries(200, 10000);
-    AnalysisState state;
-    RecordReader reader;
-    EXPECT_TRUE(reader.open(log));
-    state.Input = &reader;
-    CollectingWriters writers(&summaries);
-    BatchRun run(state, writers);
-    EXPECT_TRUE(run.begin(BatchOptions{}));
-    EXPECT_EQ(run.runToEnd(), BatchStatus::Finished) << run.error();
-    return summaries;
+    return test::SummariesOfGeneratedRun(options);
 }
 
 class GeneratedRunFit : public ::testing::TestWithParam<std::uint64_t> {};

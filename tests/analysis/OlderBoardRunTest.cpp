@@ -13,6 +13,7 @@
 #include "batch/BatchRun.h"
 #include "batch/CollectingWriters.h"
 #include "engine/RecordReader.h"
+#include "support/GeneratedRun.h"
 #include "support/TestSupport.h"
 #include "tools/LogGenerator.h"
 
@@ -65,11 +66,7 @@ OlderBoardRun ReadOlderBoard(const test::TempDir& dir, CorrectionOptions correct
     options.decayFraction = 0.3;
     options.seed = 5;
     options.quirks = loggen::kQuirkOldBoard;
-    std::FILE* out = std::fopen(log.c_str(), "wb");
-    const bool written = out != nullptr && loggen::Generate(options, out);
-    if (out != nullptr)
-        std::fclose(out);
-    EXPECT_TRUE(written);
+    EXPECT_TRUE(test::WriteGeneratedLog(options, log));
 
     OlderBoardRun run;
     run.multiLineEvents = MultiLineEvents(log);

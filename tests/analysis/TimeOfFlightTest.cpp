@@ -12,6 +12,7 @@
 #include "batch/BatchRun.h"
 #include "batch/CollectingWriters.h"
 #include "engine/RecordReader.h"
+#include "support/GeneratedRun.h"
 #include "support/TestSupport.h"
 #include "tools/LogGenerator.h"
 
@@ -32,27 +33,6 @@ loggen::Options TimedRun(std::uint64_t seed, double spacingCm) {
     options.timeJitterNs = kJitterNs;
     options.spacingCm = spacingCm;
     return options;
-}
-
-RunSummaries SummariesOf(const loggen::Options& options) {
-    test::TempDir dir;
-    const std::string log = dir.file("run.txt");
-    std::FILE* out = std::fopen(log.c_str(), "wb");
-    const bool written = out != nullptr && loggen::Generate(options, out);
-    if (out != nullptr)
-        std::fclose(out);
-    EXPECT_TRUE(written);
-
-    RunSummaries summaries(200, 10000);
-    AnalysisState state;
-    RecordReader reader;
-    EXPECT_TRUE(reader.open(log));
-    state.Input = &reader;
-    CollectingWriters writers(&summaries);
-    BatchRun run(state, writers);
-    EXPECT_TRUE(run.begin(BatchOptions{}));
-    EXPECT_EQ(run.runToEnd(), BatchStatus::Finished) << run.error();
-    return summaries;
 }
 
 double TrueOffset(int channel) {
@@ -101,7 +81,7 @@ TEST(TimeOfFlight, MeanIsThePeaksNotTheStrayHits) {
 TEST(TimeOfFlight, OffsetsOfPaddlesTogetherComeBack) {
     loggen::Options options = TimedRun(5, 0);
     options.quirks = loggen::kQuirkAfterPulses;
-    const TofStudy study = StudyTimeOfFlight(SummariesOf(options));
+    const TofStudy study = StudyTimeOfFlight(test::SummariesOfGeneratedRun(options));
 
     EXPECT_EQ(study.offsetsNs[0], 0);
     for (int k = 2; k <= 4; ++k) {
@@ -123,7 +103,7 @@ TEST(TimeOfFlight, OffsetsOfPaddlesTogetherComeBack) {
 // and the plot's table holds all of the pair's events, each moved by no more than
 // half a row.
 TEST(TimeOfFlight, OwnOffsetsAppliedCentreEachDistribution) {
-    const RunSummaries summaries = SummariesOf(TimedRun(5, 0));
+    const RunSummaries summaries = test::SummariesOfGeneratedRun(TimedRun(5, 0));
     TofOptions options;
     options.offsets = StudyTimeOfFlight(summaries).offsetsNs;
     const TofStudy study = StudyTimeOfFlight(summaries, options);
@@ -158,14 +138,14 @@ TEST(TimeOfFlight, OwnOffsetsAppliedCentreEachDistribution) {
 // seeds, 60% fall within one error and the spread of the speeds is 1.1 errors, so
 // the check allows two.)
 TEST(TimeOfFlight, SpeedWithCalibratedOffsetsIsTheGenerators) {
-    const TofStudy calibration = StudyTimeOfFlight(SummariesOf(TimedRun(5, 0)));
+    const TofStudy calibration = StudyTimeOfFlight(test::SummariesOfGeneratedRun(TimedRun(5, 0)));
     loggen::Options spread = TimedRun(6, 80);
     spread.muonSpeed = 0.85;
     TofOptions options;
     options.spacingCm = 80;
     options.offsets = calibration.offsetsNs;
     options.offsetErrors = calibration.offsetErrorsNs;
-    const TofStudy study = StudyTimeOfFlight(SummariesOf(spread), options);
+    const TofStudy study = StudyTimeOfFlight(test::SummariesOfGeneratedRun(spread), options);
 
     ASSERT_TRUE(study.speedMade) << study.speedWhy;
     EXPECT_GT(study.speedError, 0);
@@ -186,7 +166,7 @@ TEST(TimeOfFlight, FractionUpIsTheGeneratorsAndTheSpreadsMistakes) {
     TofOptions options;
     options.spacingCm = 150;
     options.offsets = ChannelOffsets{0, TrueOffset(2), TrueOffset(3), TrueOffset(4)};
-    const TofStudy study = StudyTimeOfFlight(SummariesOf(run), options);
+    const TofStudy study = StudyTimeOfFlight(test::SummariesOfGeneratedRun(run), options);
 
     EXPECT_GT(study.directionEvents, 15000);
     EXPECT_GT(study.fractionUp, 0.3 - 0.02);
@@ -195,7 +175,7 @@ TEST(TimeOfFlight, FractionUpIsTheGeneratorsAndTheSpreadsMistakes) {
     // Half go each way: the mean differences no longer grow with the distance.
     loggen::Options mixed = TimedRun(9, 150);
     mixed.upFraction = 0.5;
-    const TofStudy both = StudyTimeOfFlight(SummariesOf(mixed), options);
+    const TofStudy both = StudyTimeOfFlight(test::SummariesOfGeneratedRun(mixed), options);
     EXPECT_NEAR(both.fractionUp, 0.5, 0.03);
 }
 

@@ -553,6 +553,27 @@ std::pair<double, double> FilledSpan(const std::vector<const TofPair*>& pairs) {
     return hi > lo ? std::make_pair(lo, hi) : std::make_pair(-20.0, 20.0);
 }
 
+// The pairs' peak windows, widened by half their width either side, so that a few
+// stray hits far off do not squeeze the peaks into a corner; the filled span
+// without windows.
+std::pair<double, double> PeakSpan(const std::vector<const TofPair*>& pairs) {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (const TofPair* pair : pairs) {
+        if (pair->inWindow <= 0 || !(pair->windowHighNs > pair->windowLowNs))
+            continue;
+        const double half = (pair->windowHighNs - pair->windowLowNs) / 2;
+        lo = std::min(lo, pair->windowLowNs - half);
+        hi = std::max(hi, pair->windowHighNs + half);
+    }
+    if (!(hi > lo))
+        return FilledSpan(pairs);
+    const auto [filledLo, filledHi] = FilledSpan(pairs);
+    lo = std::max(lo, filledLo);
+    hi = std::min(hi, filledHi);
+    return hi > lo ? std::make_pair(lo, hi) : std::make_pair(filledLo, filledHi);
+}
+
 QLineSeries* PairSeries(const TofPair& pair, const QColor& colour) {
     std::vector<double> edges;
     std::vector<double> counts;
@@ -619,7 +640,7 @@ QChart* MakeTofChart(const TofStudy& study) {
     auto* chart = new QChart;
     chart->setTitle(TitleWithNote(QStringLiteral("Time of flight: rising edges against channel 1"),
                                   TofNote(study), kNoteColour));
-    const auto [lo, hi] = FilledSpan(pairs);
+    const auto [lo, hi] = PeakSpan(pairs);
     double top = 0;
     for (const TofPair* pair : pairs) {
         for (std::int64_t count : pair->bins)

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QXYSeries>
 #include <QtTest>
 #include <cmath>
@@ -252,6 +253,7 @@ class StudyTabsTest : public QObject {
     void fluxResultSaysTheCoefficientOrWhyNot();
     void intervalMakesTheFluxStudyAgain();
     void tofTabShowsTheStudy();
+    void tofAxisKeepsToThePeaks();
     void emptyTofStudySaysSo();
     void spacingMakesTheTofStudyAgain();
     void studyTabsSaveTheirPlotAndData_data();
@@ -440,6 +442,27 @@ void StudyTabsTest::tofTabShowsTheStudy() {
              QStringLiteral("Speed 0.950 ± 0.040 c over 50 cm; 12.5 % of 4000 muons going up. "
                             "No offsets applied: the cables' delays are in this speed."));
     QVERIFY(Control<QPushButton>(&rig.window, QStringLiteral("cmdSaveOffsets"))->isEnabled());
+}
+
+void StudyTabsTest::tofAxisKeepsToThePeaks() {
+    const auto span = [](const TofStudy& study) {
+        std::unique_ptr<QChart> chart(MakeTofChart(study));
+        const auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
+        return x != nullptr ? std::make_pair(x->min(), x->max()) : std::make_pair(0.0, 0.0);
+    };
+    // One stray hit 35 ns off: without peak windows it is on the axis.
+    TofStudy study = TofFixture();
+    for (TofPair& pair : study.pairs)
+        pair.bins[60] = 1;
+    QVERIFY(span(study).second > 35);
+    // With them the axis holds the peaks (bins from -15 ns), not the stray hit.
+    for (TofPair& pair : study.pairs) {
+        pair.inWindow = pair.count;
+        pair.windowLowNs = -16;
+        pair.windowHighNs = -4;
+    }
+    const auto [lo, hi] = span(study);
+    QVERIFY2(lo <= -15 && hi <= 2.5, qPrintable(QStringLiteral("%1 to %2").arg(lo).arg(hi)));
 }
 
 void StudyTabsTest::emptyTofStudySaysSo() {
