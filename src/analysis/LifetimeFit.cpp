@@ -459,4 +459,8 @@ std::string DescribeFit(const LifetimeFitResult& fit) {
     return DescribeFitResult(fit) + (warning.empty() ? "" : "; " + warning);
 }
 
+double ChiSquareProbability(double chi2, int ndf) {
+    return ndf < 1 ? 1.0 : gsl_cdf_chisq_Q(chi2, ndf);
+}
+
 }  // namespace velk

@@ -91,6 +91,9 @@ struct LifetimeFitResult {
     double expectedVariance(double a, double b) const;
 };
 
+// The probability of a χ² at least `chi2` with `ndf` degrees of freedom; 1 for ndf < 1.
+double ChiSquareProbability(double chi2, int ndf);
+
 // Binned Poisson maximum likelihood, the model integrated over each bin.
 LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options = {});
 LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options = {});

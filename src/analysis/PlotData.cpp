@@ -76,6 +76,8 @@ std::string PerChannel(const std::string& what, Count count) {
     return out;
 }
 
+}  // namespace
+
 std::string FitStatusName(FitStatus status) {
     switch (status) {
         case FitStatus::Ok:
@@ -95,8 +97,6 @@ std::string FitStatusName(FitStatus status) {
     }
     return "unknown";
 }
-
-}  // namespace
 
 const char* PlotFileStem(PlotKind kind) {
     switch (kind) {

@@ -68,6 +68,9 @@ std::string TableCsv(const PlotTable& table);
 // path and the system's reason, when the file cannot be written completely.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 
+// The fit status as the JSON report names it: "ok", "too_few_candidates", ...
+std::string FitStatusName(FitStatus status);
+
 // The "analysis" member of the JSON report: the candidates and the fit figures.
 std::string AnalysisJson(const RunSummaries& summaries, const LifetimeFitResult& fit,
                          const FitOptions& options);
