@@ -25,6 +25,7 @@
 #include "cli/BatchWords.h"
 #include "cli/OffsetsFile.h"
 #include "cli/PlotsFolder.h"
+#include "cli/RunsCommand.h"
 #include "cmdline/ExitStatus.h"
 #include "cmdline/OptionScanner.h"
 #include "cmdline/StandardOutput.h"
@@ -41,6 +42,7 @@ namespace fs = std::filesystem;
 
 const char* const kUsage =
     "Usage: velk-batch [OPTION]... INPUT\n"
+    "  or:  velk-batch [OPTION]... INPUT|FOLDER... (many runs, one measurement)\n"
     "\n"
     "Reads a detector board's log, counts its lines, events and triggers, and prints the\n"
     "statistics report and the data-quality findings (or, with --json, one JSON object).\n"
@@ -100,6 +102,19 @@ const char* const kUsage =
     "                       dropped, register writes set the gate; the clock is auto\n"
     "                       unless --clock-hz is given\n"
     "\n"
+    "Many runs (several inputs, a FOLDER, or any of these): each log is one pass, exactly\n"
+    "as alone, on a pool of workers; a folder gives its regular files sorted by name, not\n"
+    "those of its subfolders. The report is a table of the runs and one lifetime fit over\n"
+    "them all (--json: {\"runs\": [...], \"combined\": {...}}). Not with --events,\n"
+    "--lifetimes, --csv, --plots, --flux-interval or the time-of-flight options:\n"
+    "  --runs-from FILE     also read the logs named in FILE, one per line; \"-\" reads\n"
+    "                       the names from standard input: find ... | velk-batch --runs-from -\n"
+    "  --jobs N             run N logs at once, 1 to 256 (default: one per core)\n"
+    "  --each-events        write each run's events file, RUN.events.txt for RUN.txt\n"
+    "  --each-lifetimes     write each run's lifetimes file, RUN.lifetimes.txt\n"
+    "  --each-dir DIR       put those files in DIR (default: beside each log); names\n"
+    "                       that clash with a log or with each other are refused first\n"
+    "\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -143,6 +158,11 @@ enum class Option {
     Spacing,
     Offsets,
     SaveOffsets,
+    RunsFrom,
+    Jobs,
+    EachEvents,
+    EachLifetimes,
+    EachDir,
     Help,
     Version
 };
@@ -167,6 +187,11 @@ constexpr OptionEntry<Option> kOptions[] = {
     {"spacing", 0, OptionForm::Value, Option::Spacing},
     {"offsets", 0, OptionForm::Value, Option::Offsets},
     {"save-offsets", 0, OptionForm::Value, Option::SaveOffsets},
+    {"runs-from", 0, OptionForm::Value, Option::RunsFrom},
+    {"jobs", 0, OptionForm::Value, Option::Jobs},
+    {"each-events", 0, OptionForm::Flag, Option::EachEvents},
+    {"each-lifetimes", 0, OptionForm::Flag, Option::EachLifetimes},
+    {"each-dir", 0, OptionForm::Value, Option::EachDir},
     {"help", 'h', OptionForm::Flag, Option::Help},
     {"version", 0, OptionForm::Flag, Option::Version},
 };
@@ -188,6 +213,17 @@ struct CommandLine {
     TofOptions tof;
     std::string offsetsPath;
     std::string saveOffsetsPath;
+    // Many runs: the inputs after the first, and the options of the pool.
+    std::vector<std::string> moreInputs;
+    std::string runsFrom;
+    RunPoolOptions pool;
+    bool jobsGiven = false;
+
+    // Asked for many runs by the command line itself (a lone folder asks too).
+    bool manyRunsAsked() const {
+        return !moreInputs.empty() || !runsFrom.empty() || jobsGiven || pool.writeEvents ||
+               pool.writeLifetimes || !pool.outputDir.empty();
+    }
 
     // Any of the time-of-flight options: the report then shows the study.
     bool tofAsked() const {
@@ -196,6 +232,21 @@ struct CommandLine {
     bool analyses() const { return fit || json || !plotsDir.empty() || tofAsked() || fluxGiven; }
     bool fromStandardInput() const { return input == kStandardInput; }
 };
+
+// Why the options cannot go with many runs; empty when they can.
+std::string ManyRunsRefusal(const CommandLine& cmd) {
+    if (cmd.options.writeEvents || cmd.options.writeLifetimes)
+        return "--events and --lifetimes name one file; with several runs use --each-events "
+               "and --each-lifetimes";
+    if (cmd.options.writeCsv || !cmd.plotsDir.empty() || cmd.fluxGiven || cmd.tofAsked())
+        return "--csv, --plots, --flux-interval and the time-of-flight options take one run";
+    if (cmd.fromStandardInput() || (cmd.inputGiven && cmd.runsFrom == kStandardInput))
+        return "with several runs the logs are files; \"-\" names standard input only with "
+               "--runs-from";
+    if (!cmd.pool.outputDir.empty() && !cmd.pool.writeEvents && !cmd.pool.writeLifetimes)
+        return "--each-dir needs --each-events or --each-lifetimes";
+    return {};
+}
 
 // The longest flux interval: a day, so that a run of days still gives a few points.
 constexpr std::int64_t kMaxFluxMinutes = 24 * 60;
@@ -242,11 +293,12 @@ class Parser {
     }
 
     bool positional(const std::string& a) {
-        if (cmd_.inputGiven)
-            return fail("more than one input file given (\"" + cmd_.input + "\" and \"" + a +
-                        "\")");
         if (a.empty())
             return fail("the input file name is empty");
+        if (cmd_.inputGiven) {
+            cmd_.moreInputs.push_back(a);
+            return true;
+        }
         cmd_.input = a;
         cmd_.inputGiven = true;
         return true;
@@ -325,6 +377,20 @@ class Parser {
                     return fail(shown + " needs a file name, not an empty one");
                 (option == Option::Offsets ? cmd_.offsetsPath : cmd_.saveOffsetsPath) = value;
                 return true;
+            case Option::RunsFrom:
+            case Option::EachDir:
+                if (value.empty())
+                    return fail(shown + " needs a name, not an empty one");
+                (option == Option::RunsFrom ? cmd_.runsFrom : cmd_.pool.outputDir) = value;
+                return true;
+            case Option::Jobs:
+                return readJobs(shown, value);
+            case Option::EachEvents:
+                cmd_.pool.writeEvents = true;
+                return true;
+            case Option::EachLifetimes:
+                cmd_.pool.writeLifetimes = true;
+                return true;
             case Option::Help:
                 cmd_.help = true;
                 return true;
@@ -348,11 +414,27 @@ class Parser {
         return true;
     }
 
+    bool readJobs(const std::string& shown, const std::string& value) {
+        constexpr unsigned kMostJobs = 256;
+        if (value.empty() || value.size() > 3 ||
+            value.find_first_not_of("0123456789") != std::string::npos || std::stoul(value) < 1 ||
+            std::stoul(value) > kMostJobs)
+            return fail(shown + " takes a number of workers from 1 to 256, not \"" + value + "\"");
+        cmd_.pool.jobs = static_cast<unsigned>(std::stoul(value));
+        cmd_.jobsGiven = true;
+        return true;
+    }
+
     bool complete() {
         if (cmd_.help || cmd_.version)
             return true;
-        if (!cmd_.inputGiven)
+        if (!cmd_.inputGiven && cmd_.runsFrom.empty())
             return fail("no input file given");
+        if (cmd_.manyRunsAsked()) {
+            const std::string refused = ManyRunsRefusal(cmd_);
+            if (!refused.empty())
+                return fail(refused);
+        }
         return accepted(CheckBatchOptions(cmd_.options, BatchOptionWords()));
     }
 
@@ -553,6 +635,24 @@ bool WritePlots(const PlotsFolder& plots, const CommandLine& cmd, const RunSumma
     return plots.write(summaries, fit, {&flux, &tof}, problem);
 }
 
+int RunManyRuns(const CommandLine& cmd, std::ostream& out, std::ostream& err, bool showProgress) {
+    const std::string refused = ManyRunsRefusal(cmd);
+    if (!refused.empty()) {
+        err << "velk-batch: " << refused << " (see --help)\n";
+        return kExitUsage;
+    }
+    RunsRequest request;
+    if (cmd.inputGiven)
+        request.inputs.push_back(cmd.input);
+    request.inputs.insert(request.inputs.end(), cmd.moreInputs.begin(), cmd.moreInputs.end());
+    request.runsFrom = cmd.runsFrom;
+    request.pool = cmd.pool;
+    request.pool.base = cmd.options;
+    request.fitOptions = cmd.fitOptions;
+    request.json = cmd.json;
+    return RunRunsCommand(request, out, err, showProgress);
+}
+
 }  // namespace
 
 int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -572,6 +672,12 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
         out << VersionText("velk-batch");
         return kExitOk;
     }
+
+    std::error_code folderCheck;
+    const bool loneFolder = cmd.inputGiven && !cmd.fromStandardInput() &&
+                            fs::is_directory(fs::u8path(cmd.input), folderCheck);
+    if (cmd.manyRunsAsked() || loneFolder)
+        return RunManyRuns(cmd, out, err, showProgress);
 
     // Before the input is opened: a Ctrl-C while a FIFO is waited for is a stop.
     InstallStopHandlers();

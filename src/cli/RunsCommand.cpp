@@ -1,0 +1,235 @@
+#include "RunsCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "batch/CombinedRuns.h"
+#include "cmdline/ExitStatus.h"
+#include "cmdline/StopRequest.h"
+#include "engine/JsonText.h"
+
+namespace velk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How often the pool's progress is drawn and a stop request looked for.
+constexpr auto kPollPeriod = std::chrono::milliseconds(100);
+
+// The regular files of a folder, sorted by name; not those of its subfolders.
+std::vector<std::string> FolderLogs(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code kind;
+        if (entry.is_regular_file(kind))
+            names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ReadNameList(std::istream& in, std::vector<std::string>& names) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            names.push_back(line);
+    }
+    return !in.bad();
+}
+
+// The logs named, folders opened; false, with `problem`, when the list cannot be read.
+bool CollectLogs(const RunsRequest& request, std::vector<std::string>& logs, std::string& problem) {
+    std::vector<std::string> named = request.inputs;
+    if (request.runsFrom == "-") {
+        if (!ReadNameList(std::cin, named)) {
+            problem = "Cannot read the list of logs from the standard input.";
+            return false;
+        }
+    } else if (!request.runsFrom.empty()) {
+        std::ifstream list(fs::u8path(request.runsFrom));
+        if (!list || !ReadNameList(list, named)) {
+            problem = "Cannot read the list of logs \"" + request.runsFrom + "\".";
+            return false;
+        }
+    }
+    for (const std::string& name : named) {
+        std::error_code ec;
+        if (fs::is_directory(fs::u8path(name), ec)) {
+            const std::vector<std::string> inFolder = FolderLogs(fs::u8path(name));
+            logs.insert(logs.end(), inFolder.begin(), inFolder.end());
+        } else {
+            logs.push_back(name);
+        }
+    }
+    if (logs.empty()) {
+        problem = "No log to read: the folders and lists given name no file.";
+        return false;
+    }
+    return true;
+}
+
+void DrawPoolProgress(std::ostream& err, const RunPoolProgress& p) {
+    char line[160];
+    if (p.secondsLeft >= 0)
+        std::snprintf(line, sizeof line, "\r%zu of %zu files  %lld lines  %.0f s left   ",
+                      p.filesDone, p.filesTotal, static_cast<long long>(p.recordsRead),
+                      p.secondsLeft);
+    else
+        std::snprintf(line, sizeof line, "\r%zu of %zu files  %lld lines   ", p.filesDone,
+                      p.filesTotal, static_cast<long long>(p.recordsRead));
+    err << line << std::flush;
+}
+
+// Runs the pool to its end or to a stop request, which stops every worker.
+void RunPoolToEnd(RunPool& pool, std::ostream& err, bool showProgress) {
+    while (!pool.done()) {
+        if (StopRequested())
+            pool.stop();
+        if (showProgress)
+            DrawPoolProgress(err, pool.progress());
+        std::this_thread::sleep_for(kPollPeriod);
+    }
+    pool.wait();
+    if (showProgress) {
+        DrawPoolProgress(err, pool.progress());
+        err << "\n";
+    }
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : ", ") + names[i];
+    return out.empty() ? "none" : out;
+}
+
+// After a stop: the runs whose outputs are complete and those that are not.
+void ReportStop(const RunPool& pool, std::ostream& err) {
+    std::vector<std::string> complete, unfinished;
+    for (std::size_t run = 0; run < pool.size(); ++run)
+        (pool.state(run) == RunState::Finished ? complete : unfinished).push_back(pool.input(run));
+    err << "velk-batch: stopped. Complete: " << JoinNames(complete)
+        << ". Unfinished (their outputs are incomplete or missing): " << JoinNames(unfinished)
+        << ".\n";
+}
+
+// Says each run that failed; true when one did.
+bool ReportFailures(const RunPool& pool, std::ostream& err) {
+    bool any = false;
+    for (std::size_t run = 0; run < pool.size(); ++run) {
+        if (pool.state(run) != RunState::Failed)
+            continue;
+        const auto result = pool.result(run);
+        err << "velk-batch: " << pool.input(run) << ": " << (result ? result->message : "") << "\n";
+        any = true;
+    }
+    return any;
+}
+
+std::string FixedText(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string RunLine(const CombinedRunRow& row) {
+    std::string findings;
+    for (const QualityFinding& f : row.findings)
+        findings += (findings.empty() ? "" : ", ") + f.code;
+    std::string line = row.file + (row.included ? "" : " (left out)") + ": board " +
+                       (row.serial.empty() ? "unknown" : row.serial) + ", " + row.beginDate + " " +
+                       row.beginTime + " to " + row.endDate + " " + row.endTime + ", " +
+                       FixedText(row.hours, 2) + " h, " + std::to_string(row.events) + " events, " +
+                       FixedText(row.ratePerSecond, 3) + " per s, " +
+                       std::to_string(row.candidates) + " candidates, ";
+    line += row.fit.ok()
+                ? "τ " + FixedText(row.fit.tau, 0) + " ± " + FixedText(row.fit.tauError, 0) + " ns"
+                : std::string("no fit of its own");
+    if (row.disagrees)
+        line += " (disagrees: " + FixedText(row.pull, 1) + " σ)";
+    line += ", gate " + std::to_string(row.gateNs) + " ns, coincidence level " +
+            std::to_string(row.coincidenceLevel) +
+            ", findings: " + (findings.empty() ? "none" : findings);
+    return line;
+}
+
+std::string CombinedText(const CombinedRuns& c) {
+    std::string out = "Runs (" + std::to_string(c.runs.size()) + ", " +
+                      std::to_string(c.includedRuns) + " combined):\n";
+    for (const CombinedRunRow& row : c.runs)
+        out += "  " + RunLine(row) + "\n";
+    out += "\nCombined lifetime fit (first candidate of each event, " +
+           std::to_string(c.minLifetime) + " to " + std::to_string(c.maxLifetime) +
+           " ns): " + DescribeFit(c.fit) + "\n";
+    if (c.mixedBoards || c.mixedSetups)
+        out += std::string("Mixed runs: ") + (c.mixedBoards ? "more than one board" : "") +
+               (c.mixedBoards && c.mixedSetups ? "; " : "") +
+               (c.mixedSetups ? "gate or coincidence level differ" : "") + ".\n";
+    std::vector<std::string> disagreeing;
+    for (const CombinedRunRow& row : c.runs) {
+        if (row.disagrees)
+            disagreeing.push_back(row.file);
+    }
+    out += "Consistency of the runs' τ with the combined τ: χ²/ndf = " +
+           FixedText(c.consistencyChi2, 1) + "/" + std::to_string(c.consistencyNdf) +
+           ", probability " + FixedText(c.consistencyProbability, 3) +
+           "; disagreeing runs: " + JoinNames(disagreeing) + "\n";
+    const RunCounters& t = c.totals;
+    out += "Totals: " + std::to_string(t.HeaderLines + t.DataLines) + " lines, " +
+           std::to_string(t.DataLines) + " data lines, " + std::to_string(t.EventsTotal) +
+           " events (" + std::to_string(t.ValidEvents) + " valid), " +
+           std::to_string(t.TriggersTotal) + " triggers\n";
+    return out;
+}
+
+}  // namespace
+
+int RunRunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err,
+                   bool showProgress) {
+    std::vector<std::string> logs;
+    std::string problem;
+    if (!CollectLogs(request, logs, problem)) {
+        err << "velk-batch: " << problem << "\n";
+        return kExitFile;
+    }
+    std::error_code ec;
+    if (!request.pool.outputDir.empty() &&
+        !fs::is_directory(fs::u8path(request.pool.outputDir), ec)) {
+        err << "velk-batch: The folder \"" << request.pool.outputDir
+            << "\" for the runs' outputs does not exist. No run was started.\n";
+        return kExitFile;
+    }
+    InstallStopHandlers();
+    RunPool pool(logs, request.pool);
+    if (!pool.start()) {
+        err << "velk-batch: " << pool.message() << " No run was started.\n";
+        return kExitUsage;
+    }
+    RunPoolToEnd(pool, err, showProgress);
+    if (StopRequested()) {
+        ReportStop(pool, err);
+        return kExitStopped;
+    }
+    const bool failed = ReportFailures(pool, err);
+    const CombinedRuns combined = CombineRuns(pool.results(), {}, request.fitOptions);
+    if (request.json)
+        out << "{\n " << CombinedRunsJson(combined, request.fitOptions) << "\n}\n";
+    else
+        out << CombinedText(combined);
+    out.flush();
+    if (!out) {
+        err << "velk-batch: Cannot write the report to the standard output.\n";
+        return kExitFile;
+    }
+    return failed ? kExitFile : kExitOk;
+}
+
+}  // namespace velk
