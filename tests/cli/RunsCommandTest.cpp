@@ -1,0 +1,126 @@
+// velk-batch over many logs: the same report in any order and on any number of
+// workers, the logs of a folder or a list, and a stop that names what is complete.
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "CliRig.h"
+#include "support/TestSupport.h"
+#include "support/WaitUntil.h"
+
+namespace velk {
+namespace {
+
+std::vector<std::string> WriteLogs(const test::TempDir& dir, int count) {
+    std::vector<std::string> logs;
+    for (int i = 1; i <= count; ++i) {
+        loggen::Options o;
+        o.seed = 40 + i;
+        o.events = 1000 * i;
+        o.decayFraction = 0.2;
+        logs.push_back(dir.file("day" + std::to_string(i) + ".txt"));
+        test::WriteGeneratedLog(logs.back(), o);
+    }
+    return logs;
+}
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(ManyRuns, TheReportIsTheSameForAnyWorkersAndAnyOrder) {
+    test::TempDir dir;
+    std::vector<std::string> logs = WriteLogs(dir, 5);
+    const test::BatchResult one = test::Batch(With({"--json", "--jobs", "1"}, logs));
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("\"runs\": [\n"), std::string::npos);
+    EXPECT_NE(one.out.find("\"combined\": {"), std::string::npos);
+    EXPECT_NE(one.out.find("\"tau_error_ns\": "), std::string::npos);
+    EXPECT_EQ(test::Batch(With({"--json", "--jobs", "2"}, logs)).out, one.out);
+    std::reverse(logs.begin(), logs.end());
+    EXPECT_EQ(test::Batch(With({"--jobs=2", "--json"}, logs)).out, one.out);
+    const test::BatchResult text = test::Batch(With({"--jobs", "2"}, logs));
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("Combined lifetime fit"), std::string::npos) << text.out;
+}
+
+TEST(ManyRuns, AFolderAndAListGiveTheirLogsAsNamedOneByOne) {
+    test::TempDir dir, lists;
+    const std::vector<std::string> logs = WriteLogs(dir, 3);
+    std::filesystem::create_directory(dir.path() / "older");
+    test::WriteFile(dir.path() / "older" / "not-read.txt", "not a log\n");
+    const test::BatchResult named = test::Batch(logs);
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(test::Batch({dir.path().string()}).out, named.out);
+    const std::string list = lists.file("logs.list");
+    test::WriteFile(list, logs[2] + "\n" + logs[0] + "\r\n\n" + logs[1] + "\n");
+    EXPECT_EQ(test::Batch({"--runs-from", list}).out, named.out);
+    EXPECT_EQ(named.out.find("not-read"), std::string::npos);
+}
+
+TEST(ManyRuns, ClashingOutputNamesAreRefusedBeforeAnyRun) {
+    test::TempDir dir;
+    const std::vector<std::string> logs = WriteLogs(dir, 1);
+    std::filesystem::copy_file(logs[0], dir.file("day1.log"));
+    const test::FolderListing before = test::ListFolder(dir.path());
+    const test::BatchResult r = test::Batch({dir.path().string(), "--each-events"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("day1.events.txt"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(test::ListFolder(dir.path()), before);
+}
+
+TEST(ManyRuns, AnUnreadableLogIsNamedAndTheOthersAreCombined) {
+    test::TempDir dir;
+    const std::vector<std::string> logs = WriteLogs(dir, 2);
+    const test::BatchResult r = test::Batch({logs[0], dir.file("missing.txt"), logs[1]});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Runs (2, 2 combined)"), std::string::npos) << r.out;
+}
+
+int Unread(int fd) {
+    int bytes = 0;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+TEST(ManyRuns, CtrlCStopsEveryWorkerAndNamesTheCompleteAndTheUnfinishedLogs) {
+    test::TempDir dir, alone;
+    const std::vector<std::string> logs = WriteLogs(dir, 2);
+    const std::string fifo = dir.file("day1b.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(test::Batch({logs[0], "--events", alone.file("e.txt")}).status, 0);
+
+    // One worker: the first log, then the FIFO, then the second log.
+    test::BatchProcess batch({"--jobs", "1", "--each-events", logs[0], fifo, logs[1]}, -1,
+                             dir.file("out"), dir.file("err"));
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(test::WriteAll(writer, test::ReadFile(logs[0]).substr(0, 20000)));
+    // The FIFO's bytes are read: the first log is done and the FIFO's run is on.
+    ASSERT_TRUE(test::WaitUntil([&] { return Unread(writer) == 0; }));
+    ::kill(batch.pid(), SIGINT);
+    const int status = batch.wait();
+    ::close(writer);
+
+    EXPECT_EQ(status, 130);
+    EXPECT_EQ(test::ReadFile(dir.path() / "err"),
+              "velk-batch: stopped. Complete: " + logs[0] +
+                  ". Unfinished (their outputs are incomplete or missing): " + fifo + ", " +
+                  logs[1] + ".\n");
+    EXPECT_EQ(test::WithoutInputLine(test::ReadFile(dir.path() / "day1.events.txt")),
+              test::WithoutInputLine(test::ReadFile(alone.file("e.txt"))));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "day2.events.txt"));
+}
+
+}  // namespace
+}  // namespace velk
