@@ -133,9 +133,16 @@ BatchOptions RunPool::optionsFor(std::size_t run) const {
 // The session, its state and its reader end with this call: only the result stays.
 void RunPool::runOne(std::size_t run) {
     Slot& slot = *slots_[run];
+    // A run taken just as the pool stopped is not begun: none of its outputs is touched.
+    if (stopping_)
+        return;
     slot.state = RunState::Running;
     BatchSession session;
     bool begun = session.openInput(inputs_[run]);
+    if (begun && stopping_) {
+        slot.state = RunState::NotStarted;
+        return;
+    }
     if (begun) {
         StreamWait wait;
         wait.keepWaiting = [this](std::chrono::milliseconds, bool) { return !stopping_; };

@@ -1,0 +1,120 @@
+// Many logs on a pool of workers: the time of 20 logs with one worker and with
+// two, the speed-up, and the peak memory, which the number of workers bounds and
+// not the number of logs.
+//   velk_runs_bench [--lines N] [google benchmark options]
+// The logs (20 of N lines, default 1,000,000) are generated once into a temporary
+// folder and removed at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/CombinedRuns.h"
+#include "batch/RunPool.h"
+#include "tools/LogGenerator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint64_t gLines = 1'000'000;
+fs::path gFolder;
+std::vector<std::string> gLogs;
+std::map<int, double> gSecondsByJobs;
+
+void MakeLogs(int count) {
+    gFolder = fs::temp_directory_path() / ("velk-runs-bench-" + std::to_string(::getpid()));
+    fs::create_directories(gFolder);
+    for (int i = 1; i <= count; ++i) {
+        velk::loggen::Options options;
+        options.byLines = true;
+        options.lines = gLines;
+        options.seed = static_cast<std::uint64_t>(i);
+        options.decayFraction = 0.2;
+        const std::string path = (gFolder / ("run" + std::to_string(i) + ".txt")).string();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr || !velk::loggen::Generate(options, file))
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        if (file != nullptr)
+            std::fclose(file);
+        gLogs.push_back(path);
+    }
+}
+
+// The process's peak resident memory is set back to its present size, so that
+// each benchmark reports its own peak (Linux).
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PeakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// Arguments: workers, logs.
+void PoolOfRuns(benchmark::State& bench) {
+    const auto jobs = static_cast<unsigned>(bench.range(0));
+    const std::vector<std::string> logs(gLogs.begin(), gLogs.begin() + bench.range(1));
+    ResetPeakMemory();
+    double seconds = 0;
+    for (auto _ : bench) {
+        velk::RunPoolOptions options;
+        options.jobs = jobs;
+        velk::RunPool pool(logs, options);
+        const auto start = std::chrono::steady_clock::now();
+        pool.start();
+        pool.wait();
+        const velk::CombinedRuns combined = velk::CombineRuns(pool.results(), {}, {});
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(combined.fit.tau);
+    }
+    seconds /= static_cast<double>(bench.iterations());
+    bench.counters["peak_MiB"] = PeakMemoryMiB();
+    bench.counters["lines_per_s"] = static_cast<double>(gLines) * bench.range(1) / seconds;
+    if (bench.range(1) == static_cast<std::int64_t>(gLogs.size())) {
+        gSecondsByJobs[static_cast<int>(jobs)] = seconds;
+        if (gSecondsByJobs.count(1) != 0)
+            bench.counters["speedup_vs_1_job"] = gSecondsByJobs[1] / seconds;
+    }
+}
+BENCHMARK(PoolOfRuns)
+    ->Args({1, 20})
+    ->Args({2, 20})
+    ->Args({2, 5})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
+            gLines = std::strtoull(argv[++i], nullptr, 10);
+        else
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    MakeLogs(20);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(gFolder, ec);
+    return 0;
+}
