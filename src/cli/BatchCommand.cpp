@@ -114,6 +114,8 @@ const char* const kUsage =
     "  --each-lifetimes     write each run's lifetimes file, RUN.lifetimes.txt\n"
     "  --each-dir DIR       put those files in DIR (default: beside each log); names\n"
     "                       that clash with a log or with each other are refused first\n"
+    "A log that cannot be read is named and the others are combined (exit status 1);\n"
+    "Ctrl-C stops every worker and names the complete and the unfinished logs (130).\n"
     "\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n"
