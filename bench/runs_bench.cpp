@@ -112,6 +112,11 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     MakeLogs(20);
+    // One pass over every log first, so that each timed run finds them in the
+    // system's cache alike.
+    velk::RunPool warmUp(gLogs, {});
+    warmUp.start();
+    warmUp.wait();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ec;

@@ -109,6 +109,12 @@ bool RunPool::done() const {
     });
 }
 
+bool RunPool::waitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(settledMutex_);
+    settled_.wait_for(lock, timeout, [this] { return done(); });
+    return done();
+}
+
 void RunPool::work() {
     for (;;) {
         if (stopping_)
@@ -141,6 +147,7 @@ void RunPool::runOne(std::size_t run) {
     bool begun = session.openInput(inputs_[run]);
     if (begun && stopping_) {
         slot.state = RunState::NotStarted;
+        settled_.notify_all();
         return;
     }
     if (begun) {
@@ -174,10 +181,14 @@ void RunPool::runOne(std::size_t run) {
         std::lock_guard<std::mutex> lock(slot.mutex);
         slot.result = result;
     }
-    if (session.status() == BatchStatus::Finished && begun)
-        slot.state = RunState::Finished;
-    else
-        slot.state = stopping_ ? RunState::Stopped : RunState::Failed;
+    {
+        std::lock_guard<std::mutex> lock(settledMutex_);
+        if (session.status() == BatchStatus::Finished && begun)
+            slot.state = RunState::Finished;
+        else
+            slot.state = stopping_ ? RunState::Stopped : RunState::Failed;
+    }
+    settled_.notify_all();
 }
 
 RunPoolProgress RunPool::progress() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,8 @@ class RunPool {
     // Waits until every worker has ended.
     void wait();
     bool done() const;
+    // Waits until a run settles or `timeout` passes; returns done().
+    bool waitFor(std::chrono::milliseconds timeout);
 
     RunPoolProgress progress() const;
     const std::string& message() const { return message_; }
@@ -92,6 +95,8 @@ class RunPool {
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> running_{0};
     std::chrono::steady_clock::time_point started_;
+    std::mutex settledMutex_;
+    std::condition_variable settled_;
     std::string message_;
 };
 

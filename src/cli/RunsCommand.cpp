@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "batch/CombinedRuns.h"
 #include "cmdline/ExitStatus.h"
@@ -95,7 +94,7 @@ void RunPoolToEnd(RunPool& pool, std::ostream& err, bool showProgress) {
             pool.stop();
         if (showProgress)
             DrawPoolProgress(err, pool.progress());
-        std::this_thread::sleep_for(kPollPeriod);
+        pool.waitFor(kPollPeriod);
     }
     pool.wait();
     if (showProgress) {
