@@ -10,6 +10,7 @@
 
 #include "gui/common/WindowTools.h"
 #include "gui/processing/ProcessingWindow.h"
+#include "gui/runs/RunsWindow.h"
 #ifdef VELK_HAVE_CAPTURE
 #include "gui/capture/CaptureWindow.h"
 #endif
@@ -26,6 +27,8 @@ WindowFlow::WindowFlow(QObject* parent)
             [this] { QTimer::singleShot(0, this, &WindowFlow::endIfNoWindowShown); });
     connect(selectFile_.get(), &FileSelectionWindow::inputChosen, this,
             [this] { openInput(selectFile_->selectedPath()); });
+    connect(selectFile_.get(), &FileSelectionWindow::runsChosen, this,
+            [this] { openRuns(selectFile_->selectedRunPaths()); });
     connect(selectFile_.get(), &FileSelectionWindow::exitRequested, this, &WindowFlow::endProgram);
     selectFile_->installEventFilter(this);
 #ifdef VELK_HAVE_CAPTURE
@@ -37,6 +40,8 @@ WindowFlow::WindowFlow(QObject* parent)
 
 WindowFlow::~WindowFlow() {
     selectFile_->removeEventFilter(this);
+    if (runs_)
+        runs_->disconnect(this);
 }
 
 void WindowFlow::start() {
@@ -81,6 +86,33 @@ bool WindowFlow::openInput(const std::string& path) {
     PlaceWindow(processing_.get(), selectFile_.get());
     processing_->show();
     return true;
+}
+
+void WindowFlow::openRuns(const std::vector<std::string>& paths) {
+    retireRuns();
+    runs_ = std::make_unique<RunsWindow>(paths, RunPoolOptions{});
+    connect(runs_.get(), &RunsWindow::closed, this, [this] {
+        selectFile_->enterInputMode();
+        selectFile_->show();
+        selectFile_->raise();
+        selectFile_->activateWindow();
+    });
+    // Over the selection window, as far as it stays on the screen. Placed as its own
+    // opener: the selection window's dialog frame is thinner than the Runs window's,
+    // and a window this tall would run off the screen by the difference.
+    runs_->move(selectFile_->pos());
+    PlaceWindow(runs_.get(), runs_.get());
+    runs_->show();
+    runs_->start();
+}
+
+// Deleted later, as the processing window is; its pool stops and waits for its workers.
+void WindowFlow::retireRuns() {
+    if (!runs_)
+        return;
+    runs_->disconnect(this);
+    runs_->hide();
+    runs_.release()->deleteLater();
 }
 
 void WindowFlow::openCapture() {

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velk {
 
 class ProcessingWindow;
+class RunsWindow;
 class FileSelectionWindow;
 
 // The program's windows and the way between them: the selection window at
@@ -33,12 +35,17 @@ class WindowFlow : public QObject {
     // window comes back when it is closed, the processing window opens on the log
     // from its "Process this log". Does nothing where the capture is not built.
     void openCapture();
+    // Processes `paths` as runs of one measurement in a new Runs window, which takes
+    // the place of any earlier one; the selection window comes back when it closes.
+    void openRuns(const std::vector<std::string>& paths);
 
     // The capture window once opened; null before, and where it is not built.
     QWidget* capture() const { return capture_.get(); }
 
     FileSelectionWindow& selectFile() { return *selectFile_; }
     ProcessingWindow* processing() const { return processing_.get(); }
+    // The Runs window once several logs were chosen; null before.
+    RunsWindow* runs() const { return runs_.get(); }
 
   signals:
     // Every file is closed; the program is to end now.
@@ -51,6 +58,7 @@ class WindowFlow : public QObject {
     void processCapturedLog(const QString& path);
     void backToSelection();
     void retireProcessing();
+    void retireRuns();
     void endIfNoWindowShown();
     void endProgram();
 
@@ -58,6 +66,7 @@ class WindowFlow : public QObject {
     std::unique_ptr<QWidget> capture_;
     // Declared after the selection window, which it uses to its end.
     std::unique_ptr<ProcessingWindow> processing_;
+    std::unique_ptr<RunsWindow> runs_;
     bool ended_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include "gui/plots/PlotsWindow.h"
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/quality/QualityWindow.h"
+#include "gui/runs/RunsWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 #include "support/WidgetTestSupport.h"
@@ -76,6 +77,7 @@ class KeyboardRunTest : public QObject {
 
   private slots:
     void wholeRunByKeyboard();
+    void runsByKeyboard();
 };
 
 void KeyboardRunTest::wholeRunByKeyboard() {
@@ -162,6 +164,39 @@ void KeyboardRunTest::wholeRunByKeyboard() {
     QVERIFY(TabTo(another, QStringLiteral("cmdExit")));
     QVERIFY(Press(another, Qt::Key_Return));
     QCOMPARE(ended.count(), 1);
+}
+
+// Two logs picked with Shift, processed as runs; one left out, the other's
+// statistics opened and closed, and the Runs window closed, all by keys.
+void KeyboardRunTest::runsByKeyboard() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char* name : {"day1.txt", "day2.txt"})
+        QVERIFY(QFile::copy(ExampleLog(), folder.filePath(QString::fromLatin1(name))));
+    WindowFlow flow;
+    QVERIFY(flow.selectFile().setDirectory(folder.path()));
+    flow.start();
+    FileSelectionWindow* selection = &flow.selectFile();
+    QVERIFY(Press(selection, Qt::Key_Home));
+    QVERIFY(Press(selection, Qt::Key_Down, Qt::ShiftModifier));
+    QVERIFY(Press(selection, Qt::Key_Return));
+    RunsWindow* runs = flow.runs();
+    QVERIFY(runs != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(runs->combinedShown(), 60000);
+    QCOMPARE(runs->combined().runs.size(), std::size_t{2});
+
+    // The table has the keys: Space leaves the first run out, Enter opens the
+    // statistics of the run highlighted.
+    QVERIFY(Press(runs, Qt::Key_Space));
+    QTRY_COMPARE(runs->combined().includedRuns, std::size_t{1});
+    QVERIFY(Press(runs, Qt::Key_Return));
+    QPointer<StatisticsWindow> statistics = runs->statisticsWindow();
+    QVERIFY(statistics != nullptr);
+    QVERIFY(Press(statistics, Qt::Key_C, Qt::AltModifier));
+    QTRY_VERIFY(statistics.isNull());
+
+    QVERIFY(Press(runs, Qt::Key_Escape));
+    QTRY_VERIFY(selection->isVisible());
 }
 
 QTEST_MAIN(KeyboardRunTest)

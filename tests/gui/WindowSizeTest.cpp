@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -20,8 +22,10 @@
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/quality/QualityWindow.h"
 #include "gui/review/ReviewWindow.h"
+#include "gui/runs/RunsWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
+#include "support/QtWait.h"
 
 namespace velk {
 
@@ -42,8 +46,27 @@ class WindowSizeTest : public QObject {
     void statisticsLeaveProcessInView();
 
   private:
+    // The Runs window with its table filled, from two copies of the example log.
+    std::unique_ptr<QWidget> combinedRuns();
+
     std::shared_ptr<const RunResult> result_;
+    QTemporaryDir folder_;
 };
+
+std::unique_ptr<QWidget> WindowSizeTest::combinedRuns() {
+    std::vector<std::string> logs;
+    for (const char* name : {"day1.txt", "day2.txt"}) {
+        const QString path = folder_.filePath(QString::fromLatin1(name));
+        if (!QFile::exists(path) &&
+            !QFile::copy(QStringLiteral(VELK_EXAMPLES "/example.txt"), path))
+            return nullptr;
+        logs.push_back(path.toStdString());
+    }
+    auto runs = std::make_unique<RunsWindow>(logs, RunPoolOptions{});
+    if (!runs->start() || !test::WaitFor([&] { return runs->combinedShown(); }))
+        return nullptr;
+    return runs;
+}
 
 void WindowSizeTest::initTestCase() {
     const QString expected = qEnvironmentVariable("VELK_EXPECTED_MONOSPACE");
@@ -60,7 +83,7 @@ void WindowSizeTest::initTestCase() {
 void WindowSizeTest::fitsASmallScreen_data() {
     QTest::addColumn<QString>("window");
     for (const char* name :
-         {"selection", "processing", "statistics", "review", "plots", "quality", "capture"})
+         {"selection", "processing", "statistics", "review", "plots", "quality", "capture", "runs"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -82,6 +105,9 @@ void WindowSizeTest::fitsASmallScreen() {
         shown = std::make_unique<PlotsWindow>(result_);
     } else if (window == QLatin1String("quality")) {
         shown = std::make_unique<QualityWindow>(result_, QStringLiteral("Data Quality"));
+    } else if (window == QLatin1String("runs")) {
+        shown = combinedRuns();
+        QVERIFY(shown);
     } else {
 #ifdef VELK_HAVE_CAPTURE
         shown = std::make_unique<CaptureWindow>(QDir::tempPath());

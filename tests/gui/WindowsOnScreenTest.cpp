@@ -3,16 +3,21 @@
 // manager can be started, under Xvfb with it (tools/placement-check.sh).
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "batch/BatchSession.h"
+#include "gui/WindowFlow.h"
 #include "gui/plots/PlotsWindow.h"
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/quality/QualityWindow.h"
 #include "gui/review/ReviewWindow.h"
+#include "gui/runs/RunsWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 
@@ -70,6 +75,8 @@ class WindowsOnScreenTest : public QObject {
   private slots:
     void runWindowsOnScreen_data();
     void runWindowsOnScreen();
+    void runsWindowsOnScreen_data();
+    void runsWindowsOnScreen();
 };
 
 void WindowsOnScreenTest::runWindowsOnScreen_data() {
@@ -134,6 +141,41 @@ void WindowsOnScreenTest::runWindowsOnScreen() {
     review->close();
     QVERIFY(QTest::qWaitForWindowExposed(&processing));
     QTRY_COMPARE(processing.geometry().topLeft(), before);
+}
+
+void WindowsOnScreenTest::runsWindowsOnScreen_data() {
+    QTest::addColumn<QPoint>("selectionAt");
+    QTest::newRow("top left") << QPoint(0, 0);
+    QTest::newRow("low right") << QPoint(760, 320);
+}
+
+// The Runs window from the selection, and a run's statistics from the Runs window.
+void WindowsOnScreenTest::runsWindowsOnScreen() {
+    QFETCH(QPoint, selectionAt);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char* name : {"day1.txt", "day2.txt"})
+        QVERIFY(QFile::copy(QStringLiteral(VELK_EXAMPLES "/example.txt"),
+                            folder.filePath(QString::fromLatin1(name))));
+    WindowFlow flow;
+    QVERIFY(flow.selectFile().setDirectory(folder.path()));
+    flow.selectFile().move(selectionAt);
+    flow.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&flow.selectFile()));
+    flow.selectFile().findChild<QPushButton*>(QStringLiteral("cmdRunsFolder"))->click();
+    RunsWindow* runs = flow.runs();
+    QVERIFY(runs != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(runs->combinedShown(), 60000);
+    QString why;
+    QVERIFY(Settled(runs));
+    QVERIFY2(OnScreen(runs, &flow.selectFile(), why), qPrintable(why));
+
+    auto* table = runs->findChild<QTableWidget*>(QStringLiteral("tblRuns"));
+    emit table->activated(table->model()->index(0, 1));
+    StatisticsWindow* statistics = runs->statisticsWindow();
+    QVERIFY(statistics != nullptr);
+    QVERIFY(Settled(statistics));
+    QVERIFY2(OnScreen(statistics, runs, why), qPrintable(why));
 }
 
 }  // namespace velk

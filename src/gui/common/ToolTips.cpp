@@ -305,6 +305,18 @@ constexpr ToolTipText kToolTips[] = {
     {kSelectionForm, "cmdCapture", -1, -1,
      "Capture from Board: Records the board's serial output into a new log while showing its "
      "figures live; the log can then be processed."},
+    {kSelectionForm, "cmdRunsSelected", -1, -1,
+     "Process Selected as Runs: Processes the logs picked in the file list (Ctrl+click or "
+     "Shift+click, Ctrl+Space or Shift+arrows) as runs of one measurement, side by side, and "
+     "shows them together in the Runs window."},
+    {kSelectionForm, "cmdRunsFolder", -1, -1,
+     "Whole Folder as Runs: Processes every file the list shows (the search criteria apply) as "
+     "runs of one measurement and shows them together in the Runs window."},
+    {kRunsForm, "cmdCancel", -1, -1,
+     "Cancel: Stops every worker. The runs that finished are kept and combined; the window "
+     "names those that are not complete."},
+    {kRunsForm, "cmdClose", -1, -1,
+     "Close: Closes this window and goes back to the file selection."},
     {kSelectionForm, "cmdExit", -1, -1,
      "Exit: This ends the whole program. To leave the choice of an output file without "
      "ending the program, close this window."},

@@ -12,6 +12,7 @@ inline constexpr const char* kPlotsForm = "AnalysisPlots";
 inline constexpr const char* kSelectionForm = "SelectFile";
 inline constexpr const char* kQualityForm = "Quality";
 inline constexpr const char* kCaptureForm = "Capture";
+inline constexpr const char* kRunsForm = "Runs";
 
 // The tooltip of a control of `form`: its own text where that window has one, else
 // the text every window shares for that control; empty when it has none. `index`

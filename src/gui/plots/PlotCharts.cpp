@@ -185,6 +185,25 @@ QChart* LifetimeChart(const PlotSource& source) {
     return chart;
 }
 
+// Means over blocks of `block` minutes, at the hours of their first minutes.
+QLineSeries* RateStretchSeries(const RateStretch& stretch, std::int64_t origin, std::size_t block,
+                               double& top) {
+    auto* series = new QLineSeries;
+    const std::vector<std::int64_t>& perMinute = stretch.eventsPerMinute;
+    for (std::size_t start = 0; start < perMinute.size(); start += block) {
+        const std::size_t end = std::min(perMinute.size(), start + block);
+        double sum = 0;
+        for (std::size_t m = start; m < end; ++m)
+            sum += static_cast<double>(perMinute[m]);
+        const double mean = sum / static_cast<double>(end - start);
+        const double minute = static_cast<double>(stretch.firstMinute - origin) + start;
+        series->append(minute / 60, mean);
+        top = std::max(top, mean);
+    }
+    series->setPen(QPen(kChannelColours[0], 1.5));
+    return series;
+}
+
 QChart* RateChart(const PlotSource& source) {
     std::vector<std::int64_t> perMinute = source.summaries->eventsPerMinute();
     // The run ends part way through its last minute, whose count would read as a
@@ -750,6 +769,60 @@ bool SavePlotImage(PlotKind kind, const PlotSource& source, const QString& path,
         return false;
     }
     return true;
+}
+
+QChart* MakeCombinedLifetimeChart(const LifetimeFitResult& fit, std::size_t runs) {
+    const BinnedCounts& events = fit.binned;
+    auto* chart = new QChart;
+    chart->setTitle(TitleWithNote(QStringLiteral("Muon lifetime, %1 runs combined: ").arg(runs) +
+                                      QString::fromStdString(DescribeFitResult(fit)),
+                                  QString::fromStdString(FitWarning(fit)), kWarningColour));
+    const double lo = events.edges.empty() ? 0 : events.edges.front();
+    const double hi = events.edges.empty() ? 1 : events.edges.back();
+    QValueAxis* x = SpanAxis(QStringLiteral("Time between pulses (µs)"), lo / 1000, hi / 1000);
+    QAbstractAxis* y = CountAxis(
+        QStringLiteral("Counts per bin of ") + QString::fromStdString(BinWidthWords(events)),
+        Largest(events.counts), false);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    QLineSeries* first = StepSeries(QStringLiteral("First candidate of each event"), events.edges,
+                                    events.counts, 1e-3, 0);
+    first->setPen(QPen(kChannelColours[0], 2.0));
+    Attach(chart, first, x, y);
+    if (fit.ok())
+        Attach(chart, FitCurve(fit, hi, 0), x, y);
+    return chart;
+}
+
+QChart* MakeRunsRateChart(const std::vector<RateStretch>& stretches) {
+    std::size_t minutes = 0;
+    std::int64_t origin = stretches.empty() ? 0 : stretches.front().firstMinute;
+    std::int64_t last = origin;
+    for (const RateStretch& stretch : stretches) {
+        minutes += stretch.eventsPerMinute.size();
+        origin = std::min(origin, stretch.firstMinute);
+        last = std::max(
+            last, stretch.firstMinute + static_cast<std::int64_t>(stretch.eventsPerMinute.size()));
+    }
+    const std::size_t block =
+        std::max<std::size_t>(1, (minutes + kMaxRatePoints - 1) / kMaxRatePoints);
+    auto* chart = new QChart;
+    chart->setTitle(
+        block == 1 ? QStringLiteral("Event rate of the runs")
+                   : QStringLiteral("Event rate of the runs (mean over %1 minutes)").arg(block));
+    chart->legend()->hide();
+    QValueAxis* x = SpanAxis(QStringLiteral("Hours from the first run's start"), 0,
+                             std::max(1.0, static_cast<double>(last - origin) / 60));
+    double top = 0;
+    std::vector<QLineSeries*> series;
+    for (const RateStretch& stretch : stretches)
+        series.push_back(RateStretchSeries(stretch, origin, block, top));
+    QAbstractAxis* y = CountAxis(QStringLiteral("Events per minute"), top, false);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QLineSeries* one : series)
+        Attach(chart, one, x, y);
+    return chart;
 }
 
 }  // namespace velk

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 #include "analysis/FluxStudy.h"
 #include "analysis/LifetimeFit.h"
@@ -37,6 +39,19 @@ struct PlotSource {
 QChart* MakePlotChart(PlotKind kind, const PlotSource& source);
 QChart* MakeFluxChart(FluxChart chart, const FluxStudy& study);
 QChart* MakeTofChart(const TofStudy& study);
+
+// The lifetime plot of several runs combined: the first candidate of each event,
+// summed over `runs` runs, and the fit to it.
+QChart* MakeCombinedLifetimeChart(const LifetimeFitResult& fit, std::size_t runs);
+// One run's events per minute, from its first minute on a time line it shares
+// with the other runs.
+struct RateStretch {
+    std::int64_t firstMinute = 0;
+    std::vector<std::int64_t> eventsPerMinute;
+};
+// The rate of several runs on one time line, in hours from the first; the time
+// between runs is left empty.
+QChart* MakeRunsRateChart(const std::vector<RateStretch>& stretches);
 
 // The size of a saved image, the same from the window and from velk-batch; the
 // flux image holds its three charts one above another.

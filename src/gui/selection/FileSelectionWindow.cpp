@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -177,6 +178,15 @@ void FileSelectionWindow::buildControls() {
     capture_ = MakeButton(kSelectionForm, QStringLiteral("cmdCapture"),
                           QStringLiteral("Capture from Board…"), panel_);
     capture_->hide();
+    runsSelected_ = MakeButton(kSelectionForm, QStringLiteral("cmdRunsSelected"),
+                               QStringLiteral("Process Selected as &Runs"), panel_);
+    runsFolder_ = MakeButton(kSelectionForm, QStringLiteral("cmdRunsFolder"),
+                             QStringLiteral("Whole &Folder as Runs"), panel_);
+    for (QPushButton* inputOnly : {runsSelected_, runsFolder_}) {
+        QSizePolicy policy = inputOnly->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        inputOnly->setSizePolicy(policy);
+    }
 
     // The output-mode controls keep their place while hidden, so the window
     // looks the same in both modes.
@@ -199,7 +209,11 @@ void FileSelectionWindow::buildLayout() {
     panelLayout->addWidget(drives_, 1, 0);
     panelLayout->addWidget(directories_, 2, 0);
     panelLayout->addWidget(files_, 1, 1, 3, 1);
-    panelLayout->addWidget(capture_, 3, 0);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(runsSelected_);
+    buttons->addWidget(runsFolder_);
+    buttons->addWidget(capture_);
+    panelLayout->addLayout(buttons, 3, 0);
 
     auto* createRow = new QHBoxLayout;
     createRow->addWidget(newName_, 1);
@@ -245,8 +259,10 @@ void FileSelectionWindow::connectControls() {
     connect(drives_, &QComboBox::currentIndexChanged, this, &FileSelectionWindow::driveChosen);
     connect(directories_, &QListWidget::itemActivated, this,
             &FileSelectionWindow::directoryActivated);
-    connect(files_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { chooseFile(item->text()); });
+    connect(files_, &QListWidget::itemClicked, this, &FileSelectionWindow::fileClicked);
+    connect(files_, &QListWidget::itemSelectionChanged, this, &FileSelectionWindow::showRunChoices);
+    connect(runsSelected_, &QPushButton::clicked, this, &FileSelectionWindow::chooseSelectedRuns);
+    connect(runsFolder_, &QPushButton::clicked, this, &FileSelectionWindow::chooseFolderRuns);
     connect(create_, &QPushButton::clicked, this, &FileSelectionWindow::createNewFile);
     connect(exit_, &QPushButton::clicked, this, &FileSelectionWindow::exitClicked);
     connect(capture_, &QPushButton::clicked, this, &FileSelectionWindow::captureRequested);
@@ -260,6 +276,7 @@ void FileSelectionWindow::connectControls() {
     pattern_->installEventFilter(this);
     directories_->installEventFilter(this);
     files_->installEventFilter(this);
+    files_->viewport()->installEventFilter(this);
 }
 
 // The state of a freshly loaded window: the texts of input mode and the
@@ -282,6 +299,11 @@ void FileSelectionWindow::enterInputMode() {
     newName_->hide();
     suffix_->hide();
     capture_->setVisible(captureOffered_);
+    // Ctrl and Shift pick several logs to be processed as runs of one measurement.
+    files_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    runsSelected_->show();
+    runsFolder_->show();
+    showRunChoices();
 }
 
 void FileSelectionWindow::offerCapture(bool offered) {
@@ -338,6 +360,9 @@ void FileSelectionWindow::enterOutputMode(const QString& prompt, const QString& 
     newName_->show();
     suffix_->show();
     capture_->hide();
+    files_->setSelectionMode(QAbstractItemView::SingleSelection);
+    runsSelected_->hide();
+    runsFolder_->hide();
 }
 
 void FileSelectionWindow::moveLeftEdgeTo(int leftTwips) {
@@ -403,6 +428,7 @@ void FileSelectionWindow::fillFileList() {
         if (patterns.matches(name))
             files_->addItem(name);
     }
+    showRunChoices();
 }
 
 void FileSelectionWindow::showDriveOfDirectory() {
@@ -453,6 +479,46 @@ void FileSelectionWindow::chooseFile(const QString& name) {
     selectedPath_ = pathInDirectory(name).toStdString();
     hide();
     emit inputChosen();
+}
+
+// A click with Ctrl or Shift only adds to (or takes from) the logs picked as runs.
+void FileSelectionWindow::fileClicked(QListWidgetItem* item) {
+    if (modalLoop_ == nullptr && (clickModifiers_ & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return;
+    chooseFile(item->text());
+}
+
+void FileSelectionWindow::showRunChoices() {
+    runsSelected_->setEnabled(files_->selectedItems().size() >= 2);
+    runsFolder_->setEnabled(files_->count() > 0);
+}
+
+void FileSelectionWindow::chooseRuns(const QStringList& names) {
+    if (names.isEmpty() || modalLoop_ != nullptr)
+        return;
+    selectedRunPaths_.clear();
+    for (const QString& name : names)
+        selectedRunPaths_.push_back(pathInDirectory(name).toStdString());
+    hide();
+    emit runsChosen();
+}
+
+// In the order the list shows them, whatever the order they were picked in.
+void FileSelectionWindow::chooseSelectedRuns() {
+    QStringList names;
+    for (int row = 0; row < files_->count(); ++row) {
+        if (files_->item(row)->isSelected())
+            names.append(files_->item(row)->text());
+    }
+    if (names.size() >= 2)
+        chooseRuns(names);
+}
+
+void FileSelectionWindow::chooseFolderRuns() {
+    QStringList names;
+    for (int row = 0; row < files_->count(); ++row)
+        names.append(files_->item(row)->text());
+    chooseRuns(names);
 }
 
 void FileSelectionWindow::createNewFile() {
@@ -540,9 +606,17 @@ bool FileSelectionWindow::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, pattern_, &QLineEdit::selectAll);
     } else if (watched == directories_ && event->type() == QEvent::FocusOut) {
         leaveDirectoryList(static_cast<QFocusEvent*>(event)->reason());
+    } else if (watched == files_->viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                                 event->type() == QEvent::MouseButtonRelease)) {
+        clickModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
     } else if (watched == files_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && files_->currentItem() != nullptr) {
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && modalLoop_ == nullptr && files_->selectedItems().size() >= 2) {
+            chooseSelectedRuns();
+            return true;
+        }
+        if (enter && files_->currentItem() != nullptr) {
             chooseFile(files_->currentItem()->text());
             return true;
         }

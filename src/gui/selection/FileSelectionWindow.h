@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QEventLoop;
@@ -18,8 +19,9 @@ namespace velk {
 
 class EnterPressesButton;
 
-// The startup window that chooses the input file; shown modally again to choose
-// or name each output file.
+// The startup window that chooses the input file, or several logs as runs of one
+// measurement (cmdRunsSelected, cmdRunsFolder); shown modally again to choose or
+// name each output file.
 class FileSelectionWindow : public QWidget {
     Q_OBJECT
   public:
@@ -52,10 +54,15 @@ class FileSelectionWindow : public QWidget {
     // The path of the file last chosen or created; a choice that is abandoned
     // leaves it as it was.
     const std::string& selectedPath() const { return selectedPath_; }
+    // The logs last chosen to be processed together as runs, in list order.
+    const std::vector<std::string>& selectedRunPaths() const { return selectedRunPaths_; }
 
   signals:
     // Input mode: a file was clicked; selectedPath() holds its path.
     void inputChosen();
+    // Input mode: several logs, or a whole folder, were chosen as runs of one
+    // measurement; selectedRunPaths() holds their paths.
+    void runsChosen();
     // Exit was pressed in input mode.
     void exitRequested();
     // "Capture from Board…" was pressed.
@@ -86,6 +93,11 @@ class FileSelectionWindow : public QWidget {
     void leaveDirectoryList(Qt::FocusReason reason);
 
     void chooseFile(const QString& name);
+    void fileClicked(QListWidgetItem* item);
+    void showRunChoices();
+    void chooseRuns(const QStringList& names);
+    void chooseSelectedRuns();
+    void chooseFolderRuns();
     void createNewFile();
     bool outputMayBe(const QString& path);
     void exitClicked();
@@ -93,6 +105,7 @@ class FileSelectionWindow : public QWidget {
     QString pathInDirectory(const QString& name) const;
 
     std::string selectedPath_;
+    std::vector<std::string> selectedRunPaths_;
     QLabel* title_ = nullptr;
     QLabel* prompt_ = nullptr;
     QWidget* panel_ = nullptr;
@@ -106,6 +119,9 @@ class FileSelectionWindow : public QWidget {
     QPushButton* create_ = nullptr;
     QPushButton* exit_ = nullptr;
     QPushButton* capture_ = nullptr;
+    QPushButton* runsSelected_ = nullptr;
+    QPushButton* runsFolder_ = nullptr;
+    Qt::KeyboardModifiers clickModifiers_;
     EnterPressesButton* enterKey_ = nullptr;
     bool captureOffered_ = false;
 

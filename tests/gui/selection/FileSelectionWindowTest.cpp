@@ -77,6 +77,9 @@ class SelectFileTest : public QObject {
     void inputChoice_data();
     void inputChoice();
     void exitInInputModeAsksToEnd();
+    void severalLogsChosenAsRuns_data();
+    void severalLogsChosenAsRuns();
+    void runChoicesHiddenInOutputMode();
 
     void outputModeShowsTheCallersTexts();
     void createAddsSuffix_data();
@@ -320,6 +323,65 @@ void SelectFileTest::exitInInputModeAsksToEnd() {
     QCOMPARE(exit.count(), 1);
     QCOMPARE(chosen.count(), 0);
     QCOMPARE(window_->selectedPath(), before);
+}
+
+void SelectFileTest::severalLogsChosenAsRuns_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList picked{QStringLiteral("a.txt"), QStringLiteral("data.log")};
+    QTest::newRow("Ctrl+click, then the button") << "ctrl-click" << picked;
+    QTest::newRow("Shift+Down, then Enter") << "shift-down" << picked;
+    QTest::newRow("whole folder, as the criteria filter it")
+        << "folder" << QStringList{QStringLiteral("a.txt"), QStringLiteral("Upper.TXT")};
+}
+
+// The logs come in list order, whatever order they were picked in; a modified
+// click only picks, it opens nothing.
+void SelectFileTest::severalLogsChosenAsRuns() {
+    QFETCH(QString, how);
+    QFETCH(QStringList, expected);
+    QSignalSpy runs(window_.get(), &FileSelectionWindow::runsChosen);
+    QSignalSpy single(window_.get(), &FileSelectionWindow::inputChosen);
+    auto* files = control<QListWidget>("filList");
+    auto* selected = control<QPushButton>("cmdRunsSelected");
+    QVERIFY(!selected->isEnabled());
+    if (how == QLatin1String("ctrl-click")) {
+        for (const char* name : {"data.log", "a.txt"}) {
+            QTest::mouseClick(
+                files->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                files->visualItemRect(Entry(files, QString::fromLatin1(name))).center());
+        }
+        QCOMPARE(single.count(), 0);
+        QVERIFY(selected->isEnabled());
+        QTest::mouseClick(selected, Qt::LeftButton);
+    } else if (how == QLatin1String("shift-down")) {
+        files->setFocus();
+        files->setCurrentItem(Entry(files, QStringLiteral("a.txt")));
+        QTest::keyClick(files, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(files, Qt::Key_Return);
+        QCOMPARE(single.count(), 0);
+    } else {
+        control<QLineEdit>("txtSearchSpec")->setText(QStringLiteral("*.txt"));
+        QTest::mouseClick(control<QPushButton>("cmdRunsFolder"), Qt::LeftButton);
+    }
+    QCOMPARE(runs.count(), 1);
+    std::vector<std::string> paths;
+    for (const QString& name : expected)
+        paths.push_back(Native(path(name)));
+    QCOMPARE(window_->selectedRunPaths(), paths);
+    QVERIFY(window_->isHidden());
+}
+
+void SelectFileTest::runChoicesHiddenInOutputMode() {
+    bool shown = true;
+    chooseOutput([&] {
+        shown = control<QPushButton>("cmdRunsSelected")->isVisible() ||
+                control<QPushButton>("cmdRunsFolder")->isVisible();
+        window_->close();
+    });
+    QVERIFY(!shown);
+    window_->show();
+    QVERIFY(control<QPushButton>("cmdRunsFolder")->isVisible());
 }
 
 void SelectFileTest::outputModeShowsTheCallersTexts() {

@@ -1,0 +1,260 @@
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "gui/WindowFlow.h"
+#include "gui/runs/RunsWindow.h"
+#include "gui/selection/FileSelectionWindow.h"
+#include "gui/statistics/StatisticsWindow.h"
+#include "support/QtWait.h"
+#include "tools/GeneratedLog.h"
+
+using namespace velk;
+using velk::test::GenerateLog;
+using velk::test::WaitFor;
+
+namespace {
+
+constexpr int kUseColumn = 0;
+constexpr int kFileColumn = 1;
+constexpr int kEventsColumn = 6;
+
+bool WriteLog(const QString& path, std::uint64_t seed, std::uint64_t events) {
+    loggen::Options options;
+    options.events = events;
+    options.seed = seed;
+    QFile file(path);
+    const std::string bytes = GenerateLog(options);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size());
+}
+
+QString Cell(const QTableWidget* table, int row, int column) {
+    return table->item(row, column)->text();
+}
+
+int RowOfFile(const QTableWidget* table, const QString& name) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (Cell(table, row, kFileColumn) == name)
+            return row;
+    }
+    return -1;
+}
+
+}  // namespace
+
+class RunsWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void tableShowsEachRunAndTheCombinedFit();
+    void untickingARunCombinesAgainWithoutReadingTheLogs();
+    void tableSortsByItsColumns();
+    void openingARunShowsItsStatistics_data();
+    void openingARunShowsItsStatistics();
+    void cancelStopsEveryWorkerAndNamesTheUnfinished();
+    void choosingTheFolderStartsTheRuns();
+
+  private:
+    std::vector<std::string> logs() const;
+    // The runs processed and combined in a shown window.
+    std::unique_ptr<RunsWindow> processed(unsigned jobs = 2);
+    QTableWidget* table(RunsWindow& window) const {
+        return window.findChild<QTableWidget*>(QStringLiteral("tblRuns"));
+    }
+    QString fitText(RunsWindow& window) const {
+        return window.findChild<QPlainTextEdit*>(QStringLiteral("txtCombinedFit"))->toPlainText();
+    }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QStringList names_{QStringLiteral("run1.txt"), QStringLiteral("run2.txt"),
+                       QStringLiteral("run3.txt")};
+    static constexpr std::uint64_t kEvents = 3000;
+};
+
+void RunsWindowTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    for (int run = 0; run < names_.size(); ++run)
+        QVERIFY(
+            WriteLog(folder_->filePath(names_[run]), static_cast<std::uint64_t>(run + 1), kEvents));
+}
+
+void RunsWindowTest::cleanup() {
+    folder_.reset();
+}
+
+std::vector<std::string> RunsWindowTest::logs() const {
+    std::vector<std::string> paths;
+    for (const QString& name : names_)
+        paths.push_back(QDir::toNativeSeparators(folder_->filePath(name)).toStdString());
+    return paths;
+}
+
+std::unique_ptr<RunsWindow> RunsWindowTest::processed(unsigned jobs) {
+    RunPoolOptions options;
+    options.jobs = jobs;
+    auto window = std::make_unique<RunsWindow>(logs(), options);
+    window->show();
+    if (!window->start() || !WaitFor([&] { return window->combinedShown(); }))
+        return nullptr;
+    return window;
+}
+
+void RunsWindowTest::tableShowsEachRunAndTheCombinedFit() {
+    auto window = processed();
+    QVERIFY(window);
+    QTableWidget* runs = table(*window);
+    QCOMPARE(runs->rowCount(), names_.size());
+    for (const QString& name : names_) {
+        const int row = RowOfFile(runs, name);
+        QVERIFY2(row >= 0, qPrintable(name));
+        QCOMPARE(Cell(runs, row, kEventsColumn), QString::number(kEvents));
+        QCOMPARE(runs->item(row, kUseColumn)->checkState(), Qt::Checked);
+    }
+    QVERIFY(window->combined().fit.ok());
+    const QString tau = QString::number(window->combined().fit.tau / 1000, 'f', 3);
+    QVERIFY2(fitText(*window).startsWith(QStringLiteral("Combined over 3 of 3 runs: τ = ") + tau),
+             qPrintable(fitText(*window)));
+    QVERIFY(fitText(*window).contains(QStringLiteral("%1 events").arg(3 * kEvents)));
+    QVERIFY(window->message().startsWith(QStringLiteral("3 of 3 files complete")));
+}
+
+// The logs are gone before the run is left out: the combination is made from the
+// results the pool kept.
+void RunsWindowTest::untickingARunCombinesAgainWithoutReadingTheLogs() {
+    auto window = processed();
+    QVERIFY(window);
+    for (const QString& name : names_)
+        QVERIFY(QFile::remove(folder_->filePath(name)));
+    QTableWidget* runs = table(*window);
+    const double allTau = window->combined().fit.tau;
+    runs->setFocus();
+    runs->setCurrentCell(RowOfFile(runs, names_[1]), kUseColumn);
+    QTest::keyClick(runs, Qt::Key_Space);
+    QVERIFY(WaitFor([&] { return window->combined().includedRuns == 2; }));
+    QCOMPARE(runs->rowCount(), names_.size());
+    QCOMPARE(runs->item(RowOfFile(runs, names_[1]), kUseColumn)->checkState(), Qt::Unchecked);
+    QVERIFY2(fitText(*window).startsWith(QStringLiteral("Combined over 2 of 3 runs")),
+             qPrintable(fitText(*window)));
+    QVERIFY(fitText(*window).contains(QStringLiteral("%1 events").arg(2 * kEvents)));
+    QVERIFY(window->combined().fit.tau != allTau);
+    // The plots follow: two runs' rates, and the fit of two runs.
+    auto chart = [&](const char* name) {
+        return window->findChild<QChartView*>(QString::fromLatin1(name))->chart();
+    };
+    QCOMPARE(chart("chtRate")->series().size(), 2);
+    QVERIFY(chart("chtLifetime")->title().contains(QStringLiteral("2 runs combined")));
+
+    runs->item(RowOfFile(runs, names_[1]), kUseColumn)->setCheckState(Qt::Checked);
+    QVERIFY(WaitFor([&] { return window->combined().includedRuns == 3; }));
+    QCOMPARE(window->combined().fit.tau, allTau);
+}
+
+void RunsWindowTest::tableSortsByItsColumns() {
+    auto window = processed();
+    QVERIFY(window);
+    QTableWidget* runs = table(*window);
+    QHeaderView* header = runs->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(kFileColumn) + 5, 5));
+    const Qt::SortOrder first = header->sortIndicatorOrder();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(kFileColumn) + 5, 5));
+    QVERIFY(header->sortIndicatorOrder() != first);
+    const QString top =
+        header->sortIndicatorOrder() == Qt::AscendingOrder ? names_.front() : names_.back();
+    QCOMPARE(Cell(runs, 0, kFileColumn), top);
+}
+
+void RunsWindowTest::openingARunShowsItsStatistics_data() {
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("double click") << false;
+    QTest::newRow("Enter") << true;
+}
+
+void RunsWindowTest::openingARunShowsItsStatistics() {
+    QFETCH(bool, byKeyboard);
+    auto window = processed();
+    QVERIFY(window);
+    QTableWidget* runs = table(*window);
+    const int row = RowOfFile(runs, names_[2]);
+    if (byKeyboard) {
+        runs->setFocus();
+        runs->setCurrentCell(row, kFileColumn);
+        QTest::keyClick(runs, Qt::Key_Return);
+    } else {
+        const QPoint at = runs->visualItemRect(runs->item(row, kFileColumn)).center();
+        QTest::mouseClick(runs->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(runs->viewport(), Qt::LeftButton, {}, at);
+    }
+    QVERIFY(WaitFor([&] {
+        return window->statisticsWindow() != nullptr && window->statisticsWindow()->isVisible();
+    }));
+    QCOMPARE(window->statisticsWindow()->result().inputPath(), logs()[2]);
+}
+
+// One worker and a Cancel long before it can read four large logs: the logs not
+// read to their end are named, and only those read to their end are combined.
+void RunsWindowTest::cancelStopsEveryWorkerAndNamesTheUnfinished() {
+    const QStringList large{QStringLiteral("large1.txt"), QStringLiteral("large2.txt"),
+                            QStringLiteral("large3.txt"), QStringLiteral("large4.txt")};
+    std::vector<std::string> paths;
+    for (int run = 0; run < large.size(); ++run) {
+        const QString path = folder_->filePath(large[run]);
+        QVERIFY(WriteLog(path, static_cast<std::uint64_t>(run + 10), 100000));
+        paths.push_back(QDir::toNativeSeparators(path).toStdString());
+    }
+    RunPoolOptions options;
+    options.jobs = 1;
+    RunsWindow window(paths, options);
+    window.show();
+    QVERIFY(window.start());
+    auto* cancel = window.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    QVERIFY(cancel->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return window.combinedShown(); }));
+    QVERIFY2(window.message().startsWith(QStringLiteral("Stopped. ")),
+             qPrintable(window.message()));
+    QVERIFY2(window.message().contains(QStringLiteral("not complete: ")),
+             qPrintable(window.message()));
+    QVERIFY(window.message().contains(large.back()));
+    QVERIFY(!cancel->isEnabled());
+    const QString unfinished = window.message().section(QStringLiteral("not complete: "), 1);
+    QVERIFY(window.combined().runs.size() < static_cast<std::size_t>(large.size()));
+    for (const CombinedRunRow& run : window.combined().runs)
+        QVERIFY(!unfinished.contains(QFileInfo(QString::fromStdString(run.file)).fileName()));
+}
+
+void RunsWindowTest::choosingTheFolderStartsTheRuns() {
+    WindowFlow flow;
+    QVERIFY(flow.selectFile().setDirectory(folder_->path()));
+    flow.start();
+    QTest::mouseClick(flow.selectFile().findChild<QPushButton*>(QStringLiteral("cmdRunsFolder")),
+                      Qt::LeftButton);
+    QVERIFY(flow.runs() != nullptr);
+    QVERIFY(flow.runs()->isVisible());
+    QVERIFY(!flow.selectFile().isVisible());
+    QVERIFY(WaitFor([&] { return flow.runs()->combinedShown(); }));
+    QCOMPARE(table(*flow.runs())->rowCount(), names_.size());
+    QTest::mouseClick(flow.runs()->findChild<QPushButton*>(QStringLiteral("cmdClose")),
+                      Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return flow.selectFile().isVisible(); }));
+}
+
+QTEST_MAIN(RunsWindowTest)
+#include "RunsWindowTest.moc"
