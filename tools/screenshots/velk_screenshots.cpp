@@ -8,6 +8,8 @@
 // CAPTURE_SECONDS (150 unless given) have passed, so that the rate plot has minutes.
 // With --studies-log FILE, also plots-flux.png and plots-tof.png (paddles 50 cm apart)
 // from that log, which should hold status and scaler records and channel offsets.
+// With --runs-dir DIR, also runs.png and runs-lifetime.png: the Runs window over every
+// log in DIR, with its fit and with its combined lifetime plot.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include "gui/processing/ProcessingWindow.h"
 #include "gui/quality/QualityWindow.h"
 #include "gui/review/ReviewWindow.h"
+#include "gui/runs/RunsWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
 
@@ -108,6 +111,25 @@ bool Quality(const QFileInfo& log, const QDir& out) {
     Settle();
     return statistics->qualityWindow() != nullptr &&
            SaveImage(*statistics->qualityWindow(), out, QStringLiteral("quality.png"));
+}
+
+// Every log of `folder` processed as runs of one measurement.
+bool Runs(const QDir& folder, const QDir& out) {
+    std::vector<std::string> logs;
+    for (const QFileInfo& log : folder.entryInfoList(QDir::Files, QDir::Name))
+        logs.push_back(log.absoluteFilePath().toStdString());
+    velk::RunsWindow runs(logs, velk::RunPoolOptions{});
+    runs.show();
+    QEventLoop loop;
+    QObject::connect(&runs, &velk::RunsWindow::runsCombined, &loop, &QEventLoop::quit);
+    if (!runs.start())
+        return false;
+    loop.exec();
+    Settle();
+    bool ok = SaveImage(runs, out, QStringLiteral("runs.png"));
+    runs.findChild<QTabWidget*>(QStringLiteral("tabCombined"))->setCurrentIndex(1);
+    Settle();
+    return ok && SaveImage(runs, out, QStringLiteral("runs-lifetime.png"));
 }
 
 // The selection, processing and statistics windows as the user sees them.
@@ -276,6 +298,13 @@ int main(int argc, char** argv) {
         studiesLog = args[studies + 1];
         args.remove(studies, 2);
     }
+    // --runs-dir DIR: the logs of the Runs window's pictures.
+    QString runsDir;
+    const auto runsOption = args.indexOf(QStringLiteral("--runs-dir"));
+    if (runsOption >= 0 && runsOption + 1 < args.size()) {
+        runsDir = args[runsOption + 1];
+        args.remove(runsOption, 2);
+    }
     bool secondsOk = true;
     const int captureSeconds = args.size() > 2 ? args[2].toInt(&secondsOk) : 150;
     if (args.size() < 2 || args.size() > 3 || !secondsOk || captureSeconds < 1) {
@@ -293,6 +322,8 @@ int main(int argc, char** argv) {
         ok = Quality(QFileInfo(qualityLog), out);
     if (ok && !studiesLog.isEmpty())
         ok = StudyPlots(QFileInfo(studiesLog), out);
+    if (ok && !runsDir.isEmpty())
+        ok = Runs(QDir(runsDir), out);
 #ifdef VELK_SCREENSHOT_CAPTURE
     ok = ok && Capture(log, out, captureSeconds);
 #else
