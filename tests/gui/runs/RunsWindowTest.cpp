@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -224,6 +225,10 @@ void RunsWindowTest::cancelStopsEveryWorkerAndNamesTheUnfinished() {
     RunsWindow window(paths, options);
     window.show();
     QVERIFY(window.start());
+    const QRegularExpression progress(
+        QStringLiteral("^[0-4] of 4 files done, \\d+ lines read, (about \\d+ (s|min) left|time "
+                       "left unknown)\\.$"));
+    QVERIFY2(progress.match(window.message()).hasMatch(), qPrintable(window.message()));
     auto* cancel = window.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
     QVERIFY(cancel->isEnabled());
     QTest::mouseClick(cancel, Qt::LeftButton);
