@@ -142,14 +142,15 @@ void RunPool::runOne(std::size_t run) {
     // A run taken just as the pool stopped is not begun: none of its outputs is touched.
     if (stopping_)
         return;
-    slot.state = RunState::Running;
     BatchSession session;
     bool begun = session.openInput(inputs_[run]);
     if (begun && stopping_) {
-        slot.state = RunState::NotStarted;
         settled_.notify_all();
         return;
     }
+    // Running only from here on: a run seen running is stopped with a result, never
+    // put back among those not started.
+    slot.state = RunState::Running;
     if (begun) {
         StreamWait wait;
         wait.keepWaiting = [this](std::chrono::milliseconds, bool) { return !stopping_; };
