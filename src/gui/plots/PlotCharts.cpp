@@ -185,17 +185,25 @@ QChart* LifetimeChart(const PlotSource& source) {
     return chart;
 }
 
-// Means over blocks of `block` minutes, at the hours of their first minutes.
-QLineSeries* RateStretchSeries(const RateStretch& stretch, std::int64_t origin, std::size_t block,
-                               double& top) {
-    auto* series = new QLineSeries;
-    const std::vector<std::int64_t>& perMinute = stretch.eventsPerMinute;
+// The mean count of each block of `block` minutes, with the block's first minute.
+std::vector<std::pair<std::size_t, double>> BlockMeans(const std::vector<std::int64_t>& perMinute,
+                                                       std::size_t block) {
+    std::vector<std::pair<std::size_t, double>> means;
     for (std::size_t start = 0; start < perMinute.size(); start += block) {
         const std::size_t end = std::min(perMinute.size(), start + block);
         double sum = 0;
         for (std::size_t m = start; m < end; ++m)
             sum += static_cast<double>(perMinute[m]);
-        const double mean = sum / static_cast<double>(end - start);
+        means.emplace_back(start, sum / static_cast<double>(end - start));
+    }
+    return means;
+}
+
+// Means over blocks of `block` minutes, at the hours of their first minutes.
+QLineSeries* RateStretchSeries(const RateStretch& stretch, std::int64_t origin, std::size_t block,
+                               double& top) {
+    auto* series = new QLineSeries;
+    for (const auto& [start, mean] : BlockMeans(stretch.eventsPerMinute, block)) {
         const double minute = static_cast<double>(stretch.firstMinute - origin) + start;
         series->append(minute / 60, mean);
         top = std::max(top, mean);
@@ -218,12 +226,7 @@ QChart* RateChart(const PlotSource& source) {
     auto* series = new QLineSeries;
     series->setName(QStringLiteral("Events per minute"));
     double top = 0;
-    for (std::size_t start = 0; start < perMinute.size(); start += block) {
-        const std::size_t end = std::min(perMinute.size(), start + block);
-        double sum = 0;
-        for (std::size_t m = start; m < end; ++m)
-            sum += static_cast<double>(perMinute[m]);
-        const double mean = sum / static_cast<double>(end - start);
+    for (const auto& [start, mean] : BlockMeans(perMinute, block)) {
         series->append(static_cast<double>(start), mean);
         top = std::max(top, mean);
     }
