@@ -48,6 +48,19 @@ std::vector<Histogram> PairHistograms() {
     return std::vector<Histogram>(kChannelPairCount, EdgeDifferenceBins());
 }
 
+void TakeWeather(BoardRecordPoint& point, const BoardReading& reading) {
+    point.hasPressure = reading.hasPressure;
+    point.pressureMbar = static_cast<float>(reading.pressureMbar);
+    point.hasTemperature = reading.hasTemperature;
+    point.temperatureC = static_cast<float>(reading.temperatureC);
+}
+
+void TakeScalers(BoardRecordPoint& point, const BoardReading& reading) {
+    point.hasScalers = true;
+    point.counts = reading.counts;
+    point.triggers = reading.triggers;
+}
+
 }  // namespace
 
 RunSummaries::RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime)
@@ -210,10 +223,7 @@ void RunSummaries::addStatus(const AnalysisState& state, const BoardReading& rea
     point.time = reading.unixSeconds;
     if (reading.timedByEvents)
         stampWithLastEvent(state, point);
-    point.hasPressure = reading.hasPressure;
-    point.pressureMbar = static_cast<float>(reading.pressureMbar);
-    point.hasTemperature = reading.hasTemperature;
-    point.temperatureC = static_cast<float>(reading.temperatureC);
+    TakeWeather(point, reading);
     point.supplyMv = reading.supplyMv;
     point.line = state.RecordsRead;
     point.dataLines = sinceStatus_;
@@ -232,18 +242,13 @@ void RunSummaries::addScalers(const AnalysisState& state, const BoardReading& re
     scalerRecords_ += 1;
     if (!records_.empty() && records_.back().kind == BoardRecordPoint::Kind::Status &&
         !records_.back().hasScalers) {
-        BoardRecordPoint& status = records_.back();
-        status.hasScalers = true;
-        status.counts = reading.counts;
-        status.triggers = reading.triggers;
+        TakeScalers(records_.back(), reading);
         return;
     }
     BoardRecordPoint point;
     point.kind = BoardRecordPoint::Kind::Scalers;
     stampWithLastEvent(state, point);
-    point.hasScalers = true;
-    point.counts = reading.counts;
-    point.triggers = reading.triggers;
+    TakeScalers(point, reading);
     point.line = state.RecordsRead;
     keep(point);
 }
@@ -253,10 +258,7 @@ void RunSummaries::addReply(const AnalysisState& state, const BoardReading& read
     BoardRecordPoint point;
     point.kind = BoardRecordPoint::Kind::Reply;
     stampWithLastEvent(state, point);
-    point.hasPressure = reading.hasPressure;
-    point.pressureMbar = static_cast<float>(reading.pressureMbar);
-    point.hasTemperature = reading.hasTemperature;
-    point.temperatureC = static_cast<float>(reading.temperatureC);
+    TakeWeather(point, reading);
     point.line = state.RecordsRead;
     keep(point);
 }
