@@ -365,6 +365,35 @@ FluxStudy StudyFlux(const RunSummaries& summaries, const FluxOptions& options) {
     return study;
 }
 
+FluxStudy CombineFluxStudies(const std::vector<FluxStudy>& runs, const FluxOptions& options) {
+    FluxStudy combined;
+    combined.intervalSeconds = options.intervalSeconds;
+    bool placed = false;
+    for (const FluxStudy& run : runs) {
+        if (!run.utcTimes)
+            continue;
+        placed = true;
+        combined.records += run.records;
+        combined.scalerRecords += run.scalerRecords;
+        combined.replies += run.replies;
+        combined.intervalSeconds = run.intervalSeconds;
+        combined.intervals.insert(combined.intervals.end(), run.intervals.begin(),
+                                  run.intervals.end());
+    }
+    std::stable_sort(
+        combined.intervals.begin(), combined.intervals.end(),
+        [](const FluxInterval& a, const FluxInterval& b) { return a.start < b.start; });
+    combined.utcTimes = placed;
+    if (!placed)
+        combined.fit.why = "no run has GPS time to place the status records by";
+    else if (combined.records == 0 && combined.replies == 0)
+        combined.fit.why =
+            "the logs have no status records (the board writes them after \"ST 3 5\")";
+    else
+        combined.fit = FitPressure(combined.intervals, options.minPressureSpanMbar);
+    return combined;
+}
+
 PlotTable FluxTable(const FluxStudy& study) {
     PlotTable table;
     table.columns = {"start",       "seconds",       "source",        "events",

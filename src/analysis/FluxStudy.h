@@ -72,6 +72,14 @@ struct FluxStudy {
 
 FluxStudy StudyFlux(const RunSummaries& summaries, const FluxOptions& options = {});
 
+// Several runs' studies, made with the same options, as one: every interval on
+// the common UTC time line, ordered by start (a tie keeps the runs' order), the
+// time between runs left a gap, and the barometric fit over all of them. An
+// interval that one run ends and the next begins appears once for each: each
+// holds its own run's counts over its own seconds. Runs without GPS time cannot
+// be placed on that line and are left out.
+FluxStudy CombineFluxStudies(const std::vector<FluxStudy>& runs, const FluxOptions& options = {});
+
 // start, seconds, source (1 scalers, 0 data lines), events, rate_hz, rate_error_hz,
 // fold1 … fold4, singles1_hz … singles4_hz, pressure_mbar, temperature_c.
 PlotTable FluxTable(const FluxStudy& study);

@@ -27,6 +27,18 @@ class Histogram {
         counts_[static_cast<std::size_t>(i)] += 1;
     }
 
+    // Adds the counts of a histogram of the same bins; one of other bins is
+    // refused (false), as its counts would land in the wrong places.
+    bool merge(const Histogram& other) {
+        if (other.lo_ != lo_ || other.hi_ != hi_ || other.counts_.size() != counts_.size())
+            return false;
+        for (std::size_t i = 0; i < counts_.size(); ++i)
+            counts_[i] += other.counts_[i];
+        underflow_ += other.underflow_;
+        overflow_ += other.overflow_;
+        return true;
+    }
+
     double lo() const { return lo_; }
     double hi() const { return hi_; }
     double binWidth() const { return width_; }

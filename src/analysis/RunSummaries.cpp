@@ -72,6 +72,28 @@ RunSummaries::RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime)
       edgeDifferences_(PairHistograms()),
       outermost_(PairHistograms()) {}
 
+bool RunSummaries::mergeDistributions(const RunSummaries& other) {
+    if (other.min_ != min_ || other.max_ != max_)
+        return false;
+    lifetimes_.merge(other.lifetimes_);
+    candidates_ += other.candidates_;
+    eventLifetimes_.merge(other.eventLifetimes_);
+    eventsWithCandidate_ += other.eventsWithCandidate_;
+    longestGate_ = std::max(longestGate_, other.longestGate_);
+    for (int n = 1; n <= kChannels; ++n) {
+        tot_[n].merge(other.tot_[n]);
+        totWithoutWidth_[n] += other.totWithoutWidth_[n];
+    }
+    for (std::size_t p = 0; p < edgeDifferences_.size(); ++p) {
+        edgeDifferences_[p].merge(other.edgeDifferences_[p]);
+        outermost_[p].merge(other.outermost_[p]);
+    }
+    for (std::size_t set = 0; set < risingSets_.size(); ++set)
+        risingSets_[set] += other.risingSets_[set];
+    repeatedRisingEvents_ += other.repeatedRisingEvents_;
+    return true;
+}
+
 void RunSummaries::add(const AnalysisState& state) {
     const EventRecord& event = state.LastEvent;
     bool first = true;

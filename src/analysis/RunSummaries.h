@@ -88,6 +88,12 @@ class RunSummaries {
     RunSummaries(std::int32_t minLifetime, std::int32_t maxLifetime);
 
     void add(const AnalysisState& state);
+    // Adds another run's distributions, bin by bin: the lifetime candidates, the
+    // pulse widths, the rising-edge differences and their counts, and the longest
+    // gate. The time series (minutes, board records) are not merged: they lie on
+    // each run's own time line. False, with nothing added, when the lifetime
+    // limits differ.
+    bool mergeDistributions(const RunSummaries& other);
     // A status, scaler, pressure or temperature record read from a header line.
     void addBoardRecord(const AnalysisState& state, const BoardReading& reading);
 

@@ -117,7 +117,8 @@ void NoteMixtures(CombinedRuns& c) {
 }  // namespace
 
 CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& results,
-                         const std::vector<bool>& included, const FitOptions& options) {
+                         const std::vector<bool>& included, const FitOptions& options,
+                         const CombinedStudyOptions& studies) {
     struct Entry {
         const RunResult* result;
         bool included;
@@ -138,6 +139,8 @@ CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& re
     const Histogram* shape = nullptr;
     std::vector<std::int64_t> sum;
     FitOptions combinedOptions = options;
+    std::shared_ptr<RunSummaries> distributions;
+    std::vector<FluxStudy> fluxes;
     for (const Entry& e : entries) {
         const RunSummaries& s = *e.result->summaries;
         c.runs.push_back(RowOf(*e.result, e.included, options));
@@ -148,7 +151,10 @@ CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& re
             sum.assign(shape->size(), 0);
             c.minLifetime = s.minLifetime();
             c.maxLifetime = s.maxLifetime();
+            distributions = std::make_shared<RunSummaries>(c.minLifetime, c.maxLifetime);
         }
+        distributions->mergeDistributions(s);
+        fluxes.push_back(StudyFlux(s, studies.flux));
         ++c.includedRuns;
         AddHistogram(sum, s.eventLifetimes());
         c.candidates += s.candidates();
@@ -164,7 +170,10 @@ CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& re
     if (shape != nullptr) {
         c.eventLifetimes = HistogramOf(*shape, sum);
         c.fit = FitLifetime(c.eventLifetimes, combinedOptions);
+        c.tof = StudyTimeOfFlight(*distributions, studies.tof);
     }
+    c.distributions = distributions;
+    c.flux = CombineFluxStudies(fluxes, studies.flux);
     CheckConsistency(c);
     NoteMixtures(c);
     return c;
@@ -306,7 +315,9 @@ std::string CombinedRunsJson(const CombinedRuns& c, const FitOptions& options) {
            ", \"chi2_probability\": " + JsonNumber(c.consistencyProbability) +
            ", \"disagreeing_runs\": " + DisagreeingJson(c) + "},\n";
     out += "  \"counters\": " + CountersJson(c.totals) + ",\n";
-    out += "  \"rate\": " + RateJson(c.rate) + "\n }";
+    out += "  \"rate\": " + RateJson(c.rate) + ",\n";
+    out += "  \"flux\": " + FluxJson(c.flux) + ",\n";
+    out += "  \"time_of_flight\": " + TofJson(c.tof) + "\n }";
     return out;
 }
 

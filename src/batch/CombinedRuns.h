@@ -7,8 +7,11 @@
 
 #include "DataQuality.h"
 #include "RunResult.h"
+#include "analysis/FluxStudy.h"
 #include "analysis/Histogram.h"
 #include "analysis/LifetimeFit.h"
+#include "analysis/RunSummaries.h"
+#include "analysis/TimeOfFlight.h"
 
 namespace velk {
 
@@ -52,6 +55,12 @@ struct CombinedRateSpan {
 
 inline constexpr double kDisagreeSigmas = 3;
 
+// The options of the studies made over the combined runs, the same for each run.
+struct CombinedStudyOptions {
+    FluxOptions flux;
+    TofOptions tof;
+};
+
 // Many runs as one measurement. Built only from the runs' frozen results, so it
 // can be made again, with other runs left out, without reading any log.
 struct CombinedRuns {
@@ -76,16 +85,24 @@ struct CombinedRuns {
     // The included runs' statistics counters, summed.
     RunCounters totals;
     std::vector<CombinedRateSpan> rate;
+    // The included runs' distributions summed: lifetime candidates, pulse widths
+    // and rising-edge differences; its time series are empty. Null without a run.
+    std::shared_ptr<const RunSummaries> distributions;
+    // Each included run's flux intervals on the common time line, fitted together.
+    FluxStudy flux;
+    // The time of flight of the summed rising-edge differences.
+    TofStudy tof;
 };
 
 // Combines the runs that have a result with summaries; `included[i]` leaves run
 // i out of everything but the table when false (missing entries count as true).
 CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& results,
-                         const std::vector<bool>& included, const FitOptions& options);
+                         const std::vector<bool>& included, const FitOptions& options,
+                         const CombinedStudyOptions& studies = {});
 
 // The "runs" and "combined" members of the JSON report, as
 // "\"runs\": [...],\n \"combined\": {...}"; the combined fit has the keys of the
-// single run's fit.
+// single run's fit, its "flux" and "time_of_flight" those of the single run's report.
 std::string CombinedRunsJson(const CombinedRuns& combined, const FitOptions& options);
 
 }  // namespace velk

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CliRig.h"
+#include "analysis/RunSummaries.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 
@@ -45,12 +46,79 @@ TEST(ManyRuns, TheReportIsTheSameForAnyWorkersAndAnyOrder) {
     EXPECT_NE(one.out.find("\"runs\": [\n"), std::string::npos);
     EXPECT_NE(one.out.find("\"combined\": {"), std::string::npos);
     EXPECT_NE(one.out.find("\"tau_error_ns\": "), std::string::npos);
+    EXPECT_NE(one.out.find("  \"flux\": {\n  \"records\": "), std::string::npos);
+    EXPECT_NE(one.out.find("  \"time_of_flight\": {\n  \"offsets_ns\": "), std::string::npos);
     EXPECT_EQ(test::Batch(With({"--json", "--jobs", "2"}, logs)).out, one.out);
     std::reverse(logs.begin(), logs.end());
     EXPECT_EQ(test::Batch(With({"--jobs=2", "--json"}, logs)).out, one.out);
     const test::BatchResult text = test::Batch(With({"--jobs", "2"}, logs));
     EXPECT_EQ(text.status, 0);
     EXPECT_NE(text.out.find("Combined lifetime fit"), std::string::npos) << text.out;
+}
+
+// The member of a JSON report from `"key": ` to the end: the combined one is last.
+std::string FromKey(const std::string& json, const std::string& key) {
+    const std::size_t at = json.rfind("\"" + key + "\": ");
+    return at == std::string::npos ? std::string() : json.substr(at);
+}
+
+// Every whole number given as `"key": N` in text, in order.
+std::vector<std::int64_t> Numbers(const std::string& text, const std::string& key) {
+    std::vector<std::int64_t> numbers;
+    const std::regex pattern("\"" + key + "\": (-?[0-9]+)[,}\n]");
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+        numbers.push_back(std::stoll((*it)[1]));
+    return numbers;
+}
+
+// The flux intervals' starts of a report's last "flux" member.
+std::vector<std::string> IntervalStarts(const std::string& json) {
+    std::string flux = FromKey(json, "flux");
+    flux = flux.substr(0, flux.find("\"pressure_coefficient\""));
+    std::vector<std::string> starts;
+    const std::regex pattern("\\{\"start\": ([0-9.e+]+),");
+    for (std::sregex_iterator it(flux.begin(), flux.end(), pattern), end; it != end; ++it)
+        starts.push_back((*it)[1]);
+    return starts;
+}
+
+TEST(ManyRuns, TheCombinedFluxAndTimeOfFlightHoldEveryRunsIntervalsAndSums) {
+    test::TempDir dir;
+    std::vector<std::string> logs;
+    for (int i = 1; i <= 2; ++i) {
+        loggen::Options o;
+        o.seed = 60 + i;
+        o.events = 2000 * i;
+        o.statusMinutes = 5;
+        logs.push_back(dir.file("day" + std::to_string(i) + ".txt"));
+        test::WriteGeneratedLog(logs.back(), o);
+    }
+    const test::BatchResult both = test::Batch({"--json", logs[1], logs[0]});
+    ASSERT_EQ(both.status, 0) << both.err;
+    std::vector<std::string> starts;
+    std::vector<std::int64_t> pairCounts(kChannelPairCount, 0);
+    std::int64_t records = 0;
+    for (const std::string& log : logs) {
+        const test::BatchResult alone = test::Batch({"--json", log});
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        const std::vector<std::string> own = IntervalStarts(alone.out);
+        ASSERT_FALSE(own.empty());
+        starts.insert(starts.end(), own.begin(), own.end());
+        const std::vector<std::int64_t> counts =
+            Numbers(FromKey(alone.out, "time_of_flight"), "count");
+        ASSERT_EQ(counts.size(), pairCounts.size());
+        for (std::size_t p = 0; p < counts.size(); ++p)
+            pairCounts[p] += counts[p];
+        records += Numbers(FromKey(alone.out, "flux"), "records").at(0);
+    }
+    // The runs lie years apart: every run's intervals on one time line, none made
+    // for the time between them.
+    std::sort(starts.begin(), starts.end(), [](const std::string& a, const std::string& b) {
+        return std::stod(a) < std::stod(b);
+    });
+    EXPECT_EQ(IntervalStarts(both.out), starts);
+    EXPECT_EQ(Numbers(FromKey(both.out, "time_of_flight"), "count"), pairCounts);
+    EXPECT_EQ(Numbers(FromKey(both.out, "flux"), "records").at(0), records);
 }
 
 TEST(ManyRuns, AFolderAndAListGiveTheirLogsAsNamedOneByOne) {
