@@ -147,6 +147,25 @@ PlotTable RateTable(const RunSummaries& summaries) {
     return table;
 }
 
+PlotTable RunsRateTable(const std::vector<RateStretch>& stretches) {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    PlotTable table{{"minute", "events", "run"}, {}, {}};
+    std::int64_t next = 0;
+    for (std::size_t run = 0; run < stretches.size(); ++run) {
+        const RateStretch& s = stretches[run];
+        if (run > 0 && s.firstMinute > next)
+            table.rows.push_back({static_cast<double>(next), kNone, kNone});
+        for (std::size_t m = 0; m < s.eventsPerMinute.size(); ++m)
+            table.rows.push_back({static_cast<double>(s.firstMinute + static_cast<std::int64_t>(m)),
+                                  static_cast<double>(s.eventsPerMinute[m]),
+                                  static_cast<double>(run + 1)});
+        next = std::max(next, s.firstMinute + static_cast<std::int64_t>(s.eventsPerMinute.size()));
+    }
+    table.notes.push_back(
+        "minute: minutes since 1970 UTC; an empty row is the time between two runs");
+    return table;
+}
+
 PlotTable TotTable(const RunSummaries& summaries) {
     PlotTable table{{"start_ns", "end_ns", "ch1", "ch2", "ch3", "ch4"}, {}, {}};
     const Histogram& first = summaries.tot(1);

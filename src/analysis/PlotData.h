@@ -47,6 +47,18 @@ LifetimeFitResult FitRunLifetimes(const RunSummaries& summaries, const FitOption
 PlotTable LifetimeTable(const RunSummaries& summaries, const LifetimeFitResult& fit);
 // minute, events: completed events in each minute of run time.
 PlotTable RateTable(const RunSummaries& summaries);
+
+// One run's events per minute, from its first minute on a time line it shares
+// with the other runs.
+struct RateStretch {
+    std::int64_t firstMinute = 0;
+    std::vector<std::int64_t> eventsPerMinute;
+};
+// minute, events, run: several runs' events per minute on their common time line
+// (minutes since 1970 with GPS time), run 1 the first stretch. The time between two
+// runs is a gap: one row with its first minute and no events or run, so that a
+// plotting program breaks the line there.
+PlotTable RunsRateTable(const std::vector<RateStretch>& stretches);
 // start_ns, end_ns, ch1 … ch4: time over threshold of the triggers whose width
 // was measured. The notes count, per channel, the triggers without a measured
 // width and the widths beyond the last row.

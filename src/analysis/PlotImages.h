@@ -14,6 +14,8 @@ struct PlotImageRequest {
     const RunSummaries* summaries = nullptr;
     const LifetimeFitResult* fit = nullptr;
     PlotStudies studies;
+    // Several runs: their rates on one time line for the rate image.
+    const std::vector<RateStretch>* rateStretches = nullptr;
 };
 
 // The drawing needs the window toolkit, which velk-batch does not link, so that a

@@ -15,6 +15,25 @@ namespace {
 
 constexpr double kSecondsPerHour = 3600;
 
+bool AllDigits(const std::string& text, std::size_t count) {
+    if (text.size() < count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// The board's "ddmmyy" and "hhmmss.sss" as "20yy-mm-dd hh:mm:ss"; empty for a date
+// of zeros (no fix) or one that is not a date.
+std::string ReadableUtc(const std::string& date, const std::string& time) {
+    if (date.size() != 6 || !AllDigits(date, 6) || !AllDigits(time, 6) || date == "000000")
+        return {};
+    return "20" + date.substr(4, 2) + "-" + date.substr(2, 2) + "-" + date.substr(0, 2) + " " +
+           time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2);
+}
+
 CombinedRunRow RowOf(const RunResult& result, bool included, const FitOptions& options) {
     const RunSummaries& s = *result.summaries;
     CombinedRunRow row;
@@ -24,6 +43,8 @@ CombinedRunRow RowOf(const RunResult& result, bool included, const FitOptions& o
     row.beginTime = result.totals.BeginTime;
     row.endDate = result.endDate;
     row.endTime = result.endTime;
+    row.beginUtc = ReadableUtc(row.beginDate, row.beginTime);
+    row.endUtc = ReadableUtc(row.endDate, row.endTime);
     row.firstSecond = s.firstEventSecond();
     row.lastSecond = s.lastEventSecond();
     row.gpsTime = s.gpsTime();
@@ -139,7 +160,7 @@ CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& re
     const Histogram* shape = nullptr;
     std::vector<std::int64_t> sum;
     FitOptions combinedOptions = options;
-    std::shared_ptr<RunSummaries> distributions;
+    std::shared_ptr<RunSummaries> distributions = std::make_shared<RunSummaries>(0, 0);
     std::vector<FluxStudy> fluxes;
     for (const Entry& e : entries) {
         const RunSummaries& s = *e.result->summaries;

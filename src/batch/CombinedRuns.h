@@ -23,6 +23,10 @@ struct CombinedRunRow {
     std::string beginTime;
     std::string endDate;
     std::string endTime;
+    // The same as readable UTC, "2024-05-01 12:00:00"; empty where the board gave
+    // no date (no GPS fix).
+    std::string beginUtc;
+    std::string endUtc;
     // The first and last event's second (since 1970 with GPS time, else on the
     // run's own line); the runs are ordered by the first, then by file.
     std::int64_t firstSecond = 0;
@@ -86,7 +90,7 @@ struct CombinedRuns {
     RunCounters totals;
     std::vector<CombinedRateSpan> rate;
     // The included runs' distributions summed: lifetime candidates, pulse widths
-    // and rising-edge differences; its time series are empty. Null without a run.
+    // and rising-edge differences; its time series are empty. Never null.
     std::shared_ptr<const RunSummaries> distributions;
     // Each included run's flux intervals on the common time line, fitted together.
     FluxStudy flux;

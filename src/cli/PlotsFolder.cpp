@@ -71,6 +71,8 @@ std::vector<std::string> PlotsFolder::files() const {
     for (const char* suffix : {".csv", ".png"}) {
         for (PlotKind kind : kPlotKinds)
             files.push_back((fs::u8path(dir_) / PlotFileStem(kind)).string() + suffix);
+        if (runsTable_ && std::string(suffix) == ".csv")
+            files.push_back((fs::u8path(dir_) / "runs.csv").string());
     }
     return files;
 }
@@ -162,15 +164,20 @@ bool PlotsFolder::writeFiles(const std::vector<std::string>& contents, std::size
 
 bool PlotsFolder::write(const RunSummaries& summaries, const LifetimeFitResult& fit,
                         const PlotStudies& studies, std::string& error) const {
-    if (!folderReady(error))
-        return false;
     std::vector<std::string> tables;
     for (PlotKind kind : kPlotKinds)
         tables.push_back(TableCsv(MakePlotTable(kind, summaries, fit, studies)));
+    return write(tables, {&summaries, &fit, studies}, error);
+}
+
+bool PlotsFolder::write(const std::vector<std::string>& tables, const PlotImageRequest& request,
+                        std::string& error) const {
+    if (!folderReady(error))
+        return false;
     if (!writeFiles(tables, 0, error))
         return false;
     std::vector<std::string> images;
-    if (!DrawPlotImages({&summaries, &fit, studies}, images, error)) {
+    if (!DrawPlotImages(request, images, error)) {
         error += notWritten(tables.size());
         return false;
     }

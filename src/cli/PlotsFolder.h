@@ -6,6 +6,7 @@
 
 #include "analysis/LifetimeFit.h"
 #include "analysis/PlotData.h"
+#include "analysis/PlotImages.h"
 #include "analysis/RunSummaries.h"
 #include "batch/PathCheck.h"
 
@@ -16,10 +17,12 @@ namespace velk {
 // files are written after the pass.
 class PlotsFolder {
   public:
-    explicit PlotsFolder(std::string dir) : dir_(std::move(dir)) {}
+    // Several runs' plots also hold the table of the runs, runs.csv.
+    explicit PlotsFolder(std::string dir, bool runsTable = false)
+        : dir_(std::move(dir)), runsTable_(runsTable) {}
 
     // The file names written, data before images: lifetime, rate, tot, flux and tof
-    // .csv, then their .png.
+    // .csv (and runs.csv), then their .png.
     std::vector<std::string> files() const;
 
     // A sentence naming a plot path that is a file of the run (the input, an
@@ -36,6 +39,9 @@ class PlotsFolder {
     // files were not written, on the first failure.
     bool write(const RunSummaries& summaries, const LifetimeFitResult& fit,
                const PlotStudies& studies, std::string& error) const;
+    // The same with the data files' contents given, in the order of files().
+    bool write(const std::vector<std::string>& tables, const PlotImageRequest& images,
+               std::string& error) const;
 
   private:
     bool folderReady(std::string& error) const;
@@ -47,6 +53,7 @@ class PlotsFolder {
     // The nearest folder on the way to the plots that existed at the check.
     std::filesystem::path existing_;
     bool existed_ = false;  // the plots folder itself
+    bool runsTable_ = false;
 };
 
 }  // namespace velk

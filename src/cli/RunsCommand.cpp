@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "PlotsFolder.h"
+#include "batch/CombinedPlots.h"
 #include "batch/CombinedRuns.h"
 #include "cmdline/ExitStatus.h"
 #include "cmdline/StopRequest.h"
@@ -189,6 +191,48 @@ std::string CombinedText(const CombinedRuns& c) {
     return out;
 }
 
+// The files every run reads and writes, for the plots to stay clear of.
+std::vector<RunFiles> PoolFiles(const std::vector<std::string>& logs, const RunPoolOptions& pool) {
+    std::vector<RunFiles> files;
+    for (const std::string& log : logs)
+        files.push_back(
+            {log, pool.writeEvents ? RunPool::EventsPathFor(log, pool.outputDir) : std::string(),
+             pool.writeLifetimes ? RunPool::LifetimesPathFor(log, pool.outputDir) : std::string(),
+             std::string()});
+    return files;
+}
+
+// The plots folder checked before any run: a plot file that is a log or a run's
+// output is a usage error, a folder that cannot take files a file error.
+int CheckPlots(PlotsFolder& plots, const std::vector<RunFiles>& runs, std::ostream& err) {
+    for (const RunFiles& run : runs) {
+        const std::string conflict = plots.conflict(run);
+        if (!conflict.empty()) {
+            err << "velk-batch: " << conflict << " No run was started.\n";
+            return kExitUsage;
+        }
+    }
+    std::string problem;
+    if (!plots.check(problem)) {
+        err << "velk-batch: " << problem << " No run was started.\n";
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
+bool WriteCombinedPlots(const PlotsFolder& plots, const CombinedRuns& combined,
+                        std::string& problem) {
+    std::vector<std::string> tables;
+    for (PlotKind kind : kPlotKinds)
+        tables.push_back(TableCsv(CombinedPlotTable(kind, combined)));
+    tables.push_back(CombinedRunsCsv(combined));
+    const std::vector<RateStretch> stretches = CombinedRateStretches(combined);
+    PlotImageRequest images{
+        combined.distributions.get(), &combined.fit, {&combined.flux, &combined.tof}};
+    images.rateStretches = &stretches;
+    return plots.write(tables, images, problem);
+}
+
 }  // namespace
 
 int RunRunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err,
@@ -205,6 +249,12 @@ int RunRunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& 
         err << "velk-batch: The folder \"" << request.pool.outputDir
             << "\" for the runs' outputs does not exist. No run was started.\n";
         return kExitFile;
+    }
+    PlotsFolder plots(request.plotsDir, true);
+    if (!request.plotsDir.empty()) {
+        if (const int status = CheckPlots(plots, PoolFiles(logs, request.pool), err);
+            status != kExitOk)
+            return status;
     }
     InstallStopHandlers();
     RunPool pool(logs, request.pool);
@@ -226,6 +276,10 @@ int RunRunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& 
     out.flush();
     if (!out) {
         err << "velk-batch: Cannot write the report to the standard output.\n";
+        return kExitFile;
+    }
+    if (!request.plotsDir.empty() && !WriteCombinedPlots(plots, combined, problem)) {
+        err << "velk-batch: " << problem << "\n";
         return kExitFile;
     }
     return failed ? kExitFile : kExitOk;

@@ -21,6 +21,8 @@ struct RunsRequest {
     RunPoolOptions pool;
     FitOptions fitOptions;
     bool json = false;
+    // The combined plots, their data and runs.csv go to this folder; empty: none.
+    std::string plotsDir;
 };
 
 // Returns the exit status, as RunBatchCommand does.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,106 @@ TEST(ManyRuns, TheCombinedFluxAndTimeOfFlightHoldEveryRunsIntervalsAndSums) {
     EXPECT_EQ(IntervalStarts(both.out), starts);
     EXPECT_EQ(Numbers(FromKey(both.out, "time_of_flight"), "count"), pairCounts);
     EXPECT_EQ(Numbers(FromKey(both.out, "flux"), "records").at(0), records);
+}
+
+// The data rows of a plot CSV, cell by cell: no header, no "#" notes.
+std::vector<std::vector<std::string>> CsvRows(const std::filesystem::path& file) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(test::ReadFile(file));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos;
+             from = comma + 1)
+            cells.push_back(line.substr(from, comma - from));
+        cells.push_back(line.substr(from));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// Column `column` of a plot CSV added up over its rows.
+std::int64_t ColumnSum(const std::filesystem::path& file, std::size_t column) {
+    std::int64_t sum = 0;
+    for (const auto& row : CsvRows(file))
+        sum += row.at(column).empty() ? 0 : std::stoll(row.at(column));
+    return sum;
+}
+
+int RunProgram(const std::vector<std::string>& args, const test::TempDir& dir) {
+    test::BatchProcess batch(args, -1, dir.file("out.txt"), dir.file("err.txt"));
+    const int status = batch.wait();
+    EXPECT_EQ(status, 0) << test::ReadFile(dir.path() / "err.txt");
+    return status;
+}
+
+TEST(ManyRuns, ThePlotsOfSeveralRunsHoldTheirSumsAndTheTimeBetweenThemAsAGap) {
+    test::TempDir dir;
+    std::vector<std::string> logs;
+    for (int i = 1; i <= 2; ++i) {
+        loggen::Options o;
+        o.seed = 60 + i;
+        o.events = 2000 * i;
+        o.decayFraction = 0.2;
+        o.statusMinutes = 5;
+        logs.push_back(dir.file("day" + std::to_string(i) + ".txt"));
+        test::WriteGeneratedLog(logs.back(), o);
+    }
+    ASSERT_EQ(RunProgram({logs[0], logs[1], "--plots", dir.file("both")}, dir), 0);
+    const std::filesystem::path both = dir.path() / "both";
+    for (const char* name : {"lifetime", "rate", "tot", "flux", "tof"}) {
+        EXPECT_TRUE(std::filesystem::exists(both / (std::string(name) + ".csv"))) << name;
+        EXPECT_EQ(test::ReadFile(both / (std::string(name) + ".png")).substr(1, 3), "PNG") << name;
+    }
+    std::size_t fluxRows = 0;
+    std::vector<std::int64_t> events;
+    for (std::size_t run = 0; run < logs.size(); ++run) {
+        const std::string own = dir.file("own" + std::to_string(run));
+        ASSERT_EQ(RunProgram({logs[run], "--plots", own}, dir), 0);
+        fluxRows += CsvRows(std::filesystem::path(own) / "flux.csv").size();
+        events.push_back(ColumnSum(std::filesystem::path(own) / "lifetime.csv", 2));
+    }
+    const auto own = [&](std::size_t run, const char* file) {
+        return std::filesystem::path(dir.file("own" + std::to_string(run))) / file;
+    };
+    // Pulse widths, time of flight and lifetimes: the runs' bins added up.
+    for (std::size_t column : {2, 3, 4, 5})
+        EXPECT_EQ(ColumnSum(both / "tot.csv", column),
+                  ColumnSum(own(0, "tot.csv"), column) + ColumnSum(own(1, "tot.csv"), column));
+    for (std::size_t column = 2; column < 8; ++column)
+        EXPECT_EQ(ColumnSum(both / "tof.csv", column),
+                  ColumnSum(own(0, "tof.csv"), column) + ColumnSum(own(1, "tof.csv"), column));
+    EXPECT_EQ(ColumnSum(both / "lifetime.csv", 2), events[0] + events[1]);
+    EXPECT_EQ(CsvRows(both / "flux.csv").size(), fluxRows);
+
+    // The rate: the runs' minutes, apart, with one empty row between them.
+    const auto rate = CsvRows(both / "rate.csv");
+    const auto gap =
+        std::find_if(rate.begin(), rate.end(), [](const auto& row) { return row.at(1).empty(); });
+    ASSERT_NE(gap, rate.end());
+    EXPECT_EQ(
+        std::count_if(rate.begin(), rate.end(), [](const auto& row) { return row.at(1).empty(); }),
+        1);
+    ASSERT_NE(gap, rate.begin());
+    ASSERT_NE(gap + 1, rate.end());
+    EXPECT_EQ(std::stoll(gap->at(0)), std::stoll((gap - 1)->at(0)) + 1);
+    EXPECT_GT(std::stoll((gap + 1)->at(0)), std::stoll(gap->at(0)));
+    EXPECT_EQ((gap - 1)->at(2), "1");
+    EXPECT_EQ((gap + 1)->at(2), "2");
+
+    // The table of the runs, in time order, with readable UTC times.
+    const auto runs = CsvRows(both / "runs.csv");
+    ASSERT_EQ(runs.size(), 2u);
+    const std::regex utc("20[0-9]{2}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9]");
+    for (const auto& row : runs) {
+        EXPECT_TRUE(std::regex_match(row.at(3), utc)) << row.at(3);
+        EXPECT_TRUE(std::regex_match(row.at(4), utc)) << row.at(4);
+    }
+    EXPECT_LT(runs[0].at(3), runs[1].at(3));
 }
 
 TEST(ManyRuns, AFolderAndAListGiveTheirLogsAsNamedOneByOne) {

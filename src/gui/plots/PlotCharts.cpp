@@ -689,7 +689,8 @@ QChart* MakePlotChart(PlotKind kind, const PlotSource& source) {
             chart = LifetimeChart(source);
             break;
         case PlotKind::Rate:
-            chart = RateChart(source);
+            chart = source.rateStretches != nullptr ? MakeRunsRateChart(*source.rateStretches)
+                                                    : RateChart(source);
             break;
         case PlotKind::Tot:
             chart = TotChart(source);

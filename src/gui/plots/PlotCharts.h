@@ -33,6 +33,8 @@ struct PlotSource {
     const FluxStudy* flux = nullptr;
     const TofStudy* tof = nullptr;
     FluxChart fluxChart = FluxChart::RateAndWeather;  // the flux chart of MakePlotChart
+    // Several runs: the rate plot shows their rates on one time line instead.
+    const std::vector<RateStretch>* rateStretches = nullptr;
 };
 
 // A new chart of the plot; the caller owns it.
@@ -43,12 +45,6 @@ QChart* MakeTofChart(const TofStudy& study);
 // The lifetime plot of several runs combined: the first candidate of each event,
 // summed over `runs` runs, and the fit to it.
 QChart* MakeCombinedLifetimeChart(const LifetimeFitResult& fit, std::size_t runs);
-// One run's events per minute, from its first minute on a time line it shares
-// with the other runs.
-struct RateStretch {
-    std::int64_t firstMinute = 0;
-    std::vector<std::int64_t> eventsPerMinute;
-};
 // The rate of several runs on one time line, in hours from the first; the time
 // between runs is left empty.
 QChart* MakeRunsRateChart(const std::vector<RateStretch>& stretches);

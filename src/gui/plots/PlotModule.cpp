@@ -43,6 +43,7 @@ extern "C" __attribute__((visibility("default"))) bool velk_draw_plot_images(
         source.fit = request.fit;
         source.flux = request.studies.flux;
         source.tof = request.studies.tof;
+        source.rateStretches = request.rateStretches;
         const QByteArray png = velk::PlotPng(kind, source);
         if (png.isEmpty()) {
             error = std::string("Cannot draw the ") + velk::PlotFileStem(kind) + " plot image.";
