@@ -2,11 +2,14 @@
 // two, the speed-up, and the peak memory, which the number of workers bounds and
 // not the number of logs.
 //   velk_runs_bench [--lines N] [google benchmark options]
+// With --benchmark_repetitions=N the speed-up is that of the best times.
 // The logs (20 of N lines, default 1,000,000) are generated once into a temporary
 // folder and removed at the end.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,30 +68,58 @@ double PeakMemoryMiB() {
     return 0;
 }
 
-// Arguments: workers, logs.
+double ProcessCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Arguments: workers, logs. Besides the time: the pool's CPU time per line (the
+// same for any number of workers unless they contend for something), how many
+// cores it kept busy, and the merge's own time.
 void PoolOfRuns(benchmark::State& bench) {
     const auto jobs = static_cast<unsigned>(bench.range(0));
     const std::vector<std::string> logs(gLogs.begin(), gLogs.begin() + bench.range(1));
     ResetPeakMemory();
     double seconds = 0;
+    double poolSeconds = 0;
+    double poolCpu = 0;
+    double mergeSeconds = 0;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : bench) {
         velk::RunPoolOptions options;
         options.jobs = jobs;
         velk::RunPool pool(logs, options);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
         pool.start();
         pool.wait();
+        const auto pooled = Clock::now();
+        poolCpu += ProcessCpuSeconds() - cpuStart;
         const velk::CombinedRuns combined = velk::CombineRuns(pool.results(), {}, {});
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = Clock::now();
+        seconds += std::chrono::duration<double>(end - start).count();
+        poolSeconds += std::chrono::duration<double>(pooled - start).count();
+        mergeSeconds += std::chrono::duration<double>(end - pooled).count();
         benchmark::DoNotOptimize(combined.fit.tau);
     }
-    seconds /= static_cast<double>(bench.iterations());
+    const auto n = static_cast<double>(bench.iterations());
+    seconds /= n;
+    const double lines = static_cast<double>(gLines) * static_cast<double>(bench.range(1));
+    bench.counters["cpu_ns_per_line"] = poolCpu / n / lines * 1e9;
+    bench.counters["busy_cores"] = poolCpu / poolSeconds;
+    bench.counters["merge_ms"] = mergeSeconds / n * 1e3;
     bench.counters["peak_MiB"] = PeakMemoryMiB();
     bench.counters["lines_per_s"] = static_cast<double>(gLines) * bench.range(1) / seconds;
     if (bench.range(1) == static_cast<std::int64_t>(gLogs.size())) {
-        gSecondsByJobs[static_cast<int>(jobs)] = seconds;
+        // The best of the repetitions: other programs on the machine only ever
+        // make a run slower.
+        const auto [best, first] = gSecondsByJobs.emplace(static_cast<int>(jobs), seconds);
+        if (!first)
+            best->second = std::min(best->second, seconds);
         if (gSecondsByJobs.count(1) != 0)
-            bench.counters["speedup_vs_1_job"] = gSecondsByJobs[1] / seconds;
+            bench.counters["speedup_vs_1_job"] =
+                gSecondsByJobs[1] / gSecondsByJobs[static_cast<int>(jobs)];
     }
 }
 BENCHMARK(PoolOfRuns)

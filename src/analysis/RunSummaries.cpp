@@ -94,6 +94,28 @@ bool RunSummaries::mergeDistributions(const RunSummaries& other) {
     return true;
 }
 
+void RunSummaries::shrinkToFit() {
+    perMinute_.shrink_to_fit();
+    countsPerMinute_.shrink_to_fit();
+    records_.shrink_to_fit();
+}
+
+std::size_t RunSummaries::heldBytes() const {
+    const auto histogramBytes = [](const Histogram& h) {
+        return sizeof(Histogram) + h.counts().capacity() * sizeof(std::int64_t);
+    };
+    std::size_t bytes = sizeof(RunSummaries) + histogramBytes(lifetimes_) +
+                        histogramBytes(eventLifetimes_) +
+                        perMinute_.capacity() * sizeof(std::int64_t) +
+                        countsPerMinute_.capacity() * sizeof(DataLineCounts) +
+                        records_.capacity() * sizeof(BoardRecordPoint);
+    for (int n = 1; n <= kChannels; ++n)
+        bytes += histogramBytes(tot_[n]);
+    for (std::size_t p = 0; p < edgeDifferences_.size(); ++p)
+        bytes += histogramBytes(edgeDifferences_[p]) + histogramBytes(outermost_[p]);
+    return bytes;
+}
+
 void RunSummaries::add(const AnalysisState& state) {
     const EventRecord& event = state.LastEvent;
     bool first = true;

@@ -94,6 +94,11 @@ class RunSummaries {
     // each run's own time line. False, with nothing added, when the lifetime
     // limits differ.
     bool mergeDistributions(const RunSummaries& other);
+    // Gives back the room kept for more minutes and records once the pass is over:
+    // a pool keeps every run's summaries until they are combined.
+    void shrinkToFit();
+    // The bytes the summaries hold, room kept for growth included.
+    std::size_t heldBytes() const;
     // A status, scaler, pressure or temperature record read from a header line.
     void addBoardRecord(const AnalysisState& state, const BoardReading& reading);
 

@@ -169,6 +169,8 @@ void BatchSession::markInterrupted() {
 
 // Once the writers no longer feed the summaries, they are frozen with the rest.
 void BatchSession::freezeResult() {
+    if (summaries_)
+        summaries_->shrinkToFit();
     result_ = std::make_shared<const RunResult>(
         MakeRunResult(state_, options_, status_, message_, summaries_));
 }

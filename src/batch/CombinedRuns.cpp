@@ -88,24 +88,6 @@ void AddCounters(RunCounters& sum, const RunCounters& c) {
     sum.EventsCompleted += c.EventsCompleted;
 }
 
-// Bin by bin; the pool gives every run the same limits, so the bins line up.
-void AddHistogram(std::vector<std::int64_t>& sum, const Histogram& add) {
-    if (sum.size() != add.size())
-        return;
-    for (std::size_t i = 0; i < sum.size(); ++i)
-        sum[i] += add.count(i);
-}
-
-Histogram HistogramOf(const Histogram& shape, const std::vector<std::int64_t>& counts) {
-    Histogram h(shape.lo(), shape.hi(), shape.size());
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const double centre = shape.lowEdge(i) + shape.binWidth() / 2;
-        for (std::int64_t k = 0; k < counts[i]; ++k)
-            h.add(centre);
-    }
-    return h;
-}
-
 void CheckConsistency(CombinedRuns& c) {
     if (!c.fit.ok())
         return;
@@ -137,6 +119,14 @@ void NoteMixtures(CombinedRuns& c) {
 
 }  // namespace
 
+std::string RunBeginText(const CombinedRunRow& row) {
+    return row.beginUtc.empty() ? row.beginDate + " " + row.beginTime : row.beginUtc;
+}
+
+std::string RunEndText(const CombinedRunRow& row) {
+    return row.endUtc.empty() ? row.endDate + " " + row.endTime : row.endUtc;
+}
+
 CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& results,
                          const std::vector<bool>& included, const FitOptions& options,
                          const CombinedStudyOptions& studies) {
@@ -157,8 +147,7 @@ CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& re
     });
 
     CombinedRuns c;
-    const Histogram* shape = nullptr;
-    std::vector<std::int64_t> sum;
+    bool any = false;
     FitOptions combinedOptions = options;
     std::shared_ptr<RunSummaries> distributions = std::make_shared<RunSummaries>(0, 0);
     std::vector<FluxStudy> fluxes;
@@ -167,9 +156,8 @@ CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& re
         c.runs.push_back(RowOf(*e.result, e.included, options));
         if (!e.included)
             continue;
-        if (shape == nullptr) {
-            shape = &s.eventLifetimes();
-            sum.assign(shape->size(), 0);
+        if (!any) {
+            any = true;
             c.minLifetime = s.minLifetime();
             c.maxLifetime = s.maxLifetime();
             distributions = std::make_shared<RunSummaries>(c.minLifetime, c.maxLifetime);
@@ -177,7 +165,6 @@ CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& re
         distributions->mergeDistributions(s);
         fluxes.push_back(StudyFlux(s, studies.flux));
         ++c.includedRuns;
-        AddHistogram(sum, s.eventLifetimes());
         c.candidates += s.candidates();
         c.eventsWithCandidate += s.eventsWithCandidate();
         AddCounters(c.totals, e.result->counters());
@@ -188,8 +175,9 @@ CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& re
             perMinute.push_back(m.events());
         c.rate.push_back({e.result->inputPath(), s.firstMinute(), s.gpsTime(), perMinute});
     }
-    if (shape != nullptr) {
-        c.eventLifetimes = HistogramOf(*shape, sum);
+    if (any) {
+        // Bin by bin; the pool gives every run the same limits, so the bins line up.
+        c.eventLifetimes = distributions->eventLifetimes();
         c.fit = FitLifetime(c.eventLifetimes, combinedOptions);
         c.tof = StudyTimeOfFlight(*distributions, studies.tof);
     }
@@ -232,6 +220,14 @@ std::string FitJson(const LifetimeFitResult& fit, const FitOptions& options,
     return out;
 }
 
+// "2024-05-01 12:00:00" as the JSON string "2024-05-01T12:00:00Z"; null when unknown.
+std::string IsoUtc(std::string readable) {
+    if (readable.empty())
+        return "null";
+    readable[readable.find(' ')] = 'T';
+    return JsonString(readable + "Z");
+}
+
 std::string FindingsJson(const std::vector<QualityFinding>& findings) {
     std::string out = "[";
     for (std::size_t i = 0; i < findings.size(); ++i)
@@ -247,6 +243,8 @@ std::string RowJson(const CombinedRunRow& row, const FitOptions& options) {
     out += "   \"serial\": " + JsonString(row.serial) + ",\n";
     out += "   \"begin\": " + JsonString(row.beginDate + " " + row.beginTime) + ",\n";
     out += "   \"end\": " + JsonString(row.endDate + " " + row.endTime) + ",\n";
+    out += "   \"begin_utc\": " + IsoUtc(row.beginUtc) + ",\n";
+    out += "   \"end_utc\": " + IsoUtc(row.endUtc) + ",\n";
     out += "   \"gps_time\": " + Bool(row.gpsTime) + ",\n";
     out += "   \"hours\": " + JsonNumber(row.hours) + ",\n";
     out += "   \"events\": " + std::to_string(row.events) + ",\n";

@@ -59,6 +59,10 @@ struct CombinedRateSpan {
 
 inline constexpr double kDisagreeSigmas = 3;
 
+// The run's begin and end for a reader: readable UTC, else as the board wrote them.
+std::string RunBeginText(const CombinedRunRow& row);
+std::string RunEndText(const CombinedRunRow& row);
+
 // The options of the studies made over the combined runs, the same for each run.
 struct CombinedStudyOptions {
     FluxOptions flux;

@@ -146,11 +146,10 @@ std::string RunLine(const CombinedRunRow& row) {
     for (const QualityFinding& f : row.findings)
         findings += (findings.empty() ? "" : ", ") + f.code;
     std::string line = row.file + (row.included ? "" : " (left out)") + ": board " +
-                       (row.serial.empty() ? "unknown" : row.serial) + ", " + row.beginDate + " " +
-                       row.beginTime + " to " + row.endDate + " " + row.endTime + ", " +
-                       FixedText(row.hours, 2) + " h, " + std::to_string(row.events) + " events, " +
-                       FixedText(row.ratePerSecond, 3) + " per s, " +
-                       std::to_string(row.candidates) + " candidates, ";
+                       (row.serial.empty() ? "unknown" : row.serial) + ", " + RunBeginText(row) +
+                       " to " + RunEndText(row) + ", " + FixedText(row.hours, 2) + " h, " +
+                       std::to_string(row.events) + " events, " + FixedText(row.ratePerSecond, 3) +
+                       " per s, " + std::to_string(row.candidates) + " candidates, ";
     line += row.fit.ok()
                 ? "τ " + FixedText(row.fit.tau, 0) + " ± " + FixedText(row.fit.tauError, 0) + " ns"
                 : std::string("no fit of its own");

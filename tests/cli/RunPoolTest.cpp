@@ -66,6 +66,27 @@ RunPoolOptions BothOutputs(unsigned jobs, const std::string& outputDir = {}) {
     return o;
 }
 
+// A pool keeps every run's summaries until they are combined: a finished run holds
+// the minutes and records it has, not the room it kept for a longer run.
+TEST(RunPool, AFinishedRunKeepsNoRoomForMoreMinutesOrRecords) {
+    test::TempDir dir;
+    loggen::Options o = DecayLog(3, 2000);
+    o.statusMinutes = 5;
+    test::WriteGeneratedLog(dir.file("run.txt"), o);
+    RunPool pool({dir.file("run.txt")}, {});
+    ASSERT_TRUE(pool.start());
+    pool.wait();
+    const auto result = pool.result(0);
+    ASSERT_TRUE(result && result->summaries);
+    const RunSummaries& s = *result->summaries;
+    ASSERT_FALSE(s.countsPerMinute().empty());
+    ASSERT_FALSE(s.boardRecords().empty());
+    const std::size_t used = s.eventsPerMinute().size() * sizeof(std::int64_t) +
+                             s.countsPerMinute().size() * sizeof(DataLineCounts) +
+                             s.boardRecords().size() * sizeof(BoardRecordPoint);
+    EXPECT_EQ(s.heldBytes(), RunSummaries(s.minLifetime(), s.maxLifetime()).heldBytes() + used);
+}
+
 TEST(RunPool, EachRunGivesWhatItGivesAloneWhateverTheWorkers) {
     test::TempDir dir, outputs, alone;
     const std::vector<std::string> logs = WriteLogs(dir, 4, 3000);

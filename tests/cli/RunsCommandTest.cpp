@@ -55,6 +55,14 @@ TEST(ManyRuns, TheReportIsTheSameForAnyWorkersAndAnyOrder) {
     const test::BatchResult text = test::Batch(With({"--jobs", "2"}, logs));
     EXPECT_EQ(text.status, 0);
     EXPECT_NE(text.out.find("Combined lifetime fit"), std::string::npos) << text.out;
+    // Each run's begin and end in readable UTC; in the JSON as ISO 8601 too.
+    const std::string utc = "20[0-9]{2}-[01][0-9]-[0-3][0-9].[0-2][0-9]:[0-5][0-9]:[0-6][0-9]";
+    EXPECT_TRUE(std::regex_search(
+        text.out, std::regex("day1.txt: board [0-9]+, " + utc + " to " + utc + ", ")))
+        << text.out;
+    EXPECT_TRUE(std::regex_search(
+        one.out, std::regex("\"begin_utc\": \"" + utc + "Z\",\n   \"end_utc\": \"" + utc + "Z\"")))
+        << one.out;
 }
 
 // The member of a JSON report from `"key": ` to the end: the combined one is last.

@@ -234,13 +234,22 @@ void RunsWindow::buildControls() {
     SetControlName(lifetimeChart_, QStringLiteral("chtLifetime"));
     rateChart_ = new QChartView(this);
     SetControlName(rateChart_, QStringLiteral("chtRate"));
-    for (QChartView* view : {lifetimeChart_, rateChart_})
+    totChart_ = new QChartView(this);
+    SetControlName(totChart_, QStringLiteral("chtTot"));
+    fluxChart_ = new QChartView(this);
+    SetControlName(fluxChart_, QStringLiteral("chtFlux"));
+    tofChart_ = new QChartView(this);
+    SetControlName(tofChart_, QStringLiteral("chtTof"));
+    for (QChartView* view : {lifetimeChart_, rateChart_, totChart_, fluxChart_, tofChart_})
         view->setRenderHint(QPainter::Antialiasing);
     tabs_ = new QTabWidget(this);
     SetControlName(tabs_, QStringLiteral("tabCombined"));
     tabs_->addTab(fit_, QStringLiteral("Combined fit"));
     tabs_->addTab(lifetimeChart_, QStringLiteral("Lifetime plot"));
     tabs_->addTab(rateChart_, QStringLiteral("Rate of the runs"));
+    tabs_->addTab(totChart_, QStringLiteral("Pulse widths"));
+    tabs_->addTab(fluxChart_, QStringLiteral("Flux"));
+    tabs_->addTab(tofChart_, QStringLiteral("Time of flight"));
     tabs_->setMinimumHeight(300);
     close_ = MakeButton(kRunsForm, QStringLiteral("cmdClose"), QStringLiteral("C&lose"), this);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
@@ -377,11 +386,11 @@ void RunsWindow::fillRow(int row, const CombinedRunRow& run) {
     table_->setItem(row, kFile, new RunCell(FileName(run.file)));
     table_->setItem(row, kBoard, new RunCell(QString::fromStdString(run.serial)));
     table_->setItem(row, kBegin,
-                    new RunCell(QString::fromStdString(run.beginDate + " " + run.beginTime),
+                    new RunCell(QString::fromStdString(RunBeginText(run)),
                                 static_cast<double>(run.firstSecond)));
-    table_->setItem(row, kEnd,
-                    new RunCell(QString::fromStdString(run.endDate + " " + run.endTime),
-                                static_cast<double>(run.lastSecond)));
+    table_->setItem(
+        row, kEnd,
+        new RunCell(QString::fromStdString(RunEndText(run)), static_cast<double>(run.lastSecond)));
     table_->setItem(row, kHours, new RunCell(Fixed(run.hours, 2), run.hours));
     table_->setItem(row, kEvents,
                     new RunCell(QString::number(run.events), static_cast<double>(run.events)));
@@ -412,6 +421,12 @@ void RunsWindow::fillCharts() {
         stretches.push_back({span.firstMinute, span.eventsPerMinute});
     ShowChart(*lifetimeChart_, MakeCombinedLifetimeChart(combined_.fit, combined_.includedRuns));
     ShowChart(*rateChart_, MakeRunsRateChart(stretches));
+    PlotSource summed;
+    summed.summaries = combined_.distributions.get();
+    summed.fit = &combined_.fit;
+    ShowChart(*totChart_, MakePlotChart(PlotKind::Tot, summed));
+    ShowChart(*fluxChart_, MakeFluxChart(FluxChart::RateAndWeather, combined_.flux));
+    ShowChart(*tofChart_, MakeTofChart(combined_.tof));
 }
 
 void RunsWindow::includeChanged(QTableWidgetItem* item) {

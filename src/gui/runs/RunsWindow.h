@@ -31,7 +31,8 @@ class StatisticsWindow;
 // Its objectName is "Runs"; its controls: lblRunsHeading, prgRuns (share of the bytes
 // read), lblProgress (files done, lines read, time left; then which files are
 // complete), cmdCancel, tblRuns (one row per run; the "Use" column holds the tick
-// boxes), tabCombined with txtCombinedFit, chtLifetime and chtRate, and cmdClose.
+// boxes), tabCombined with txtCombinedFit, chtLifetime, chtRate, chtTot (pulse
+// widths), chtFlux and chtTof (time of flight), and cmdClose.
 class RunsWindow : public QWidget {
     Q_OBJECT
   public:
@@ -91,6 +92,9 @@ class RunsWindow : public QWidget {
     QPlainTextEdit* fit_ = nullptr;
     QChartView* lifetimeChart_ = nullptr;
     QChartView* rateChart_ = nullptr;
+    QChartView* totChart_ = nullptr;
+    QChartView* fluxChart_ = nullptr;
+    QChartView* tofChart_ = nullptr;
     QPushButton* close_ = nullptr;
     QPointer<StatisticsWindow> statistics_;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "batch/BatchSession.h"
 #include "gui/WindowFlow.h"
 #include "gui/runs/RunsWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
@@ -29,6 +31,8 @@ namespace {
 
 constexpr int kUseColumn = 0;
 constexpr int kFileColumn = 1;
+constexpr int kBeginColumn = 3;
+constexpr int kEndColumn = 4;
 constexpr int kEventsColumn = 6;
 
 bool WriteLog(const QString& path, std::uint64_t seed, std::uint64_t events) {
@@ -54,6 +58,24 @@ int RowOfFile(const QTableWidget* table, const QString& name) {
     return -1;
 }
 
+// A channel's measured pulse widths in a pass over the log alone.
+std::int64_t OwnWidths(const std::string& log, int channel) {
+    BatchSession session;
+    if (!session.openInput(log) || !session.begin(BatchOptions{}))
+        return -1;
+    session.runToEnd();
+    return session.result()->summaries->tot(channel).inRange();
+}
+
+// The counts a step line holds: each bin gives two points at its height, and
+// the line starts and ends on the floor.
+double StepTotal(QChart* chart, int series) {
+    double sum = 0;
+    for (const QPointF& p : qobject_cast<QLineSeries*>(chart->series().at(series))->points())
+        sum += p.y();
+    return sum / 2;
+}
+
 }  // namespace
 
 class RunsWindowTest : public QObject {
@@ -64,6 +86,7 @@ class RunsWindowTest : public QObject {
 
     void tableShowsEachRunAndTheCombinedFit();
     void untickingARunCombinesAgainWithoutReadingTheLogs();
+    void combinedChartsShowTheRunsSummed();
     void tableSortsByItsColumns();
     void openingARunShowsItsStatistics_data();
     void openingARunShowsItsStatistics();
@@ -164,6 +187,42 @@ void RunsWindowTest::untickingARunCombinesAgainWithoutReadingTheLogs() {
     runs->item(RowOfFile(runs, names_[1]), kUseColumn)->setCheckState(Qt::Checked);
     QVERIFY(WaitFor([&] { return window->combined().includedRuns == 3; }));
     QCOMPARE(window->combined().fit.tau, allTau);
+}
+
+// Pulse widths, flux and time of flight of the runs used, beside the lifetime and
+// the rate; the table gives the runs' times in readable UTC.
+void RunsWindowTest::combinedChartsShowTheRunsSummed() {
+    auto window = processed();
+    QVERIFY(window);
+    auto chart = [&](const char* name) {
+        return window->findChild<QChartView*>(QString::fromLatin1(name))->chart();
+    };
+    const std::vector<std::string> paths = logs();
+    const auto widths = [&](int channel, bool withSecond) {
+        std::int64_t sum = 0;
+        for (std::size_t run = 0; run < paths.size(); ++run)
+            sum += run == 1 && !withSecond ? 0 : OwnWidths(paths[run], channel);
+        return static_cast<double>(sum);
+    };
+    QCOMPARE(chart("chtTot")->series().size(), 4);
+    for (int channel = 1; channel <= 4; ++channel)
+        QCOMPARE(StepTotal(chart("chtTot"), channel - 1), widths(channel, true));
+    QVERIFY(chart("chtTof")->series().size() > 0);
+    QVERIFY(chart("chtFlux") != nullptr);
+
+    QTableWidget* runs = table(*window);
+    const QRegularExpression utc(QStringLiteral("^20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    for (int row = 0; row < runs->rowCount(); ++row) {
+        QVERIFY2(utc.match(Cell(runs, row, kBeginColumn)).hasMatch(),
+                 qPrintable(Cell(runs, row, kBeginColumn)));
+        QVERIFY2(utc.match(Cell(runs, row, kEndColumn)).hasMatch(),
+                 qPrintable(Cell(runs, row, kEndColumn)));
+    }
+
+    runs->item(RowOfFile(runs, names_[1]), kUseColumn)->setCheckState(Qt::Unchecked);
+    QVERIFY(WaitFor([&] { return window->combined().includedRuns == 2; }));
+    for (int channel = 1; channel <= 4; ++channel)
+        QCOMPARE(StepTotal(chart("chtTot"), channel - 1), widths(channel, false));
 }
 
 void RunsWindowTest::tableSortsByItsColumns() {
