@@ -317,6 +317,16 @@ constexpr ToolTipText kToolTips[] = {
      "names those that are not complete."},
     {kRunsForm, "cmdClose", -1, -1,
      "Close: Closes this window and goes back to the file selection."},
+    {kRunsForm, "chkEachEvents", -1, -1,
+     "Writes each run's events file, RUN.events.txt for the log RUN.txt."},
+    {kRunsForm, "chkEachLifetimes", -1, -1,
+     "Writes each run's lifetimes file, RUN.lifetimes.txt for the log RUN.txt."},
+    {kRunsForm, "txtEachDir", -1, -1,
+     "The existing folder that takes each run's files instead of the logs' folders."},
+    {kRunsForm, "cmdEachDir", -1, -1, "Choose: Picks the folder for each run's files."},
+    {kRunsForm, "cmdWriteEach", -1, -1,
+     "Write Each Run's Files: Reads the logs again and writes the files ticked; files that "
+     "exist are replaced only when you agree."},
     {kSelectionForm, "cmdExit", -1, -1,
      "Exit: This ends the whole program. To leave the choice of an output file without "
      "ending the program, close this window."},

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "RunFilesPanel.h"
 #include "gui/common/Controls.h"
 #include "gui/common/ToolTips.h"
 #include "gui/common/WindowTools.h"
@@ -177,10 +178,10 @@ void ShowChart(QChartView& view, QChart* chart) {
 }  // namespace
 
 RunsWindow::RunsWindow(std::vector<std::string> inputs, RunPoolOptions options, QWidget* parent)
-    : QWidget(parent), pool_(std::make_unique<RunPool>(std::move(inputs), std::move(options))) {
+    : QWidget(parent), pool_(std::make_unique<RunPool>(std::move(inputs), options)) {
     setObjectName(QStringLiteral("Runs"));
     setWindowTitle(QStringLiteral("Runs"));
-    buildControls();
+    buildControls(options.base);
     buildLayout();
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &RunsWindow::pollPool);
@@ -194,7 +195,7 @@ RunsWindow::~RunsWindow() {
     }
 }
 
-void RunsWindow::buildControls() {
+void RunsWindow::buildControls(const BatchOptions& base) {
     heading_ = MakeCaption(
         kRunsForm, QStringLiteral("lblRunsHeading"),
         QStringLiteral("Processing %1 logs as runs of one measurement…").arg(pool_->size()), this);
@@ -250,6 +251,8 @@ void RunsWindow::buildControls() {
     tabs_->addTab(totChart_, QStringLiteral("Pulse widths"));
     tabs_->addTab(fluxChart_, QStringLiteral("Flux"));
     tabs_->addTab(tofChart_, QStringLiteral("Time of flight"));
+    files_ = new RunFilesPanel(base, this);
+    tabs_->addTab(files_, QStringLiteral("Each run's files"));
     tabs_->setMinimumHeight(300);
     close_ = MakeButton(kRunsForm, QStringLiteral("cmdClose"), QStringLiteral("C&lose"), this);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
@@ -331,10 +334,14 @@ void RunsWindow::poolEnded() {
     results_ = pool_->results();
     included_.assign(results_.size(), true);
     QStringList complete, incomplete;
+    std::vector<std::string> finished;
     for (std::size_t run = 0; run < pool_->size(); ++run) {
         const QString name = FileName(pool_->input(run));
         (pool_->state(run) == RunState::Finished ? complete : incomplete).append(name);
+        if (pool_->state(run) == RunState::Finished)
+            finished.push_back(pool_->input(run));
     }
+    files_->setLogs(finished);
     progressBar_->setValue(progressBar_->maximum());
     cancel_->setEnabled(false);
     QString text =

@@ -21,6 +21,7 @@ class QChartView;
 
 namespace velk {
 
+class RunFilesPanel;
 class StatisticsWindow;
 
 // Several logs processed as runs of one measurement: the progress of the pool
@@ -32,7 +33,8 @@ class StatisticsWindow;
 // read), lblProgress (files done, lines read, time left; then which files are
 // complete), cmdCancel, tblRuns (one row per run; the "Use" column holds the tick
 // boxes), tabCombined with txtCombinedFit, chtLifetime, chtRate, chtTot (pulse
-// widths), chtFlux and chtTof (time of flight), and cmdClose.
+// widths), chtFlux and chtTof (time of flight) and the tab of each run's own files
+// (RunFilesPanel), and cmdClose.
 class RunsWindow : public QWidget {
     Q_OBJECT
   public:
@@ -47,6 +49,7 @@ class RunsWindow : public QWidget {
     // Every worker has ended and the runs are shown together.
     bool combinedShown() const { return combinedShown_; }
     const CombinedRuns& combined() const { return combined_; }
+    RunFilesPanel* filesPanel() const { return files_; }
     QString message() const;
     // The statistics window of the run last double-clicked, while it is open.
     StatisticsWindow* statisticsWindow() const;
@@ -61,7 +64,7 @@ class RunsWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void buildControls();
+    void buildControls(const BatchOptions& base);
     void buildLayout();
     void pollPool();
     void showProgress(const RunPoolProgress& progress);
@@ -95,6 +98,7 @@ class RunsWindow : public QWidget {
     QChartView* totChart_ = nullptr;
     QChartView* fluxChart_ = nullptr;
     QChartView* tofChart_ = nullptr;
+    RunFilesPanel* files_ = nullptr;
     QPushButton* close_ = nullptr;
     QPointer<StatisticsWindow> statistics_;
 };

@@ -1,14 +1,19 @@
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -17,6 +22,7 @@
 
 #include "batch/BatchSession.h"
 #include "gui/WindowFlow.h"
+#include "gui/runs/RunFilesPanel.h"
 #include "gui/runs/RunsWindow.h"
 #include "gui/selection/FileSelectionWindow.h"
 #include "gui/statistics/StatisticsWindow.h"
@@ -76,6 +82,56 @@ double StepTotal(QChart* chart, int series) {
     return sum / 2;
 }
 
+// The events file of a pass over the log alone, written to `path`.
+QByteArray LoneEvents(const std::string& log, const QString& path) {
+    BatchSession session;
+    BatchOptions options;
+    options.writeEvents = true;
+    options.eventsPath = path.toStdString();
+    if (!session.openInput(log) || !session.begin(options))
+        return {};
+    session.runToEnd();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers the next message box with `button` and keeps its text.
+void AnswerMessageBox(QMessageBox::StandardButton button, QString* text) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, text] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (box == nullptr || !box->isVisible() || box->button(button) == nullptr)
+                continue;
+            *text = box->text();
+            timer->deleteLater();
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+            return;
+        }
+    });
+    timer->start(5);
+}
+
+// Ticks the files of each run and the place they go (beside the logs when `folder`
+// is empty), then asks for them.
+void AskForEachRunsFiles(RunsWindow& window, bool events, bool lifetimes, const QString& folder) {
+    RunFilesPanel* panel = window.filesPanel();
+    panel->findChild<QCheckBox*>(QStringLiteral("chkEachEvents"))->setChecked(events);
+    panel->findChild<QCheckBox*>(QStringLiteral("chkEachLifetimes"))->setChecked(lifetimes);
+    panel
+        ->findChild<QRadioButton*>(folder.isEmpty() ? QStringLiteral("optEachBeside")
+                                                    : QStringLiteral("optEachFolder"))
+        ->setChecked(true);
+    panel->findChild<QLineEdit*>(QStringLiteral("txtEachDir"))->setText(folder);
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("cmdWriteEach")),
+                      Qt::LeftButton);
+}
+
 }  // namespace
 
 class RunsWindowTest : public QObject {
@@ -87,6 +143,10 @@ class RunsWindowTest : public QObject {
     void tableShowsEachRunAndTheCombinedFit();
     void untickingARunCombinesAgainWithoutReadingTheLogs();
     void combinedChartsShowTheRunsSummed();
+    void eachRunsFilesAreWrittenWhereChosen_data();
+    void eachRunsFilesAreWrittenWhereChosen();
+    void eachRunsFilesReplaceExistingFilesOnlyWhenAgreed();
+    void eachRunsFilesNeedAnExistingFolder();
     void tableSortsByItsColumns();
     void openingARunShowsItsStatistics_data();
     void openingARunShowsItsStatistics();
@@ -223,6 +283,78 @@ void RunsWindowTest::combinedChartsShowTheRunsSummed() {
     QVERIFY(WaitFor([&] { return window->combined().includedRuns == 2; }));
     for (int channel = 1; channel <= 4; ++channel)
         QCOMPARE(StepTotal(chart("chtTot"), channel - 1), widths(channel, false));
+}
+
+void RunsWindowTest::eachRunsFilesAreWrittenWhereChosen_data() {
+    QTest::addColumn<bool>("inFolder");
+    QTest::newRow("beside each log") << false;
+    QTest::newRow("in a chosen folder") << true;
+}
+
+// The logs are read again and each run's files are those of a pass over it alone.
+void RunsWindowTest::eachRunsFilesAreWrittenWhereChosen() {
+    QFETCH(bool, inFolder);
+    QTemporaryDir out, alone;
+    auto window = processed();
+    QVERIFY(window);
+    const QString where = inFolder ? out.path() : folder_->path();
+    AskForEachRunsFiles(*window, true, true, inFolder ? out.path() : QString());
+    RunFilesPanel* panel = window->filesPanel();
+    QVERIFY(WaitFor([&] { return !panel->writing(); }));
+    QVERIFY2(panel->message().startsWith(QStringLiteral("Wrote the files of 3 of 3 runs")),
+             qPrintable(panel->message()));
+    const std::vector<std::string> paths = logs();
+    for (int run = 0; run < names_.size(); ++run) {
+        const QString stem = QFileInfo(names_[run]).completeBaseName();
+        const QByteArray written =
+            FileBytes(QDir(where).filePath(stem + QStringLiteral(".events.txt")));
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(written, LoneEvents(paths[static_cast<std::size_t>(run)],
+                                     alone.filePath(QStringLiteral("e.txt"))));
+        QVERIFY(QFileInfo::exists(QDir(where).filePath(stem + QStringLiteral(".lifetimes.txt"))));
+    }
+}
+
+void RunsWindowTest::eachRunsFilesReplaceExistingFilesOnlyWhenAgreed() {
+    QTemporaryDir out;
+    QFile kept(out.filePath(QStringLiteral("run2.events.txt")));
+    QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("mine\n") == 5);
+    kept.close();
+    auto window = processed();
+    QVERIFY(window);
+    RunFilesPanel* panel = window->filesPanel();
+
+    QString question;
+    AnswerMessageBox(QMessageBox::No, &question);
+    AskForEachRunsFiles(*window, true, false, out.path());
+    QVERIFY2(question.contains(QStringLiteral("run2.events.txt")), qPrintable(question));
+    QCOMPARE(panel->message(), QStringLiteral("No file was written."));
+    QCOMPARE(FileBytes(out.filePath(QStringLiteral("run2.events.txt"))), QByteArray("mine\n"));
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("run1.events.txt"))));
+
+    AnswerMessageBox(QMessageBox::Yes, &question);
+    AskForEachRunsFiles(*window, true, false, out.path());
+    QVERIFY(WaitFor([&] { return !panel->writing(); }));
+    QVERIFY2(panel->message().startsWith(QStringLiteral("Wrote")), qPrintable(panel->message()));
+    QVERIFY(FileBytes(out.filePath(QStringLiteral("run2.events.txt"))) != QByteArray("mine\n"));
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("run1.events.txt"))));
+}
+
+void RunsWindowTest::eachRunsFilesNeedAnExistingFolder() {
+    QTemporaryDir out;
+    auto window = processed();
+    QVERIFY(window);
+    const QString missing = out.filePath(QStringLiteral("missing"));
+    AskForEachRunsFiles(*window, true, true, missing);
+    RunFilesPanel* panel = window->filesPanel();
+    QVERIFY(!panel->writing());
+    QVERIFY2(panel->message().contains(QStringLiteral("does not exist")),
+             qPrintable(panel->message()));
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files).size(), names_.size());
+    // Nothing ticked: nothing to write.
+    AskForEachRunsFiles(*window, false, false, QString());
+    QVERIFY(!panel->findChild<QPushButton*>(QStringLiteral("cmdWriteEach"))->isEnabled());
 }
 
 void RunsWindowTest::tableSortsByItsColumns() {
