@@ -22,6 +22,7 @@
 
 #include "batch/CombinedRuns.h"
 #include "batch/RunPool.h"
+#include "batch/RunsCombiner.h"
 #include "tools/LogGenerator.h"
 
 namespace {
@@ -68,6 +69,16 @@ double PeakMemoryMiB() {
     return 0;
 }
 
+void Fold(velk::RunPool& pool, velk::RunsCombiner& combiner, std::vector<bool>& folded) {
+    for (std::size_t run = 0; run < pool.size(); ++run) {
+        if (folded[run] || pool.state(run) != velk::RunState::Finished)
+            continue;
+        combiner.add(*pool.result(run), true);
+        pool.dropSummaries(run);
+        folded[run] = true;
+    }
+}
+
 double ProcessCpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -76,7 +87,8 @@ double ProcessCpuSeconds() {
 
 // Arguments: workers, logs. Besides the time: the pool's CPU time per line (the
 // same for any number of workers unless they contend for something), how many
-// cores it kept busy, and the merge's own time.
+// cores it kept busy (one worker keeps more than one: its reader reads ahead on a
+// thread of its own), and the time of the last step of the merge.
 void PoolOfRuns(benchmark::State& bench) {
     const auto jobs = static_cast<unsigned>(bench.range(0));
     const std::vector<std::string> logs(gLogs.begin(), gLogs.begin() + bench.range(1));
@@ -92,11 +104,19 @@ void PoolOfRuns(benchmark::State& bench) {
         velk::RunPool pool(logs, options);
         const auto start = Clock::now();
         const double cpuStart = ProcessCpuSeconds();
+        // As velk-batch does: each run folded in as it finishes, its summaries let go.
+        velk::RunsCombiner combiner({});
+        std::vector<bool> folded(logs.size(), false);
         pool.start();
+        while (!pool.done()) {
+            pool.waitFor(std::chrono::milliseconds(20));
+            Fold(pool, combiner, folded);
+        }
         pool.wait();
+        Fold(pool, combiner, folded);
         const auto pooled = Clock::now();
         poolCpu += ProcessCpuSeconds() - cpuStart;
-        const velk::CombinedRuns combined = velk::CombineRuns(pool.results(), {}, {});
+        const velk::CombinedRuns combined = combiner.combined();
         const auto end = Clock::now();
         seconds += std::chrono::duration<double>(end - start).count();
         poolSeconds += std::chrono::duration<double>(pooled - start).count();

@@ -1,123 +1,10 @@
 #include "CombinedRuns.h"
 
-#include <algorithm>
-#include <cmath>
-#include <set>
-#include <tuple>
-
+#include "RunsCombiner.h"
 #include "analysis/PlotData.h"
-#include "analysis/RunSummaries.h"
 #include "engine/JsonText.h"
 
 namespace velk {
-
-namespace {
-
-constexpr double kSecondsPerHour = 3600;
-
-bool AllDigits(const std::string& text, std::size_t count) {
-    if (text.size() < count)
-        return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    }
-    return true;
-}
-
-// The board's "ddmmyy" and "hhmmss.sss" as "20yy-mm-dd hh:mm:ss"; empty for a date
-// of zeros (no fix) or one that is not a date.
-std::string ReadableUtc(const std::string& date, const std::string& time) {
-    if (date.size() != 6 || !AllDigits(date, 6) || !AllDigits(time, 6) || date == "000000")
-        return {};
-    return "20" + date.substr(4, 2) + "-" + date.substr(2, 2) + "-" + date.substr(0, 2) + " " +
-           time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2);
-}
-
-CombinedRunRow RowOf(const RunResult& result, bool included, const FitOptions& options) {
-    const RunSummaries& s = *result.summaries;
-    CombinedRunRow row;
-    row.file = result.inputPath();
-    row.serial = result.totals.Setup.SerialNumber;
-    row.beginDate = result.totals.BeginDate;
-    row.beginTime = result.totals.BeginTime;
-    row.endDate = result.endDate;
-    row.endTime = result.endTime;
-    row.beginUtc = ReadableUtc(row.beginDate, row.beginTime);
-    row.endUtc = ReadableUtc(row.endDate, row.endTime);
-    row.firstSecond = s.firstEventSecond();
-    row.lastSecond = s.lastEventSecond();
-    row.gpsTime = s.gpsTime();
-    const std::int64_t span = row.lastSecond - row.firstSecond;
-    row.hours = span > 0 ? static_cast<double>(span) / kSecondsPerHour : 0.0;
-    row.events = result.counters().ValidEvents;
-    row.ratePerSecond = span > 0 ? static_cast<double>(row.events) / static_cast<double>(span) : 0;
-    row.candidates = s.eventsWithCandidate();
-    row.fit = FitRunLifetimes(s, options);
-    row.findings = result.findings;
-    row.gateNs = result.totals.Setup.GateWindow;
-    row.coincidenceLevel = result.totals.Setup.CoincidenceLevel;
-    row.included = included;
-    return row;
-}
-
-void AddChannels(ChannelArray<std::int64_t>& sum, const ChannelArray<std::int64_t>& add) {
-    for (int n = 1; n <= kChannels; ++n)
-        sum[n] += add[n];
-}
-
-void AddCounters(RunCounters& sum, const RunCounters& c) {
-    sum.HeaderLines += c.HeaderLines;
-    sum.DataLines += c.DataLines;
-    sum.InvalidGPSStatus += c.InvalidGPSStatus;
-    sum.NoGPSUpdate += c.NoGPSUpdate;
-    sum.NoFPGAClock += c.NoFPGAClock;
-    sum.ValidDataLines += c.ValidDataLines;
-    sum.EventsTotal += c.EventsTotal;
-    sum.InvalidEvents += c.InvalidEvents;
-    sum.ValidEvents += c.ValidEvents;
-    AddChannels(sum.MissingOnly, c.MissingOnly);
-    AddChannels(sum.CoincidenceCount, c.CoincidenceCount);
-    sum.TriggersTotal += c.TriggersTotal;
-    AddChannels(sum.ChTriggerCount, c.ChTriggerCount);
-    sum.RisingOrphans += c.RisingOrphans;
-    sum.FallingOrphans += c.FallingOrphans;
-    sum.FallingBefore += c.FallingBefore;
-    sum.NormalTriggers += c.NormalTriggers;
-    sum.MultipleTriggers += c.MultipleTriggers;
-    sum.EventsCompleted += c.EventsCompleted;
-}
-
-void CheckConsistency(CombinedRuns& c) {
-    if (!c.fit.ok())
-        return;
-    int fitted = 0;
-    for (CombinedRunRow& row : c.runs) {
-        if (!row.included || !row.fit.ok() || !(row.fit.tauError > 0))
-            continue;
-        row.pull = (row.fit.tau - c.fit.tau) / row.fit.tauError;
-        row.disagrees = std::fabs(row.pull) > kDisagreeSigmas;
-        c.consistencyChi2 += row.pull * row.pull;
-        ++fitted;
-    }
-    c.consistencyNdf = std::max(0, fitted - 1);
-    c.consistencyProbability = ChiSquareProbability(c.consistencyChi2, c.consistencyNdf);
-}
-
-void NoteMixtures(CombinedRuns& c) {
-    std::set<std::string> boards;
-    std::set<std::pair<std::int32_t, std::int32_t>> setups;
-    for (const CombinedRunRow& row : c.runs) {
-        if (!row.included)
-            continue;
-        boards.insert(row.serial);
-        setups.insert({row.gateNs, row.coincidenceLevel});
-    }
-    c.mixedBoards = boards.size() > 1;
-    c.mixedSetups = setups.size() > 1;
-}
-
-}  // namespace
 
 std::string RunBeginText(const CombinedRunRow& row) {
     return row.beginUtc.empty() ? row.beginDate + " " + row.beginTime : row.beginUtc;
@@ -130,62 +17,12 @@ std::string RunEndText(const CombinedRunRow& row) {
 CombinedRuns CombineRuns(const std::vector<std::shared_ptr<const RunResult>>& results,
                          const std::vector<bool>& included, const FitOptions& options,
                          const CombinedStudyOptions& studies) {
-    struct Entry {
-        const RunResult* result;
-        bool included;
-    };
-    std::vector<Entry> entries;
+    RunsCombiner combiner(options, studies);
     for (std::size_t i = 0; i < results.size(); ++i) {
-        const RunResult* r = results[i].get();
-        if (r != nullptr && r->status == BatchStatus::Finished && r->summaries)
-            entries.push_back({r, i >= included.size() || included[i]});
+        if (results[i])
+            combiner.add(*results[i], i >= included.size() || included[i]);
     }
-    // A stable order whatever the order of the inputs: first event, then file.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return std::make_tuple(a.result->summaries->firstEventSecond(), a.result->inputPath()) <
-               std::make_tuple(b.result->summaries->firstEventSecond(), b.result->inputPath());
-    });
-
-    CombinedRuns c;
-    bool any = false;
-    FitOptions combinedOptions = options;
-    std::shared_ptr<RunSummaries> distributions = std::make_shared<RunSummaries>(0, 0);
-    std::vector<FluxStudy> fluxes;
-    for (const Entry& e : entries) {
-        const RunSummaries& s = *e.result->summaries;
-        c.runs.push_back(RowOf(*e.result, e.included, options));
-        if (!e.included)
-            continue;
-        if (!any) {
-            any = true;
-            c.minLifetime = s.minLifetime();
-            c.maxLifetime = s.maxLifetime();
-            distributions = std::make_shared<RunSummaries>(c.minLifetime, c.maxLifetime);
-        }
-        distributions->mergeDistributions(s);
-        fluxes.push_back(StudyFlux(s, studies.flux));
-        ++c.includedRuns;
-        c.candidates += s.candidates();
-        c.eventsWithCandidate += s.eventsWithCandidate();
-        AddCounters(c.totals, e.result->counters());
-        if (options.gateNs == 0)
-            combinedOptions.gateNs = std::max(combinedOptions.gateNs, s.longestGate());
-        std::vector<std::int64_t> perMinute;
-        for (const DataLineCounts& m : s.countsPerMinute())
-            perMinute.push_back(m.events());
-        c.rate.push_back({e.result->inputPath(), s.firstMinute(), s.gpsTime(), perMinute});
-    }
-    if (any) {
-        // Bin by bin; the pool gives every run the same limits, so the bins line up.
-        c.eventLifetimes = distributions->eventLifetimes();
-        c.fit = FitLifetime(c.eventLifetimes, combinedOptions);
-        c.tof = StudyTimeOfFlight(*distributions, studies.tof);
-    }
-    c.distributions = distributions;
-    c.flux = CombineFluxStudies(fluxes, studies.flux);
-    CheckConsistency(c);
-    NoteMixtures(c);
-    return c;
+    return combiner.combined();
 }
 
 namespace {
@@ -261,8 +98,10 @@ std::string RowJson(const CombinedRunRow& row, const FitOptions& options) {
 
 std::string CountersJson(const RunCounters& c) {
     const auto channels = [](const ChannelArray<std::int64_t>& v) {
-        return "[" + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
-               std::to_string(v[3]) + ", " + std::to_string(v[4]) + "]";
+        std::string out = "[";
+        for (int k = 1; k <= kChannels; ++k)
+            out += (k == 1 ? "" : ", ") + std::to_string(v[k]);
+        return out + "]";
     };
     const auto n = [](std::int64_t v) { return std::to_string(v); };
     return "{\n   \"HeaderLines\": " + n(c.HeaderLines) + ",\n   \"DataLines\": " + n(c.DataLines) +

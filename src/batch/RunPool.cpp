@@ -234,4 +234,14 @@ std::vector<std::shared_ptr<const RunResult>> RunPool::results() const {
     return all;
 }
 
+void RunPool::dropSummaries(std::size_t run) {
+    std::lock_guard<std::mutex> lock(slots_[run]->mutex);
+    const std::shared_ptr<const RunResult>& kept = slots_[run]->result;
+    if (!kept || !kept->summaries)
+        return;
+    auto lighter = std::make_shared<RunResult>(*kept);
+    lighter->summaries.reset();
+    slots_[run]->result = std::move(lighter);
+}
+
 }  // namespace velk

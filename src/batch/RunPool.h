@@ -80,6 +80,9 @@ class RunPool {
     std::shared_ptr<const RunResult> result(std::size_t run) const;
     // Every run's result in input order, null for those without one.
     std::vector<std::shared_ptr<const RunResult>> results() const;
+    // The run's result gives up its summaries and keeps the rest: once they are
+    // combined, a pool of many logs holds little more per log.
+    void dropSummaries(std::size_t run);
 
   private:
     struct Slot;

@@ -9,6 +9,7 @@
 #include "PlotsFolder.h"
 #include "batch/CombinedPlots.h"
 #include "batch/CombinedRuns.h"
+#include "batch/RunsCombiner.h"
 #include "cmdline/ExitStatus.h"
 #include "cmdline/StopRequest.h"
 #include "engine/JsonText.h"
@@ -89,16 +90,33 @@ void DrawPoolProgress(std::ostream& err, const RunPoolProgress& p) {
     err << line << std::flush;
 }
 
-// Runs the pool to its end or to a stop request, which stops every worker.
-void RunPoolToEnd(RunPool& pool, std::ostream& err, bool showProgress) {
+// Folds the runs finished since the last look into the combination, and lets
+// their summaries go.
+void FoldFinished(RunPool& pool, RunsCombiner& combiner, std::vector<bool>& folded) {
+    for (std::size_t run = 0; run < pool.size(); ++run) {
+        if (folded[run] || pool.state(run) != RunState::Finished)
+            continue;
+        if (const auto result = pool.result(run))
+            combiner.add(*result, true);
+        pool.dropSummaries(run);
+        folded[run] = true;
+    }
+}
+
+// Runs the pool to its end or to a stop request, which stops every worker; the
+// runs are combined as they finish.
+void RunPoolToEnd(RunPool& pool, RunsCombiner& combiner, std::ostream& err, bool showProgress) {
+    std::vector<bool> folded(pool.size(), false);
     while (!pool.done()) {
         if (StopRequested())
             pool.stop();
         if (showProgress)
             DrawPoolProgress(err, pool.progress());
         pool.waitFor(kPollPeriod);
+        FoldFinished(pool, combiner, folded);
     }
     pool.wait();
+    FoldFinished(pool, combiner, folded);
     if (showProgress) {
         DrawPoolProgress(err, pool.progress());
         err << "\n";
@@ -261,13 +279,14 @@ int RunRunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& 
         err << "velk-batch: " << pool.message() << " No run was started.\n";
         return kExitUsage;
     }
-    RunPoolToEnd(pool, err, showProgress);
+    RunsCombiner combiner(request.fitOptions);
+    RunPoolToEnd(pool, combiner, err, showProgress);
     if (StopRequested()) {
         ReportStop(pool, err);
         return kExitStopped;
     }
     const bool failed = ReportFailures(pool, err);
-    const CombinedRuns combined = CombineRuns(pool.results(), {}, request.fitOptions);
+    const CombinedRuns combined = combiner.combined();
     if (request.json)
         out << "{\n " << CombinedRunsJson(combined, request.fitOptions) << "\n}\n";
     else

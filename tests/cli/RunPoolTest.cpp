@@ -87,6 +87,24 @@ TEST(RunPool, AFinishedRunKeepsNoRoomForMoreMinutesOrRecords) {
     EXPECT_EQ(s.heldBytes(), RunSummaries(s.minLifetime(), s.maxLifetime()).heldBytes() + used);
 }
 
+TEST(RunPool, AResultThatGivesUpItsSummariesKeepsItsFigures) {
+    test::TempDir dir;
+    const std::vector<std::string> logs = WriteLogs(dir, 2, 500);
+    RunPool pool(logs, {});
+    ASSERT_TRUE(pool.start());
+    pool.wait();
+    const auto before = pool.result(0);
+    ASSERT_TRUE(before && before->summaries);
+    pool.dropSummaries(0);
+    const auto after = pool.result(0);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->summaries, nullptr);
+    EXPECT_EQ(after->status, before->status);
+    EXPECT_EQ(after->counters().ValidEvents, before->counters().ValidEvents);
+    EXPECT_EQ(after->inputPath(), before->inputPath());
+    EXPECT_NE(pool.result(1)->summaries, nullptr);
+}
+
 TEST(RunPool, EachRunGivesWhatItGivesAloneWhateverTheWorkers) {
     test::TempDir dir, outputs, alone;
     const std::vector<std::string> logs = WriteLogs(dir, 4, 3000);
