@@ -106,8 +106,9 @@ const char* const kUsage =
     "as alone, on a pool of workers; a folder gives its regular files sorted by name, not\n"
     "those of its subfolders. The report is a table of the runs and one lifetime fit over\n"
     "them all (--json: {\"runs\": [...], \"combined\": {...}}); --plots DIR draws the\n"
-    "combined plots and writes the table of the runs, runs.csv. Not with --events,\n"
-    "--lifetimes, --csv, --flux-interval or the time-of-flight options:\n"
+    "combined plots and writes the table of the runs, runs.csv; --flux-interval,\n"
+    "--spacing and --offsets apply to every run. Not with --events, --lifetimes, --csv\n"
+    "or --save-offsets:\n"
     "  --runs-from FILE     also read the logs named in FILE, one per line; \"-\" reads\n"
     "                       the names from standard input: find ... | velk-batch --runs-from -\n"
     "  --jobs N             run N logs at once, 1 to 256 (default: one per core)\n"
@@ -241,8 +242,8 @@ std::string ManyRunsRefusal(const CommandLine& cmd) {
     if (cmd.options.writeEvents || cmd.options.writeLifetimes)
         return "--events and --lifetimes name one file; with several runs use --each-events "
                "and --each-lifetimes";
-    if (cmd.options.writeCsv || cmd.fluxGiven || cmd.tofAsked())
-        return "--csv, --flux-interval and the time-of-flight options take one run";
+    if (cmd.options.writeCsv || !cmd.saveOffsetsPath.empty())
+        return "--csv and --save-offsets take one run";
     if (cmd.fromStandardInput() || (cmd.inputGiven && cmd.runsFrom == kStandardInput))
         return "with several runs the logs are files; \"-\" names standard input only with "
                "--runs-from";
@@ -654,6 +655,17 @@ int RunManyRuns(const CommandLine& cmd, std::ostream& out, std::ostream& err, bo
     request.fitOptions = cmd.fitOptions;
     request.json = cmd.json;
     request.plotsDir = cmd.plotsDir;
+    request.studies = {cmd.flux, cmd.tof};
+    request.fluxReport = cmd.fluxGiven;
+    request.tofReport = cmd.tofAsked();
+    if (!cmd.offsetsPath.empty()) {
+        std::string problem;
+        bool unreadable = false;
+        if (!LoadOffsetsFile(cmd.offsetsPath, request.studies.tof, problem, unreadable)) {
+            err << "velk-batch: " << problem << " No run was started.\n";
+            return unreadable ? kExitFile : kExitUsage;
+        }
+    }
     return RunRunsCommand(request, out, err, showProgress);
 }
 

@@ -250,6 +250,16 @@ bool WriteCombinedPlots(const PlotsFolder& plots, const CombinedRuns& combined,
     return plots.write(tables, images, problem);
 }
 
+// The time of flight and the flux of the runs together, when asked for.
+std::string StudiesText(const CombinedRuns& c, const RunsRequest& request) {
+    std::string out;
+    if (request.tofReport)
+        out += "\n" + TofReportText(c.tof);
+    if (request.fluxReport)
+        out += "\n" + FluxReportText(c.flux);
+    return out;
+}
+
 }  // namespace
 
 int RunRunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err,
@@ -279,7 +289,7 @@ int RunRunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& 
         err << "velk-batch: " << pool.message() << " No run was started.\n";
         return kExitUsage;
     }
-    RunsCombiner combiner(request.fitOptions);
+    RunsCombiner combiner(request.fitOptions, request.studies);
     RunPoolToEnd(pool, combiner, err, showProgress);
     if (StopRequested()) {
         ReportStop(pool, err);
@@ -290,7 +300,7 @@ int RunRunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& 
     if (request.json)
         out << "{\n " << CombinedRunsJson(combined, request.fitOptions) << "\n}\n";
     else
-        out << CombinedText(combined);
+        out << CombinedText(combined) << StudiesText(combined, request);
     out.flush();
     if (!out) {
         err << "velk-batch: Cannot write the report to the standard output.\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/LifetimeFit.h"
+#include "batch/CombinedRuns.h"
 #include "batch/RunPool.h"
 
 namespace velk {
@@ -23,6 +24,11 @@ struct RunsRequest {
     bool json = false;
     // The combined plots, their data and runs.csv go to this folder; empty: none.
     std::string plotsDir;
+    // The flux intervals and the time-of-flight spacing and offsets, the same for
+    // every run; the report shows those studies when asked for.
+    CombinedStudyOptions studies;
+    bool fluxReport = false;
+    bool tofReport = false;
 };
 
 // Returns the exit status, as RunBatchCommand does.

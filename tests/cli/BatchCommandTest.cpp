@@ -45,6 +45,7 @@ const std::vector<UsageCase> kUsageCases{
     {"JobsInWords", {"a", "b", "--jobs", "two"}, "\"two\""},
     {"EachDirWithoutOutputs", {"a", "b", "--each-dir", "d"}, "--each-dir needs"},
     {"ManyRunsWithCsv", {"a", "b", "--csv", "c"}, "take one run"},
+    {"ManyRunsSavingOffsets", {"a", "b", "--save-offsets", "o.csv"}, "take one run"},
     {"ManyRunsWithPlotsOverALog", {"p/runs.csv", "b", "--plots", "p"}, "is the input file"},
     {"ManyRunsFromStandardInput", {"-", "b"}, "--runs-from"},
     {"EmptyInputName", {""}, "input file name is empty"},

@@ -230,6 +230,32 @@ TEST(ManyRuns, ThePlotsOfSeveralRunsHoldTheirSumsAndTheTimeBetweenThemAsAGap) {
     EXPECT_LT(runs[0].at(3), runs[1].at(3));
 }
 
+// The studies' options apply to every run: the same offsets taken off each run's
+// differences, the same flux intervals.
+TEST(ManyRuns, FluxIntervalSpacingAndOffsetsApplyToTheRunsTogether) {
+    test::TempDir dir;
+    const std::vector<std::string> logs = WriteLogs(dir, 2);
+    const std::string offsets = dir.file("offsets.csv");
+    test::WriteFile(offsets, "channel,offset_ns,error_ns\n1,0,0\n2,-7.5,0.02\n3,0,0\n4,0,0\n");
+    const std::vector<std::string> options = {"--offsets", offsets,           "--spacing",
+                                              "50",        "--flux-interval", "30"};
+    const test::BatchResult json = test::Batch(With(With({"--json"}, options), logs));
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::string tof = FromKey(json.out, "time_of_flight");
+    EXPECT_NE(tof.find("\"applied_offsets_ns\": [0, -7.5, 0, 0]"), std::string::npos) << tof;
+    EXPECT_NE(tof.find("\"spacing_cm\": 50"), std::string::npos) << tof;
+    EXPECT_EQ(Numbers(FromKey(json.out, "flux"), "interval_seconds"),
+              std::vector<std::int64_t>{1800});
+    const test::BatchResult text = test::Batch(With(options, logs));
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Time of flight (rising edges"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Flux (30-minute intervals)"), std::string::npos) << text.out;
+    const test::BatchResult unreadable =
+        test::Batch(With({"--offsets", dir.file("missing.csv")}, logs));
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_NE(unreadable.err.find("No run was started"), std::string::npos) << unreadable.err;
+}
+
 TEST(ManyRuns, AFolderAndAListGiveTheirLogsAsNamedOneByOne) {
     test::TempDir dir, lists;
     const std::vector<std::string> logs = WriteLogs(dir, 3);
