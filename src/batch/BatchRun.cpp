@@ -1,5 +1,7 @@
 #include "BatchRun.h"
 
+#include <algorithm>
+
 #include "engine/BoardClock.h"
 #include "engine/Decoders.h"
 #include "engine/RecordReader.h"
@@ -50,7 +52,11 @@ bool BatchRun::resolveClock() {
     return !state_.Input->failed();
 }
 
-bool BatchRun::openOutput(OutputFile& file, const std::string& path) {
+bool BatchRun::openOutput(OutputFile& file, const std::string& path, const OutputFile::Sink& sink) {
+    if (sink) {
+        file.openSink(sink, path);
+        return true;
+    }
     if (file.open(path, readerWait_))
         return true;
     error_ = file.error();
@@ -75,17 +81,17 @@ bool BatchRun::begin(const BatchOptions& options) {
     state_.MinLifetime = options.minLifetime;
     state_.MaxLifetime = options.maxLifetime;
     if (options.writeEvents) {
-        if (!openOutput(writers_.eventsFile(), options.eventsPath))
+        if (!openOutput(writers_.eventsFile(), options.eventsPath, options.eventsSink))
             return false;
         writers_.WriteEventsHeading(state_);
     }
     if (options.writeLifetimes) {
-        if (!openOutput(writers_.lifetimesFile(), options.lifetimesPath))
+        if (!openOutput(writers_.lifetimesFile(), options.lifetimesPath, options.lifetimesSink))
             return false;
         writers_.WriteLifetimesHeading(state_);
     }
     if (options.writeCsv) {
-        if (!openOutput(writers_.csvFile(), options.csvPath))
+        if (!openOutput(writers_.csvFile(), options.csvPath, options.csvSink))
             return false;
         writers_.WriteCsvHeading(state_);
     }
@@ -128,6 +134,20 @@ BatchStatus BatchRun::runSlice(std::chrono::nanoseconds budget) {
         if (std::chrono::steady_clock::now() >= deadline)
             return status_;
     }
+}
+
+BatchStatus BatchRun::runLines(std::int64_t lines) {
+    if (status_ != BatchStatus::Running)
+        return status_;
+    while (lines > 0) {
+        const int asked = static_cast<int>(std::min<std::int64_t>(lines, kStepsPerClockCheck));
+        if (StepRecords(state_, asked) < asked)
+            return finish();
+        if (writers_.failed())
+            return fail(writers_.firstError());
+        lines -= asked;
+    }
+    return status_;
 }
 
 BatchStatus BatchRun::runToEnd(const std::function<void(const BatchProgress&)>& onProgress,
