@@ -23,7 +23,9 @@ set_target_properties(GSL::gsl PROPERTIES
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # The file layer starts its helper thread in a try block, which must be compiled in.
-target_compile_options(velk_build_options INTERFACE -fexceptions)
+# The paths are made by std::filesystem::u8path, which clang's C++20 calls deprecated
+# and g++ does not; it stays, as the native build needs it for Windows.
+target_compile_options(velk_build_options INTERFACE -fexceptions -Wno-deprecated-declarations)
 target_link_options(velk_build_options INTERFACE -fexceptions)
 
 add_subdirectory(src/engine)

@@ -22,6 +22,13 @@ constexpr std::int64_t kClockScanLines = 1'000'000;
 // Seconds below which a measured clock is not trusted.
 constexpr std::int64_t kClockSecondsNeeded = 5;
 
+}  // namespace
+
+bool ClockScanDone(const AnalysisState& state) {
+    return state.AnnouncedClockHz != 0 || state.Quality.Clock.Seconds >= kClockScanSeconds ||
+           state.RecordsRead >= kClockScanLines;
+}
+
 // The clock a scan found: the log's "CPLD freq:" reply, else the measured one when
 // it is not 25 MHz, else 25 MHz.
 std::int64_t ScannedClockHz(const AnalysisState& state) {
@@ -33,8 +40,6 @@ std::int64_t ScannedClockHz(const AnalysisState& state) {
     return Nearest(clock.frequency());
 }
 
-}  // namespace
-
 // "auto" asks for the board's own clock. A quick scan without outputs finds it in
 // a file before the pass; a stream, which can be read only once, is timed by the
 // "CPLD freq:" reply when it comes during the pass, and by 25 MHz before and without
@@ -45,9 +50,8 @@ bool BatchRun::resolveClock() {
     state_.Output = nullptr;
     if (!BeginPass(state_))
         return false;
-    while (!state_.EndOfInput && state_.AnnouncedClockHz == 0 &&
-           state_.Quality.Clock.Seconds < kClockScanSeconds && state_.RecordsRead < kClockScanLines)
-        StepRecords(state_, kStepsPerClockCheck);
+    while (!state_.EndOfInput && !ClockScanDone(state_))
+        StepRecords(state_, kClockScanStride);
     state_.Corrections.ClockHz = ScannedClockHz(state_);
     return !state_.Input->failed();
 }

@@ -42,6 +42,13 @@ struct BatchProgress {
 
 enum class BatchStatus { Running, Finished, Failed };
 
+// The scan for the board's clock (--clock-hz auto) before a pass over a file: it
+// steps a pass without outputs in strides of kClockScanStride lines and looks
+// between them whether it has found enough; then the clock it found.
+inline constexpr int kClockScanStride = 512;
+bool ClockScanDone(const AnalysisState& state);
+std::int64_t ScannedClockHz(const AnalysisState& state);
+
 // The one loop that walks the engine over the whole input. The command-line tool
 // runs it to the end; the processing window runs it a time slice at a time from
 // its event loop. Both therefore give the same counters and the same bytes.

@@ -6,9 +6,13 @@
 
 #include <string>
 
+#include <memory>
+
+#include "WebClockScan.h"
 #include "WebOptions.h"
 #include "WebPass.h"
 #include "WebReview.h"
+#include "engine/BoardClock.h"
 
 namespace velk {
 
@@ -27,8 +31,24 @@ class PassCore {
     std::string setOption(const std::string& name, const std::string& value) {
         return options_.set(name, value).value_or("");
     }
+    // velk-batch's refusal of the options taken together, or "".
+    std::string check() const { return options_.check().value_or(""); }
+    // The options ask for the board's own clock, which velk-batch finds in a file by
+    // a scan before the pass: the page feeds the scan first when it can read the
+    // log twice, and as a stream (the pass then finds the clock as it goes) when not.
+    bool needsClockScan() const {
+        return ChosenClockHz(options_.batch().corrections) == kClockHzAuto;
+    }
+    // The scan's next bytes; true once it needs no more.
+    bool scanFeed(const std::string& bytes) { return scan().feed(bytes); }
+    void scanFinish() { scan().finish(); }
     // velk-batch's refusal of the options together, or "".
-    std::string begin() { return pass_.begin(options_).value_or(""); }
+    std::string begin() {
+        if (scan_)
+            options_.batch().corrections.ClockHz = scan_->clockHz();
+        scan_.reset();
+        return pass_.begin(options_).value_or("");
+    }
     void feed(const std::string& bytes) { pass_.feed(bytes); }
     bool finish() { return pass_.finish(); }
     // 0 events, 1 lifetimes, 2 CSV: the bytes made since the last take.
@@ -42,7 +62,14 @@ class PassCore {
     std::string plots() const { return pass_.plotsJson(); }
 
   private:
+    WebClockScan& scan() {
+        if (!scan_)
+            scan_ = std::make_unique<WebClockScan>(options_.batch().corrections);
+        return *scan_;
+    }
+
     WebOptions options_;
+    std::unique_ptr<WebClockScan> scan_;
     WebPass pass_;
 };
 
@@ -67,6 +94,10 @@ EMSCRIPTEN_BINDINGS(velk_core) {
     class_<PassCore>("PassCore")
         .constructor<>()
         .function("setOption", &PassCore::setOption)
+        .function("check", &PassCore::check)
+        .function("needsClockScan", &PassCore::needsClockScan)
+        .function("scanFeed", &PassCore::scanFeed)
+        .function("scanFinish", &PassCore::scanFinish)
         .function("begin", &PassCore::begin)
         .function("feed", &PassCore::feed)
         .function("finish", &PassCore::finish)

@@ -112,18 +112,32 @@ function optionPairs(options) {
 
 const OUTPUTS = [['events', 0], ['lifetimes', 1], ['csv', 2]];
 
-function openPass(core, options = {}, hooks = {}) {
+// A pass with its options set, not yet begun; throws velk-batch's refusal.
+function preparePass(core, options) {
   const pass = new core.PassCore();
   try {
     for (const [name, value] of optionPairs(options)) {
       const refused = pass.setOption(name, value);
       if (refused) throw new Error(refused);
     }
-    const refused = pass.begin();
+    const refused = pass.check();
     if (refused) throw new Error(refused);
   } catch (e) {
     pass.delete();
     throw e;
+  }
+  return pass;
+}
+
+function openPass(core, options = {}, hooks = {}) {
+  return beginPass(preparePass(core, options), hooks);
+}
+
+function beginPass(pass, hooks) {
+  const refused = pass.begin();
+  if (refused) {
+    pass.delete();
+    throw new Error(refused);
   }
   let total = hooks.totalBytes ?? null;
   let result = null;
@@ -214,7 +228,24 @@ async function analyse(core, input, options = {}, hooks = {}) {
   const named = options.name ?? (typeof File !== 'undefined' && input instanceof File ? input.name : undefined);
   const source = slicesOf(input, hooks.sliceBytes ?? MiB);
   if (signal?.aborted) throw abortError(signal);
-  const pass = openPass(core, { ...options, name: named }, { ...hooks, totalBytes: source.total });
+  const prepared = preparePass(core, { ...options, name: named });
+  try {
+    // velk-batch finds the board's clock in a file by a scan before the pass; a log
+    // that can be read twice is scanned the same way, a stream is not.
+    if (source.total !== null && prepared.needsClockScan()) {
+      let done = false;
+      for await (const slice of source.slices()) {
+        if (signal?.aborted) throw abortError(signal);
+        if ((done = prepared.scanFeed(slice))) break;
+        await nextTurn();
+      }
+      if (!done) prepared.scanFinish();
+    }
+  } catch (e) {
+    prepared.delete();
+    throw e;
+  }
+  const pass = beginPass(prepared, { ...hooks, totalBytes: source.total });
   try {
     for await (const slice of source.slices()) {
       if (signal?.aborted) throw abortError(signal);
