@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "WebClockScan.h"
+#include "WebLive.h"
 #include "WebOptions.h"
 #include "WebPass.h"
 #include "WebReview.h"
@@ -83,12 +84,23 @@ class ReviewCore {
     WebReview review_;
 };
 
+class LiveCore {
+  public:
+    void feed(const std::string& bytes) { live_.feed(bytes); }
+    void finish() { live_.finish(); }
+    std::string json() const { return live_.json(); }
+
+  private:
+    WebLive live_;
+};
+
 }  // namespace
 
 }  // namespace velk
 
 EMSCRIPTEN_BINDINGS(velk_core) {
     using namespace emscripten;
+    using velk::LiveCore;
     using velk::PassCore;
     using velk::ReviewCore;
     class_<PassCore>("PassCore")
@@ -111,4 +123,9 @@ EMSCRIPTEN_BINDINGS(velk_core) {
         .constructor<const std::string&, const std::string&>()
         .function("run", &ReviewCore::run)
         .function("json", &ReviewCore::json);
+    class_<LiveCore>("LiveCore")
+        .constructor<>()
+        .function("feed", &LiveCore::feed)
+        .function("finish", &LiveCore::finish)
+        .function("json", &LiveCore::json);
 }

@@ -44,6 +44,19 @@
  *                     //     and each flag at the top level too}
  *   review.boxes();   // the same, as the review stands
  *   review.dispose();
+ *
+ * Live figures of a capture, as the capture window shows them:
+ *
+ *   const live = velk.openLive();
+ *   live.feed(u8);    // the bytes as received, in any pieces
+ *   live.figures();   // {elapsed_seconds, bytes, lines, data_lines, events,
+ *                     //  triggers: [4 x {count, seconds, per_second}],
+ *                     //  coincidences_last_minute, coincidences_since_start,
+ *                     //  gps: {seen, status, satellites, timing_status, utc_time,
+ *                     //  utc_date}, counters, findings: [{code, count}],
+ *                     //  events_per_minute}
+ *   live.finish();    // the capture has ended: the counts become a batch pass's
+ *   live.dispose();
  */
 
 const MiB = 1 << 20;
@@ -96,6 +109,7 @@ export async function loadVelk() {
     analyse: (input, options, hooks) => analyse(core, input, options, hooks),
     openPass: (options, hooks) => openPass(core, options, hooks),
     openReview: (bytes, name) => openReview(core, bytes, name),
+    openLive: () => openLive(core),
   };
 }
 
@@ -277,6 +291,24 @@ function openReview(core, bytes, name = 'log.txt') {
     boxes: shown,
     dispose() {
       review.delete();
+    },
+  };
+}
+
+function openLive(core) {
+  const live = new core.LiveCore();
+  return {
+    feed(bytes) {
+      live.feed(toBytes(bytes));
+    },
+    finish() {
+      live.finish();
+    },
+    figures() {
+      return JSON.parse(live.json());
+    },
+    dispose() {
+      live.delete();
     },
   };
 }
