@@ -31,6 +31,7 @@
  *                             // log's length for progress().fraction
  *   pass.feed(u8);            // any slices; output hooks are called as bytes come
  *   const r = pass.finish();  // the result object
+ *   pass.jsonText();          // the same as text, byte for byte velk-batch's output
  *   pass.plots();             // {lifetime, rate, tot, flux, tof}: {columns, rows,
  *                             //  notes} (an empty cell is null); lifetime.fit
  *                             //  holds the fitted curve's parameters
@@ -174,6 +175,9 @@ function beginPass(pass, hooks) {
       if (!finished) throw new Error(pass.message());
       result = JSON.parse(pass.json());
       return result;
+    },
+    jsonText() {
+      return pass.json();
     },
     plots() {
       return JSON.parse(pass.plots());
