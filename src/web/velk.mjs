@@ -1,6 +1,8 @@
 /*
  * velk.mjs: VELK's engine in WebAssembly, for Node 20 and for browsers.
- * It loads velk-core.cjs and velk-core.wasm from beside itself; nothing else.
+ * It loads velk-core.cjs and velk-core.wasm from beside itself; nothing else. In
+ * a page the core comes by a <script> tag (or the page's own, if it has loaded
+ * velk-core.cjs already), in a classic worker by importScripts.
  *
  *   import { loadVelk } from './velk.mjs';
  *   const velk = await loadVelk();
@@ -241,7 +243,10 @@ function abortError(signal) {
 }
 
 // Lets the page (and an abort) in between two slices.
-const nextTurn = () => new Promise((resolve) => (globalThis.setImmediate ?? setTimeout)(resolve));
+function nextTurn() {
+  if (globalThis.scheduler?.yield) return globalThis.scheduler.yield();
+  return new Promise((resolve) => (globalThis.setImmediate ?? setTimeout)(resolve));
+}
 
 async function analyse(core, input, options = {}, hooks = {}) {
   const { signal } = hooks;
