@@ -22,11 +22,15 @@ set_target_properties(GSL::gsl PROPERTIES
 # fed input and outputs handed to the page).
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# The file layer starts its helper thread in a try block, which must be compiled in.
+# The file layer starts its helper thread in a try block, which must be compiled in;
+# WebAssembly's own exceptions cost nothing until one is thrown, where emscripten's
+# default ones route every call with a cleanup through JavaScript. SIMD lets the
+# line scans run 16 bytes at a time; every browser with Web Serial has both.
 # The paths are made by std::filesystem::u8path, which clang's C++20 calls deprecated
 # and g++ does not; it stays, as the native build needs it for Windows.
-target_compile_options(velk_build_options INTERFACE -fexceptions -Wno-deprecated-declarations)
-target_link_options(velk_build_options INTERFACE -fexceptions)
+target_compile_options(velk_build_options INTERFACE -fwasm-exceptions -msimd128
+                                                     -Wno-deprecated-declarations)
+target_link_options(velk_build_options INTERFACE -fwasm-exceptions)
 
 add_subdirectory(src/engine)
 add_subdirectory(src/analysis)

@@ -1,12 +1,14 @@
 // The bindings of the browser edition's module (velk-core.cjs + .wasm), which
-// velk.mjs wraps into its API. Bytes come in as Uint8Array (embind's std::string)
-// and go out as copies, so that no view of the module's memory outlives a call.
+// velk.mjs wraps into its API. Bytes come in as Uint8Array, copied in one block
+// (embind's own std::string conversion copies byte by byte in JavaScript, which
+// cost more than the pass itself), and go out as copies, so that no view of the
+// module's memory outlives a call.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <string>
-
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "WebClockScan.h"
 #include "WebLive.h"
@@ -25,6 +27,14 @@ emscripten::val CopiedBytes(const std::string& bytes) {
                                             reinterpret_cast<const unsigned char*>(bytes.data())));
 }
 
+std::string BytesOf(const emscripten::val& array) {
+    std::string bytes(array["length"].as<std::size_t>(), '\0');
+    emscripten::val(
+        emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())))
+        .call<void>("set", array);
+    return bytes;
+}
+
 // One pass: its options are set one by one, then it is begun, fed and finished.
 class PassCore {
   public:
@@ -41,7 +51,7 @@ class PassCore {
         return ChosenClockHz(options_.batch().corrections) == kClockHzAuto;
     }
     // The scan's next bytes; true once it needs no more.
-    bool scanFeed(const std::string& bytes) { return scan().feed(bytes); }
+    bool scanFeed(const emscripten::val& bytes) { return scan().feed(BytesOf(bytes)); }
     void scanFinish() { scan().finish(); }
     // velk-batch's refusal of the options together, or "".
     std::string begin() {
@@ -50,7 +60,7 @@ class PassCore {
         scan_.reset();
         return pass_.begin(options_).value_or("");
     }
-    void feed(const std::string& bytes) { pass_.feed(bytes); }
+    void feed(const emscripten::val& bytes) { pass_.feed(BytesOf(bytes)); }
     bool finish() { return pass_.finish(); }
     // 0 events, 1 lifetimes, 2 CSV: the bytes made since the last take.
     emscripten::val take(int output) {
@@ -76,7 +86,8 @@ class PassCore {
 
 class ReviewCore {
   public:
-    ReviewCore(const std::string& bytes, const std::string& name) : review_(bytes, name) {}
+    ReviewCore(const emscripten::val& bytes, const std::string& name)
+        : review_(BytesOf(bytes), name) {}
     bool run(const std::string& command) { return review_.run(command); }
     std::string json() const { return review_.json(); }
 
@@ -86,7 +97,7 @@ class ReviewCore {
 
 class LiveCore {
   public:
-    void feed(const std::string& bytes) { live_.feed(bytes); }
+    void feed(const emscripten::val& bytes) { live_.feed(BytesOf(bytes)); }
     void finish() { live_.finish(); }
     std::string json() const { return live_.json(); }
 
@@ -120,7 +131,7 @@ EMSCRIPTEN_BINDINGS(velk_core) {
         .function("json", &PassCore::json)
         .function("plots", &PassCore::plots);
     class_<ReviewCore>("ReviewCore")
-        .constructor<const std::string&, const std::string&>()
+        .constructor<const emscripten::val&, const std::string&>()
         .function("run", &ReviewCore::run)
         .function("json", &ReviewCore::json);
     class_<LiveCore>("LiveCore")
