@@ -26,6 +26,15 @@ struct BatchOptions {
     std::string csvPath;
 };
 
+// Outputs that go to the caller instead of a file, chunk by chunk (the browser
+// edition has no files): an output asked for whose sink is set is handed to it,
+// and its path is only the name that messages call it.
+struct OutputSinks {
+    OutputFile::Sink events;
+    OutputFile::Sink lifetimes;
+    OutputFile::Sink csv;
+};
+
 struct BatchProgress {
     std::int64_t recordsRead = 0;
     std::int64_t eventsWritten = 0;
@@ -35,6 +44,13 @@ struct BatchProgress {
 };
 
 enum class BatchStatus { Running, Finished, Failed };
+
+// The scan for the board's clock (--clock-hz auto) before a pass over a file: it
+// steps a pass without outputs in strides of kClockScanStride lines and looks
+// between them whether it has found enough; then the clock it found.
+inline constexpr int kClockScanStride = 512;
+bool ClockScanDone(const AnalysisState& state);
+std::int64_t ScannedClockHz(const AnalysisState& state);
 
 // The one loop that walks the engine over the whole input. The command-line tool
 // runs it to the end; the processing window runs it a time slice at a time from
@@ -50,9 +66,14 @@ class BatchRun {
     // Asked while an output FIFO waits for a program to read it: false gives up,
     // as on a stop request. Unset, the wait lasts until a reader comes.
     void setReaderWait(std::function<bool()> keepWaiting) { readerWait_ = std::move(keepWaiting); }
+    // Sends the outputs whose sinks are set to them instead of their files.
+    void setSinks(OutputSinks sinks) { sinks_ = std::move(sinks); }
 
     // Steps until the end of the input or until `budget` has passed.
     BatchStatus runSlice(std::chrono::nanoseconds budget);
+    // Steps `lines` records at most, fewer when the input ends first: a fed input
+    // (RecordReader::openFeed) is stepped only as far as the lines fed so far.
+    BatchStatus runLines(std::int64_t lines);
 
     // Steps to the end, calling `onProgress` about every `interval`.
     BatchStatus runToEnd(const std::function<void(const BatchProgress&)>& onProgress = {},
@@ -64,7 +85,7 @@ class BatchRun {
 
   private:
     bool resolveClock();
-    bool openOutput(OutputFile& file, const std::string& path);
+    bool openOutput(OutputFile& file, const std::string& path, const OutputFile::Sink& sink);
     BatchStatus finish();
     BatchStatus fail(const std::string& message);
 
@@ -73,6 +94,7 @@ class BatchRun {
     BatchStatus status_ = BatchStatus::Finished;
     std::string error_;
     std::function<bool()> readerWait_;
+    OutputSinks sinks_;
 };
 
 }  // namespace velk

@@ -32,6 +32,10 @@ class BatchSession {
     // Opens the program's standard input, shown as `shownName`. Read once, as it
     // comes: a pipe gives no second pass.
     bool openStandardInput(const std::string& shownName);
+    // Reads bytes that the caller feeds to ownInput() (RecordReader::openFeed), shown
+    // as `shownName`; the browser edition hands the log over this way, a slice at a
+    // time. Fed lines are stepped by runLines(), the rest by runToEnd() after endFeed().
+    void openFeed(const std::string& shownName);
     // The file an output must not be, for an input this session opened: its path,
     // or the standard input's own file.
     const std::string& inputFile() const { return inputFile_; }
@@ -46,6 +50,12 @@ class BatchSession {
     // Without `gatherSummaries` no summaries are kept, which spares a plain run
     // the second pair search per event.
     bool begin(const BatchOptions& options, bool gatherSummaries = true);
+    // Sends the outputs whose sinks are set to them instead of their files (see
+    // OutputSinks); before begin().
+    void setOutputSinks(OutputSinks sinks) {
+        sinks_ = sinks;
+        run_.setSinks(std::move(sinks));
+    }
     // Asked while an output FIFO waits for a program to read it (see BatchRun).
     void setReaderWait(std::function<bool()> keepWaiting) {
         run_.setReaderWait(std::move(keepWaiting));
@@ -54,6 +64,8 @@ class BatchSession {
     // Steps until the end of the input or until `budget` has passed; at the end
     // the output files are closed.
     BatchStatus runSlice(std::chrono::nanoseconds budget);
+    // Steps `lines` records at most (see BatchRun::runLines).
+    BatchStatus runLines(std::int64_t lines);
     // Steps to the end, calling `onProgress` about every `interval`.
     BatchStatus runToEnd(const std::function<void(const BatchProgress&)>& onProgress = {},
                          std::chrono::nanoseconds interval = std::chrono::milliseconds(100));
@@ -89,6 +101,7 @@ class BatchSession {
     BatchRun run_;
     std::shared_ptr<RunSummaries> summaries_;
     BatchOptions options_;
+    OutputSinks sinks_;
     std::shared_ptr<const RunResult> result_;
     BatchStatus status_ = BatchStatus::Finished;
     bool begun_ = false;
