@@ -1,0 +1,98 @@
+// The page's output files are velk-batch's, byte for byte: as downloads where the
+// browser cannot write a picked file, and streamed to the picked files where it can.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchBrowser, loggen, nativeTool, openPage, processLog, startServer,
+         tempDir } from './page-harness.mjs';
+
+const kOutputs = [
+    {kind: 'events', option: '--events', box: 'chkEvent', file: 'log.events.txt'},
+    {kind: 'lifetimes', option: '--lifetimes', box: 'chkLifetime', file: 'log.lifetimes.txt'},
+    {kind: 'csv', option: '--csv', box: 'chkEventsCsv', file: 'log.events.csv'},
+];
+
+// A browser without file pickers: the outputs become download links.
+function withoutPickers() {
+    window.showSaveFilePicker = undefined;
+}
+
+// Pickers whose files keep what is written to them, chunk by chunk, in the page.
+function withRecordingPickers() {
+    window.pickedFiles = {};
+    window.showSaveFilePicker = async ({suggestedName}) => ({
+        name: suggestedName,
+        async createWritable() {
+            const chunks = (window.pickedFiles[suggestedName] = []);
+            return new WritableStream({write(chunk) {
+                chunks.push(Array.from(new Uint8Array(chunk)));
+            }});
+        },
+    });
+}
+
+async function waitForFile(path, size) {
+    for (let i = 0; i < 600; ++i) {
+        if (existsSync(path) && statSync(path).size === size)
+            return;
+        await new Promise((ok) => setTimeout(ok, 50));
+    }
+    throw new Error(`${path} was not downloaded`);
+}
+
+describe('the output files of the page', () => {
+    let server;
+    let browser;
+    let scratch;
+    let log;
+    const expected = {};
+    before(async () => {
+        server = await startServer();
+        browser = await launchBrowser();
+        scratch = tempDir();
+        log = join(scratch.dir, 'log.txt');
+        writeFileSync(log, loggen(['--events', '3000', '--seed', '11', '--quirks', '--faults']));
+        const args = kOutputs.flatMap((o) => [o.option, join(scratch.dir, `batch-${o.file}`)]);
+        execFileSync(nativeTool('velk-batch'), [...args, log]);
+        for (const o of kOutputs)
+            expected[o.kind] = readFileSync(join(scratch.dir, `batch-${o.file}`));
+    });
+    after(async () => {
+        await browser?.close();
+        await server?.close();
+        scratch?.remove();
+    });
+
+    test('downloaded outputs equal velk-batch\'s files', async () => {
+        const {page} = await openPage(browser, server.origin, {setup: withoutPickers});
+        const downloads = join(scratch.dir, 'downloads');
+        const cdp = await page.createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+        await processLog(page, log, kOutputs.map((o) => o.box));
+        for (const o of kOutputs) {
+            assert.ok(expected[o.kind].length > 0, `velk-batch wrote ${o.kind}`);
+            await page.click(`a[data-output="${o.kind}"]`);
+            const path = join(downloads, o.file);
+            await waitForFile(path, expected[o.kind].length);
+            assert.ok(readFileSync(path).equals(expected[o.kind]), `${o.file} differs`);
+        }
+        await page.close();
+    });
+
+    test('outputs streamed to picked files equal velk-batch\'s files', async () => {
+        const {page} = await openPage(browser, server.origin, {setup: withRecordingPickers});
+        await processLog(page, log, kOutputs.map((o) => o.box));
+        const picked = await page.evaluate(() => window.pickedFiles);
+        for (const o of kOutputs) {
+            assert.ok(picked[o.file], `${o.file} was picked`);
+            const bytes = Buffer.from(picked[o.file].flat());
+            assert.ok(bytes.equals(expected[o.kind]), `${o.file} differs`);
+        }
+        assert.equal(await page.$('a[data-output]'), null, 'no download is offered as well');
+        await page.close();
+    });
+});
