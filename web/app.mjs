@@ -156,6 +156,7 @@ async function runPass() {
         return;
     }
     const run = {cancelled: false};
+    const started = performance.now();
     page.running = run;
     setRunning(true);
     let outputs = null;
@@ -175,6 +176,8 @@ async function runPass() {
         const tables = pass.plots?.() ?? null;
         const blobs = await outputs.finish();
         page.lastOptions = options;
+        // For the benchmark: the time of the pass, from the click to the result.
+        document.body.dataset.passMs = String(performance.now() - started);
         setProgress(1, 'Done');
         showResult(result, tables, options);
         showDownloads(byId('downloads'), blobs, page.handles, file.name);

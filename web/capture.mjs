@@ -97,15 +97,18 @@ export class Capture {
         return this.#bytes;
     }
 
+    // After a recoverable error the port gives a new stream; the broken one is
+    // never read again.
     async #readAll() {
         while (!this.#stopping && this.#port.readable) {
+            const stream = this.#port.readable;
             try {
-                if (await this.#readUntilEnd())
+                if (await this.#readUntilEnd(stream))
                     return;
             } catch (error) {
                 if (this.#stopping)
                     return;
-                if (!kRecoverableReadErrors.has(error?.name))
+                if (!kRecoverableReadErrors.has(error?.name) || this.#port.readable === stream)
                     throw error;
                 this.#onProblem(`${error.name}: ${error.message}`);
             }
@@ -113,8 +116,8 @@ export class Capture {
     }
 
     // True when the stream ended; throws a read error.
-    async #readUntilEnd() {
-        this.#reader = this.#port.readable.getReader();
+    async #readUntilEnd(stream) {
+        this.#reader = stream.getReader();
         try {
             for (;;) {
                 const {value, done} = await this.#reader.read();

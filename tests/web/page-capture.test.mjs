@@ -22,16 +22,18 @@ function* pieces(bytes, sizes = [1, 7, 64, 300, 4096, 13]) {
     }
 }
 
-function playing(chunks, {failWith} = {}) {
+function playing(chunks, {failWith, beforeFailing = () => {}} = {}) {
     const list = [...chunks];
     return new ReadableStream({
         pull(controller) {
-            if (list.length > 0)
+            if (list.length > 0) {
                 controller.enqueue(list.shift());
-            else if (failWith)
+            } else if (failWith) {
+                beforeFailing();
                 controller.error(failWith);
-            else
+            } else {
                 controller.close();
+            }
         },
     });
 }
@@ -62,21 +64,28 @@ describe('the capture core', () => {
         const half = Math.floor(log.length / 2);
         const framing = Object.assign(new Error('framing'), {name: 'FramingError'});
         const problems = [];
-        const port = {
-            readable: playing(pieces(log.subarray(0, half)), {failWith: framing}),
-            writable: collecting().stream,
-        };
+        // As Web Serial does, the port has its new stream by the time the error is read.
+        const port = {writable: collecting().stream};
+        const second = playing(pieces(log.subarray(half)));
+        port.readable = playing(pieces(log.subarray(0, half)), {
+            failWith: framing,
+            beforeFailing: () => (port.readable = second),
+        });
         const sink = collecting();
         const capture = new Capture(port, sink.stream, {onProblem: (text) => problems.push(text)});
-        const done = capture.start();
-        // Web Serial gives a new readable once the broken one has errored.
-        await new Promise((ok) => setTimeout(ok, 0));
-        port.readable = playing(pieces(log.subarray(half)));
-        await done;
+        await capture.start();
         await capture.stop();
         assert.ok(sink.bytes().equals(log));
         assert.equal(problems.length, 1);
         assert.match(problems[0], /FramingError/);
+    });
+
+    test('stops on a read error after which the port gives nothing new', async () => {
+        const framing = Object.assign(new Error('framing'), {name: 'FramingError'});
+        const port = {readable: playing(pieces(log.subarray(0, 100)), {failWith: framing}),
+                      writable: collecting().stream};
+        const capture = new Capture(port, collecting().stream);
+        await assert.rejects(capture.start(), /framing/);
     });
 
     test('names a log as the desktop capture does, and ends a command by CR', () => {

@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -35,13 +35,20 @@ function withRecordingPickers() {
     });
 }
 
-async function waitForFile(path, size) {
-    for (let i = 0; i < 600; ++i) {
-        if (existsSync(path) && statSync(path).size === size)
-            return;
-        await new Promise((ok) => setTimeout(ok, 50));
-    }
-    throw new Error(`${path} was not downloaded`);
+// Resolves when the browser has finished the next download.
+function nextDownload(cdp) {
+    return new Promise((resolve, reject) => {
+        const seen = (event) => {
+            if (event.state === 'inProgress')
+                return;
+            cdp.off('Browser.downloadProgress', seen);
+            if (event.state === 'completed')
+                resolve();
+            else
+                reject(new Error(`the download ended ${event.state}`));
+        };
+        cdp.on('Browser.downloadProgress', seen);
+    });
 }
 
 describe('the output files of the page', () => {
@@ -71,14 +78,16 @@ describe('the output files of the page', () => {
         const {page} = await openPage(browser, server.origin, {setup: withoutPickers});
         const downloads = join(scratch.dir, 'downloads');
         const cdp = await page.createCDPSession();
-        await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+        await cdp.send('Browser.setDownloadBehavior',
+                       {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
         await processLog(page, log, kOutputs.map((o) => o.box));
         for (const o of kOutputs) {
             assert.ok(expected[o.kind].length > 0, `velk-batch wrote ${o.kind}`);
+            const downloaded = nextDownload(cdp);
             await page.click(`a[data-output="${o.kind}"]`);
-            const path = join(downloads, o.file);
-            await waitForFile(path, expected[o.kind].length);
-            assert.ok(readFileSync(path).equals(expected[o.kind]), `${o.file} differs`);
+            await downloaded;
+            assert.ok(readFileSync(join(downloads, o.file)).equals(expected[o.kind]),
+                      `${o.file} differs`);
         }
         await page.close();
     });
