@@ -1,5 +1,7 @@
 #include "BatchRun.h"
 
+#include <algorithm>
+
 #include "engine/BoardClock.h"
 #include "engine/Decoders.h"
 #include "engine/RecordReader.h"
@@ -20,6 +22,13 @@ constexpr std::int64_t kClockScanLines = 1'000'000;
 // Seconds below which a measured clock is not trusted.
 constexpr std::int64_t kClockSecondsNeeded = 5;
 
+}  // namespace
+
+bool ClockScanDone(const AnalysisState& state) {
+    return state.AnnouncedClockHz != 0 || state.Quality.Clock.Seconds >= kClockScanSeconds ||
+           state.RecordsRead >= kClockScanLines;
+}
+
 // The clock a scan found: the log's "CPLD freq:" reply, else the measured one when
 // it is not 25 MHz, else 25 MHz.
 std::int64_t ScannedClockHz(const AnalysisState& state) {
@@ -31,8 +40,6 @@ std::int64_t ScannedClockHz(const AnalysisState& state) {
     return Nearest(clock.frequency());
 }
 
-}  // namespace
-
 // "auto" asks for the board's own clock. A quick scan without outputs finds it in
 // a file before the pass; a stream, which can be read only once, is timed by the
 // "CPLD freq:" reply when it comes during the pass, and by 25 MHz before and without
@@ -43,14 +50,17 @@ bool BatchRun::resolveClock() {
     state_.Output = nullptr;
     if (!BeginPass(state_))
         return false;
-    while (!state_.EndOfInput && state_.AnnouncedClockHz == 0 &&
-           state_.Quality.Clock.Seconds < kClockScanSeconds && state_.RecordsRead < kClockScanLines)
-        StepRecords(state_, kStepsPerClockCheck);
+    while (!state_.EndOfInput && !ClockScanDone(state_))
+        StepRecords(state_, kClockScanStride);
     state_.Corrections.ClockHz = ScannedClockHz(state_);
     return !state_.Input->failed();
 }
 
-bool BatchRun::openOutput(OutputFile& file, const std::string& path) {
+bool BatchRun::openOutput(OutputFile& file, const std::string& path, const OutputFile::Sink& sink) {
+    if (sink) {
+        file.openSink(sink, path);
+        return true;
+    }
     if (file.open(path, readerWait_))
         return true;
     error_ = file.error();
@@ -75,17 +85,17 @@ bool BatchRun::begin(const BatchOptions& options) {
     state_.MinLifetime = options.minLifetime;
     state_.MaxLifetime = options.maxLifetime;
     if (options.writeEvents) {
-        if (!openOutput(writers_.eventsFile(), options.eventsPath))
+        if (!openOutput(writers_.eventsFile(), options.eventsPath, options.eventsSink))
             return false;
         writers_.WriteEventsHeading(state_);
     }
     if (options.writeLifetimes) {
-        if (!openOutput(writers_.lifetimesFile(), options.lifetimesPath))
+        if (!openOutput(writers_.lifetimesFile(), options.lifetimesPath, options.lifetimesSink))
             return false;
         writers_.WriteLifetimesHeading(state_);
     }
     if (options.writeCsv) {
-        if (!openOutput(writers_.csvFile(), options.csvPath))
+        if (!openOutput(writers_.csvFile(), options.csvPath, options.csvSink))
             return false;
         writers_.WriteCsvHeading(state_);
     }
@@ -128,6 +138,20 @@ BatchStatus BatchRun::runSlice(std::chrono::nanoseconds budget) {
         if (std::chrono::steady_clock::now() >= deadline)
             return status_;
     }
+}
+
+BatchStatus BatchRun::runLines(std::int64_t lines) {
+    if (status_ != BatchStatus::Running)
+        return status_;
+    while (lines > 0) {
+        const int asked = static_cast<int>(std::min<std::int64_t>(lines, kStepsPerClockCheck));
+        if (StepRecords(state_, asked) < asked)
+            return finish();
+        if (writers_.failed())
+            return fail(writers_.firstError());
+        lines -= asked;
+    }
+    return status_;
 }
 
 BatchStatus BatchRun::runToEnd(const std::function<void(const BatchProgress&)>& onProgress,

@@ -24,6 +24,12 @@ struct BatchOptions {
     // The events CSV, for the same events as the events file.
     bool writeCsv = false;
     std::string csvPath;
+    // Outputs that go to the caller instead of a file, chunk by chunk (the browser
+    // edition has no files): an output asked for with its sink set is handed to it,
+    // and its path is only the name that messages call it.
+    OutputFile::Sink eventsSink;
+    OutputFile::Sink lifetimesSink;
+    OutputFile::Sink csvSink;
 };
 
 struct BatchProgress {
@@ -35,6 +41,13 @@ struct BatchProgress {
 };
 
 enum class BatchStatus { Running, Finished, Failed };
+
+// The scan for the board's clock (--clock-hz auto) before a pass over a file: it
+// steps a pass without outputs in strides of kClockScanStride lines and looks
+// between them whether it has found enough; then the clock it found.
+inline constexpr int kClockScanStride = 512;
+bool ClockScanDone(const AnalysisState& state);
+std::int64_t ScannedClockHz(const AnalysisState& state);
 
 // The one loop that walks the engine over the whole input. The command-line tool
 // runs it to the end; the processing window runs it a time slice at a time from
@@ -53,6 +66,9 @@ class BatchRun {
 
     // Steps until the end of the input or until `budget` has passed.
     BatchStatus runSlice(std::chrono::nanoseconds budget);
+    // Steps `lines` records at most, fewer when the input ends first: a fed input
+    // (RecordReader::openFeed) is stepped only as far as the lines fed so far.
+    BatchStatus runLines(std::int64_t lines);
 
     // Steps to the end, calling `onProgress` about every `interval`.
     BatchStatus runToEnd(const std::function<void(const BatchProgress&)>& onProgress = {},
@@ -64,7 +80,7 @@ class BatchRun {
 
   private:
     bool resolveClock();
-    bool openOutput(OutputFile& file, const std::string& path);
+    bool openOutput(OutputFile& file, const std::string& path, const OutputFile::Sink& sink);
     BatchStatus finish();
     BatchStatus fail(const std::string& message);
 

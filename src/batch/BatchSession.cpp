@@ -48,6 +48,14 @@ bool BatchSession::openStandardInput(const std::string& shownName) {
     return true;
 }
 
+void BatchSession::openFeed(const std::string& shownName) {
+    ownInput_ = std::make_unique<RecordReader>();
+    ownInput_->openFeed();
+    state_.Input = ownInput_.get();
+    state_.InputPath = shownName;
+    inputFile_.clear();
+}
+
 bool BatchSession::refuse(const std::string& why, bool choices) {
     refusedChoices_ = choices;
     message_ = AsSentence(why) + kNotStarted;
@@ -61,11 +69,12 @@ bool BatchSession::refuse(const std::string& why, bool choices) {
 // opened leaves the first as it was.
 bool BatchSession::outputsOpenable(const BatchOptions& options) {
     std::string why;
-    if (options.writeEvents && !OutputFile::CanOpen(options.eventsPath, why))
+    if (options.writeEvents && !options.eventsSink && !OutputFile::CanOpen(options.eventsPath, why))
         return refuse(why);
-    if (options.writeLifetimes && !OutputFile::CanOpen(options.lifetimesPath, why))
+    if (options.writeLifetimes && !options.lifetimesSink &&
+        !OutputFile::CanOpen(options.lifetimesPath, why))
         return refuse(why);
-    if (options.writeCsv && !OutputFile::CanOpen(options.csvPath, why))
+    if (options.writeCsv && !options.csvSink && !OutputFile::CanOpen(options.csvPath, why))
         return refuse(why);
     return true;
 }
@@ -78,10 +87,12 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
     options_ = options;
     if (state_.Input == nullptr || !state_.Input->isOpen())
         return refuse("No input file is open.");
+    // An output handed to a sink is no file, and can be none of the run's files.
     const std::string conflict = OutputPathConflict(
-        ownInput_ ? inputFile_ : state_.InputPath, options.writeEvents ? options.eventsPath : "",
-        options.writeLifetimes ? options.lifetimesPath : "",
-        options.writeCsv ? options.csvPath : "");
+        ownInput_ ? inputFile_ : state_.InputPath,
+        options.writeEvents && !options.eventsSink ? options.eventsPath : "",
+        options.writeLifetimes && !options.lifetimesSink ? options.lifetimesPath : "",
+        options.writeCsv && !options.csvSink ? options.csvPath : "");
     if (!conflict.empty())
         return refuse(conflict, true);
     // The front ends check these first, in their own words; this holds for any caller.
@@ -141,6 +152,12 @@ BatchStatus BatchSession::runSlice(std::chrono::nanoseconds budget) {
     if (!begun_)
         return status_;
     return settle(run_.runSlice(budget));
+}
+
+BatchStatus BatchSession::runLines(std::int64_t lines) {
+    if (!begun_)
+        return status_;
+    return settle(run_.runLines(lines));
 }
 
 BatchStatus BatchSession::runToEnd(const std::function<void(const BatchProgress&)>& onProgress,

@@ -32,6 +32,10 @@ class BatchSession {
     // Opens the program's standard input, shown as `shownName`. Read once, as it
     // comes: a pipe gives no second pass.
     bool openStandardInput(const std::string& shownName);
+    // Reads bytes that the caller feeds to ownInput() (RecordReader::openFeed), shown
+    // as `shownName`; the browser edition hands the log over this way, a slice at a
+    // time. Fed lines are stepped by runLines(), the rest by runToEnd() after endFeed().
+    void openFeed(const std::string& shownName);
     // The file an output must not be, for an input this session opened: its path,
     // or the standard input's own file.
     const std::string& inputFile() const { return inputFile_; }
@@ -54,6 +58,8 @@ class BatchSession {
     // Steps until the end of the input or until `budget` has passed; at the end
     // the output files are closed.
     BatchStatus runSlice(std::chrono::nanoseconds budget);
+    // Steps `lines` records at most (see BatchRun::runLines).
+    BatchStatus runLines(std::int64_t lines);
     // Steps to the end, calling `onProgress` about every `interval`.
     BatchStatus runToEnd(const std::function<void(const BatchProgress&)>& onProgress = {},
                          std::chrono::nanoseconds interval = std::chrono::milliseconds(100));

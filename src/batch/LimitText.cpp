@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/CharsConv.h"
+
 namespace velk {
 
 std::optional<std::int32_t> ParseLimit(std::string_view text) {
@@ -24,7 +26,7 @@ std::optional<std::int32_t> ParseLimit(std::string_view text) {
             return std::nullopt;
     }
     double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [ptr, ec] = DoubleFromChars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || ptr != text.data() + text.size())
         return std::nullopt;
     const double rounded = std::nearbyint(value);

@@ -97,6 +97,14 @@ bool OutputFile::open(const std::string& path, const std::function<bool()>& keep
     return true;
 }
 
+void OutputFile::openSink(Sink sink, const std::string& name) {
+    close();
+    path_ = name;
+    failed_ = false;
+    error_.clear();
+    sink_ = std::move(sink);
+}
+
 void OutputFile::fail(const char* what, int errorNumber) {
     if (!failed_)
         error_ = std::string(what) + " \"" + path_ + "\": " + std::strerror(errorNumber) + ".";
@@ -109,7 +117,7 @@ void OutputFile::note(const Written& written) {
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (file_ == nullptr || bytes.empty())
+    if (!isOpen() || bytes.empty())
         return;
     char* start = reserve(bytes.size());
     std::memcpy(start, bytes.data(), bytes.size());
@@ -138,7 +146,11 @@ void OutputFile::finishPending() {
 }
 
 void OutputFile::writeNow(const char* from, std::size_t size) {
-    if (!failed_)
+    if (failed_)
+        return;
+    if (sink_)
+        sink_(std::string_view(from, size));
+    else
         note(WriteChunk(file_, from, size));
 }
 
@@ -155,29 +167,34 @@ void OutputFile::handOver() {
     used_ = rest;
     if (failed_)
         return;
-    // When no thread can run, the chunk is written here and now.
+    // When no thread can run, or the bytes go to a sink, the chunk is written here
+    // and now.
     std::FILE* const file = file_;
     const char* const from = spare_.get();
-    if (!writer_.start([file, from, whole] { return WriteChunk(file, from, whole); }))
+    if (sink_ || !writer_.start([file, from, whole] { return WriteChunk(file, from, whole); }))
         writeNow(spare_.get(), whole);
 }
 
 bool OutputFile::flush() {
-    if (file_ == nullptr)
+    if (!isOpen())
         return !failed_;
     finishPending();
     if (used_ != 0)
         writeNow(buffer_.get(), used_);
     used_ = 0;
-    if (!failed_ && std::fflush(file_) != 0)
+    if (!failed_ && file_ != nullptr && std::fflush(file_) != 0)
         fail("Cannot write to", errno);
     return !failed_;
 }
 
 bool OutputFile::close() {
-    if (file_ == nullptr)
+    if (!isOpen())
         return !failed_;
     flush();
+    if (sink_) {
+        sink_ = nullptr;
+        return !failed_;
+    }
     // Closing raises no error for a file whose folder was deleted meanwhile, yet
     // all it holds is then gone.
     if (!failed_ && !OpenFileAtPath(file_, path_)) {

@@ -16,6 +16,9 @@ namespace velk {
 // copying of the bytes overlaps the analysis.
 class OutputFile {
   public:
+    // Takes each chunk of an output that goes to the caller instead of a file, in order.
+    using Sink = std::function<void(std::string_view)>;
+
     OutputFile();
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -28,7 +31,11 @@ class OutputFile {
     // creating anything that stays, so that a run refused later changes no file. A
     // FIFO, a terminal or another device is not opened to check it.
     static bool CanOpen(const std::string& path, std::string& error);
-    bool isOpen() const { return file_ != nullptr; }
+    // Hands the bytes to `sink` instead of a file, in chunks of the same size as
+    // the writes to a file, so that the caller can stream them on (the browser
+    // edition has no files); `name` is what messages call the output.
+    void openSink(Sink sink, const std::string& name);
+    bool isOpen() const { return file_ != nullptr || sink_ != nullptr; }
     void write(std::string_view bytes);
     // Room for `size` bytes after the buffered output, so that a writer can lay out
     // its line in place; commit() then keeps the bytes up to `end`. Nothing is kept
@@ -39,7 +46,7 @@ class OutputFile {
         return buffer_.get() + used_;
     }
     void commit(const char* end) {
-        if (file_ == nullptr)
+        if (!isOpen())
             return;
         used_ = static_cast<std::size_t>(end - buffer_.get());
         if (used_ >= kFlushThreshold)
@@ -80,6 +87,7 @@ class OutputFile {
     void finishPending();
 
     std::FILE* file_ = nullptr;
+    Sink sink_;  // set instead of file_ for an output that goes to the caller
     // Left uninitialised, so that the pages of an unused buffer cost no memory.
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/CharsConv.h"
 #include "engine/Decoders.h"
 
 namespace velk {
@@ -161,10 +162,9 @@ std::string NumberText(double value, char decimalSeparator) {
     char buf[64];
     std::string text;
     for (int decimals = 0; decimals <= 15; ++decimals) {
-        const auto r =
-            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        const auto r = DoubleToCharsFixed(buf, buf + sizeof buf, value, decimals);
         double back = 0.0;
-        std::from_chars(buf, r.ptr, back);
+        DoubleFromChars(buf, r.ptr, back);
         text.assign(buf, r.ptr);
         if (back == value)
             break;

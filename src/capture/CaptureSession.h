@@ -14,7 +14,7 @@
 
 #include "CaptureLog.h"
 #include "LineSplitter.h"
-#include "LiveFigures.h"
+#include "batch/LiveFigures.h"
 
 namespace velk {
 

@@ -16,13 +16,15 @@
 #include "analysis/TimeOfFlight.h"
 #include "batch/BatchRun.h"
 #include "batch/BatchSession.h"
+#include "batch/BatchWords.h"
 #include "batch/DataQuality.h"
 #include "batch/OptionCheck.h"
 #include "batch/OutputFile.h"
 #include "batch/PathCheck.h"
+#include "batch/RunJson.h"
 #include "batch/StatisticsFigures.h"
 #include "batch/StatisticsReport.h"
-#include "cli/BatchWords.h"
+#include "batch/StudyOptionCheck.h"
 #include "cli/OffsetsFile.h"
 #include "cli/PlotsFolder.h"
 #include "cli/RunsCommand.h"
@@ -31,7 +33,6 @@
 #include "cmdline/StandardOutput.h"
 #include "cmdline/StopRequest.h"
 #include "cmdline/VersionText.h"
-#include "engine/JsonText.h"
 #include "engine/RecordReader.h"
 
 namespace velk {
@@ -250,25 +251,6 @@ std::string ManyRunsRefusal(const CommandLine& cmd) {
     return {};
 }
 
-// The longest flux interval: a day, so that a run of days still gives a few points.
-constexpr std::int64_t kMaxFluxMinutes = 24 * 60;
-
-// "status", or whole minutes from 1 to kMaxFluxMinutes.
-bool ReadFluxInterval(const std::string& value, std::int64_t& seconds) {
-    if (value == "status") {
-        seconds = 0;
-        return true;
-    }
-    if (value.empty() || value.size() > 4 ||
-        value.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const std::int64_t minutes = std::stoll(value);
-    if (minutes < 1 || minutes > kMaxFluxMinutes)
-        return false;
-    seconds = minutes * 60;
-    return true;
-}
-
 // GNU-style arguments: --name VALUE or --name=VALUE, "--" ends the options, "-" is
 // the standard input.
 class Parser {
@@ -344,10 +326,8 @@ class Parser {
                 cmd_.json = true;
                 return true;
             case Option::FluxInterval:
-                if (!ReadFluxInterval(value, cmd_.flux.intervalSeconds))
-                    return fail(shown + " takes whole minutes from 1 to " +
-                                std::to_string(kMaxFluxMinutes) + " or \"status\", not \"" + value +
-                                "\"");
+                if (const auto refused = ReadFluxInterval(shown, value, cmd_.flux.intervalSeconds))
+                    return fail(*refused);
                 cmd_.fluxGiven = true;
                 return true;
             case Option::Fit:
@@ -372,7 +352,9 @@ class Parser {
                 o.corrections.OldBoard = true;
                 return true;
             case Option::Spacing:
-                return readSpacing(shown, value);
+                if (const auto refused = ReadSpacing(shown, value, cmd_.tof.spacingCm))
+                    return fail(*refused);
+                return true;
             case Option::Offsets:
             case Option::SaveOffsets:
                 if (value.empty())
@@ -401,19 +383,6 @@ class Parser {
                 return true;
         }
         return fail("unknown option " + shown);
-    }
-
-    bool readSpacing(const std::string& shown, const std::string& value) {
-        constexpr double kWidestStack = 10000;
-        char* end = nullptr;
-        const double cm = std::strtod(value.c_str(), &end);
-        if (value.empty() || end != value.c_str() + value.size() || !(cm > 0) || cm > kWidestStack)
-            return fail(shown +
-                        " needs the paddles' distance in cm, more than 0 and at most "
-                        "10000, not \"" +
-                        value + "\"");
-        cmd_.tof.spacingCm = cm;
-        return true;
     }
 
     bool readJobs(const std::string& shown, const std::string& value) {
@@ -470,13 +439,6 @@ RunFiles RunFilesOf(const CommandLine& cmd, const std::string& inputFile) {
             o.writeCsv ? o.csvPath : std::string()};
 }
 
-std::string CorrectionsJsonMember(const std::vector<std::string>& corrections) {
-    std::string out = "\"corrections\": [";
-    for (std::size_t i = 0; i < corrections.size(); ++i)
-        out += (i == 0 ? "" : ", ") + JsonString(corrections[i]);
-    return out + "]";
-}
-
 std::string StandardOutputError(const char* what, int reason) {
     return std::string("Cannot ") + what + " the standard output" +
            (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) + ".";
@@ -486,11 +448,7 @@ void WriteResults(const CommandLine& cmd, const RunResult& result, const Lifetim
                   const TofStudy& tof, std::ostream& out) {
     const RunSummaries* summaries = result.summaries.get();
     if (cmd.json) {
-        out << StatisticsJson(
-            result.totals, result.figures, AnalysisJson(*summaries, fit, cmd.fitOptions),
-            {QualityJsonMember(result.findings, BatchRemedyWords()),
-             CorrectionsJsonMember(result.corrections), "\"time_of_flight\": " + TofJson(tof),
-             "\"flux\": " + FluxJson(StudyFlux(*summaries, cmd.flux))});
+        out << RunJson(result, {fit, cmd.fitOptions, tof, cmd.flux});
         return;
     }
     out << StatisticsReport(result.figures) << "\n"

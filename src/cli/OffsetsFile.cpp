@@ -8,14 +8,11 @@
 #include <sstream>
 
 #include "analysis/PlotData.h"
+#include "batch/StudyOptionCheck.h"
 
 namespace velk {
 
 namespace {
-
-// Nothing near this size is an offsets file; the limit keeps a wrong choice (a
-// whole log) from being read into memory.
-constexpr std::uintmax_t kLargestFile = 1 << 16;
 
 bool ReadSmallFile(const std::string& path, std::string& text, std::string& error) {
     const std::filesystem::path file = std::filesystem::u8path(path);
@@ -45,18 +42,10 @@ bool LoadOffsetsFile(const std::string& path, TofOptions& tof, std::string& erro
     unreadable = !ReadSmallFile(path, text, error);
     if (unreadable)
         return false;
-    ChannelOffsets offsets{}, errors{};
-    std::string why;
-    if (text.size() > kLargestFile) {
-        why = "It is far too long.";
-    } else if (ParseOffsetsFile(text, offsets, errors, why)) {
-        tof.offsets = offsets;
-        tof.offsetErrors = errors;
-        return true;
-    }
-    error = "\"" + path + "\" is not an offsets file. " + why +
-            " Save one with --save-offsets from a run with the paddles together.";
-    return false;
+    const auto refused = ReadOffsetsText(path, text, tof);
+    if (refused)
+        error = *refused;
+    return !refused;
 }
 
 bool SaveOffsetsFile(const std::string& path, const TofStudy& study, std::string& error) {

@@ -31,7 +31,12 @@ constexpr std::uint64_t BytePattern(const char (&pattern)[9], char c) {
     std::array<char, 8> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = pattern[i] == 'x' ? c : '\0';
+#if defined(__cpp_lib_bit_cast)
     return std::bit_cast<std::uint64_t>(bytes);
+#else
+    // A standard library without std::bit_cast (the WebAssembly build's): its builtin.
+    return __builtin_bit_cast(std::uint64_t, bytes);
+#endif
 }
 
 // True when the ten blank columns of the data layout (9, 12, ..., 33 and 42) are

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "CharsConv.h"
 #include "DataLineFields.h"
 
 namespace velk {
@@ -33,8 +34,7 @@ bool AllDecimalDigits(std::string_view text, std::size_t width) {
 // Parses the decimal number text gathered by LeadingValue; never depends on the locale.
 double ParseDecimal(const std::string& number, bool negativeExponent) {
     double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                           std::chars_format::general);
+    const auto [ptr, ec] = DoubleFromChars(number.data(), number.data() + number.size(), value);
     (void)ptr;
     if (ec == std::errc::result_out_of_range) {
         if (negativeExponent)

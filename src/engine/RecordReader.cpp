@@ -153,6 +153,8 @@ void RecordReader::openBytes(std::string bytes) {
 void RecordReader::openFeed() {
     openBytes({});
     feeding_ = true;
+    // Read once, as its bytes come, like a pipe: no pass can look ahead in it.
+    stream_ = true;
 }
 
 void RecordReader::feed(std::string_view bytes) {

@@ -53,10 +53,11 @@ class RecordReader {
     void setStreamWait(StreamWait wait) { wait_ = std::move(wait); }
     // Reads from bytes held in memory, as if they were a file.
     void openBytes(std::string bytes);
-    // Reads bytes handed over as they arrive (a live capture). Until endFeed() the
-    // input does not end when the bytes given so far run out, so the stepper keeps
-    // an event open between feeds. The caller feeds complete lines only, and never
-    // a CR as the last byte, so that a CR LF pair is never read as two line ends.
+    // Reads bytes handed over as they arrive (a live capture, the browser edition),
+    // as a stream (isStream()). Until endFeed() the input does not end when the
+    // bytes given so far run out, so the stepper keeps an event open between feeds.
+    // The caller feeds complete lines only, and never a CR as the last byte, so that
+    // a CR LF pair is never read as two line ends.
     void openFeed();
     void feed(std::string_view bytes);
     // No more bytes will come: the input ends where the bytes fed so far end.

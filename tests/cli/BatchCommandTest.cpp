@@ -4,9 +4,9 @@
 #include <sstream>
 #include <utility>
 
+#include "batch/BatchWords.h"
 #include "batch/LimitText.h"
 #include "cli/BatchCommand.h"
-#include "cli/BatchWords.h"
 #include "support/OptionCases.h"
 #include "support/PassRules.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "capture/LiveFigures.h"
+#include "batch/LiveFigures.h"
 #include "engine/PassTotals.h"
 
 class QGridLayout;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "batch/BatchWords.h"
 #include "batch/DataQuality.h"
-#include "cli/BatchWords.h"
 #include "gui/common/WindowWords.h"
 
 namespace velk {

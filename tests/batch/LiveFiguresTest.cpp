@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/LiveFigures.h"
+#include "batch/LiveFigures.h"
 #include "support/Logs.h"
 #include "support/TestSupport.h"
 

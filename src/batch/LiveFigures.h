@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LineFeed.h"
 #include "engine/AnalysisState.h"
 #include "engine/RecordReader.h"
 
@@ -82,7 +83,7 @@ class LiveFigures {
     // Received bytes not yet handed to the engine: the start of a line not yet
     // ended, cut one byte beyond what the engine keeps of a line (and a CR that may
     // pair with an LF), so that a port sending no line end takes no more memory.
-    std::size_t pendingBytes() const { return pending_.size(); }
+    std::size_t pendingBytes() const { return lines_.pendingBytes(); }
 
   private:
     // Counts each completed event in the second and the minute it came.
@@ -102,8 +103,6 @@ class LiveFigures {
         std::int64_t count = 0;
     };
 
-    void handOverCompleteLines(std::size_t scanFrom);
-    void capPendingLine();
     void step();
     void countCompletedEvent(bool coincidence);
     std::int64_t secondsSinceStart(Clock::time_point t) const;
@@ -111,22 +110,13 @@ class LiveFigures {
     Clock::time_point start_;
     Clock::time_point now_;  // of the feed being stepped; at finish(), the end
     RecordReader reader_;
+    LineFeed lines_{reader_};
     AnalysisState state_;
     CompletionCounter completions_{*this};
-    std::string pending_;         // received bytes not yet handed to the reader
-    std::int64_t linesHeld_ = 0;  // complete lines handed over, not yet stepped
     std::string lastDataLine_;
     std::deque<SecondCount> recentCoincidences_;  // the last minute's, oldest first
     std::vector<std::int64_t> eventsPerMinute_;
     bool finished_ = false;
 };
-
-// The end of the bytes that surely hold complete lines: just after the last line
-// end, except that a CR as the very last byte is not known to end its line
-// before the next byte shows whether an LF belongs to it.
-std::size_t CompleteLinesEnd(std::string_view bytes);
-
-// Line ends in bytes that hold complete lines: CR, LF and CR LF count one each.
-std::int64_t CountLineEnds(std::string_view bytes);
 
 }  // namespace velk

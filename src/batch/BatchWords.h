@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batch/DataQuality.h"
-#include "batch/OptionCheck.h"
+#include "DataQuality.h"
+#include "OptionCheck.h"
 
 namespace velk {
 
