@@ -3,7 +3,7 @@
 
 import { loadVelk } from './velk.mjs';
 import { CapturePanel } from './capture-panel.mjs';
-import { byId, nextTurn } from './dom.mjs';
+import { byId } from './dom.mjs';
 import { canPickFiles, kOutputs, openOutputs, pickOutputFile, showDownloads } from './outputs.mjs';
 import { Plots } from './plots.mjs';
 import { showQuality } from './quality.mjs';
@@ -18,7 +18,7 @@ const kSuggestedGateNs = 640;         // the gate boards are usually set to
 const page = {
     velk: null,
     file: null,
-    running: null,       // {cancelled} while a pass runs
+    running: null,       // the AbortController of the pass running
     lastOptions: null,   // the options of the last pass, for its findings' buttons
     handles: {},         // picked output files, by kind
     review: null,
@@ -114,30 +114,21 @@ function showCounters(result) {
         page.lastOptions?.lifetimes ? String(counters.LifetimesWritten ?? 0) : '-';
 }
 
-// Feeds the file to the pass a slice at a time, drawing the progress between
-// slices; false when cancelled.
-async function feedFile(pass, file, run) {
+// Draws the pass's progress, at most every kProgressEveryMs.
+function progressDrawer() {
     let lastDrawn = 0;
-    for (let offset = 0; offset < file.size; offset += kSliceBytes) {
-        const slice = new Uint8Array(await file.slice(offset, offset + kSliceBytes).arrayBuffer());
-        if (run.cancelled)
-            return false;
-        pass.feed(slice);
+    return ({bytes, lines, fraction}) => {
         const now = performance.now();
-        if (now - lastDrawn >= kProgressEveryMs) {
-            lastDrawn = now;
-            const done = Math.min(offset + slice.length, file.size);
-            const lines = pass.progress?.()?.lines;
-            setProgress(done / file.size, `${Math.round((100 * done) / file.size)} %` +
-                                              (lines !== undefined ? `, ${lines} lines` : ''));
-            await nextTurn();
-            if (run.cancelled)
-                return false;
-        }
-    }
-    return true;
+        if (now - lastDrawn < kProgressEveryMs)
+            return;
+        lastDrawn = now;
+        const percent = fraction === null ? '' : `${Math.round(100 * fraction)} %, `;
+        setProgress(fraction, `${percent}${lines} lines, ${bytes} bytes`);
+    };
 }
 
+// One pass over the chosen log, read a slice at a time between which the page
+// stays responsive; Cancel stops it between two slices.
 async function runPass() {
     if (page.running || !page.file || !page.velk)
         return;
@@ -155,25 +146,23 @@ async function runPass() {
         message('No file was chosen for an output, so the log was not processed.');
         return;
     }
-    const run = {cancelled: false};
+    const run = new AbortController();
     const started = performance.now();
     page.running = run;
     setRunning(true);
     let outputs = null;
-    let pass = null;
     try {
-        outputs = await openOutputs(kinds, page.handles);
-        pass = page.velk.openPass(options, outputs.hooks);
-        setProgress(0, 'Reading…');
         const file = page.file;
-        if (!(await feedFile(pass, file, run))) {
-            await outputs.abandon();
-            setProgress(0, 'Cancelled');
-            message('Cancelled: the log was not read to its end, and no output file was written.');
-            return;
-        }
-        const result = pass.finish();
-        const tables = pass.plots?.() ?? null;
+        outputs = await openOutputs(kinds, page.handles);
+        setProgress(0, 'Reading…');
+        let tables = null;
+        const result = await page.velk.analyse(file, options, {
+            ...outputs.hooks,
+            progress: progressDrawer(),
+            plots: (t) => (tables = t),
+            signal: run.signal,
+            sliceBytes: kSliceBytes,
+        });
         const blobs = await outputs.finish();
         page.lastOptions = options;
         // For the benchmark: the time of the pass, from the click to the result.
@@ -185,10 +174,14 @@ async function runPass() {
                 'The figures are in Statistics, Quality and Plots.');
     } catch (error) {
         await outputs?.abandon();
-        setProgress(0, 'Not processed');
-        message(`${pageSentence(error.message ?? error)} The log was not processed.`);
+        if (error?.name === 'AbortError') {
+            setProgress(0, 'Cancelled');
+            message('Cancelled: the log was not read to its end, and no output file was written.');
+        } else {
+            setProgress(0, 'Not processed');
+            message(`${pageSentence(error?.message ?? error)} The log was not processed.`);
+        }
     } finally {
-        pass?.dispose();
         page.running = null;
         setRunning(false);
     }
@@ -276,12 +269,9 @@ function runReviewCommand(command) {
     });
 }
 
+// As closing the review window and opening it again: from the first line.
 function restartReview() {
-    return withReviewButtonsOff(async () => {
-        closeReview();
-        const review = await reviewSession();
-        showReviewBoxes(byId('reviewView'), review.boxes());
-    });
+    return runReviewCommand('L');
 }
 
 function setupFileInput() {
@@ -291,8 +281,7 @@ function setupFileInput() {
         runPass();
     });
     byId('cmdCancel').addEventListener('click', () => {
-        if (page.running)
-            page.running.cancelled = true;
+        page.running?.abort();
     });
     // A drop anywhere on the page opens the log; the browser would otherwise open it.
     document.addEventListener('dragover', (event) => {

@@ -3,6 +3,7 @@
 
 import { Capture, kBoardCommands, kDefaultSerial, logFileName } from './capture.mjs';
 import { byId, element } from './dom.mjs';
+import { showLiveFigures } from './live.mjs';
 
 const kTerminalChars = 20000;  // the end of the board's output that stays on screen
 
@@ -17,31 +18,6 @@ function serialSettings() {
         parity: byId('cboParity').value,
         stopBits: Number(byId('cboStopBits').value),
     };
-}
-
-// The figures' names as words: "coincidencesLastMinute" -> "coincidences last minute".
-function words(key) {
-    return key.replace(/([a-z0-9])([A-Z])/g, '$1 $2').replace(/_/g, ' ').toLowerCase();
-}
-
-function figureText(value) {
-    if (typeof value === 'number')
-        return Number.isInteger(value) ? String(value) : value.toFixed(2);
-    if (Array.isArray(value))
-        return value.map(figureText).join(' / ');
-    return String(value);
-}
-
-function flatten(figures, prefix = '') {
-    const rows = [];
-    for (const [key, value] of Object.entries(figures ?? {})) {
-        const name = prefix ? `${prefix} ${words(key)}` : words(key);
-        if (value !== null && typeof value === 'object' && !Array.isArray(value))
-            rows.push(...flatten(value, name));
-        else
-            rows.push([name, key, figureText(value)]);
-    }
-    return rows;
 }
 
 // Memory for the log where the browser cannot write a picked file.
@@ -200,9 +176,7 @@ export class CapturePanel {
     #showLive() {
         if (!this.#live)
             return;
-        const rows = flatten(this.#live.figures());
-        byId('liveFigures').replaceChildren(...rows.map(([name, key, text]) => element(
-            'div', {}, [element('dt', {}, name), element('dd', {'data-live': key}, text)])));
+        showLiveFigures(byId('liveFigures'), this.#live.figures());
     }
 
     #setRunning(running) {
@@ -250,6 +224,7 @@ export class CapturePanel {
             this.#status(`The log could not be written completely: ${error.message}`);
         }
         await this.#port.close().catch(() => {});
+        this.#live?.finish();
         this.#showLive();
         this.#live?.dispose();
         this.#live = null;

@@ -63,8 +63,9 @@ describe('the output files of the page', () => {
         scratch = tempDir();
         log = join(scratch.dir, 'log.txt');
         writeFileSync(log, loggen(['--events', '3000', '--seed', '11', '--quirks', '--faults']));
-        const args = kOutputs.flatMap((o) => [o.option, join(scratch.dir, `batch-${o.file}`)]);
-        execFileSync(nativeTool('velk-batch'), [...args, log]);
+        // The bare name, as the page names the log in the files' headings.
+        const args = kOutputs.flatMap((o) => [o.option, `batch-${o.file}`]);
+        execFileSync(nativeTool('velk-batch'), [...args, 'log.txt'], {cwd: scratch.dir});
         for (const o of kOutputs)
             expected[o.kind] = readFileSync(join(scratch.dir, `batch-${o.file}`));
     });

@@ -84,6 +84,7 @@ describe('the statistics of a log opened in the page', () => {
         await processLog(page, log);
         const before = batchJson(scratch.dir, 'unlocked.txt');
         assert.ok(before.quality.some((f) => f.code === 'gps-unlocked'), 'the log has the finding');
+        await page.click('#tab-quality');
         const apply = await page.waitForSelector('tr[data-code="gps-unlocked"] button.apply');
         await page.evaluate(() => delete document.body.dataset.result);
         await apply.click();
