@@ -11,7 +11,7 @@ import { buildReview, showReviewBoxes } from './review.mjs';
 import { buildStatistics, qualitySummary, showStatistics } from './statistics.mjs';
 import { setupTabs } from './tabs.mjs';
 
-const kSliceBytes = 1 << 20;          // fed to the pass at a time
+const kSliceBytes = 1 << 20;  // fed to the pass at a time: a few ms of work each
 const kProgressEveryMs = 100;         // how often the progress is drawn
 const kSuggestedGateNs = 640;         // the gate boards are usually set to
 
