@@ -6,14 +6,25 @@ import { element } from './dom.mjs';
 
 const kColours = ['#1f5fa8', '#c0392b', '#2e8b57', '#8e44ad', '#d35400', '#555555'];
 
+// The middle of a bin whose first two columns are its edges.
+const binMiddle = (scale = 1) => (row) => ((row[0] + row[1]) / 2) * scale;
+
+// Each plot: its title and axes, x of a row, the columns drawn (bars, lines, and
+// those hidden until their legend entry is clicked).
 const kPlots = [
     {kind: 'lifetime', title: 'Muon lifetime candidates, with the fit', xLabel: 'time (µs)',
-     xScale: 1e-3, bars: ['events'], yLabel: 'events per bin'},
-    {kind: 'rate', title: 'Event rate', xLabel: 'run time (minutes)', yLabel: 'events per minute'},
+     yLabel: 'events per bin', x: binMiddle(1e-3), bars: ['events'], lines: ['fit'],
+     hidden: ['candidates']},
+    {kind: 'rate', title: 'Event rate', xLabel: 'run time (minutes)', yLabel: 'events per minute',
+     x: (row) => row[0], lines: ['events']},
     {kind: 'tot', title: 'Pulse widths (time over threshold)', xLabel: 'width (ns)',
-     yLabel: 'triggers per bin'},
-    {kind: 'flux', title: 'Flux', xLabel: null, yLabel: null},
-    {kind: 'tof', title: 'Time of flight', xLabel: 'time difference (ns)', yLabel: 'events per bin'},
+     yLabel: 'triggers per bin', x: binMiddle(), lines: ['ch1', 'ch2', 'ch3', 'ch4']},
+    {kind: 'flux', title: 'Flux: event rate in each interval', xLabel: 'hours from the first interval',
+     yLabel: 'events per second', x: null, lines: ['rate_hz'],
+     hidden: ['singles1_hz', 'singles2_hz', 'singles3_hz', 'singles4_hz']},
+    {kind: 'tof', title: 'Time of flight: rising-edge differences', xLabel: 'difference (ns)',
+     yLabel: 'events per bin', x: binMiddle(),
+     lines: ['ch2-ch1', 'ch3-ch1', 'ch4-ch1', 'ch3-ch2', 'ch4-ch2', 'ch4-ch3']},
 ];
 
 // A value the plot has not (an empty CSV cell) is null to uPlot.
@@ -22,20 +33,23 @@ function cell(value) {
                                                                               : Number(value);
 }
 
-// x from the first column, or from the middle of a bin where the table gives its
-// start and end; every other column is a series.
-function seriesData(table, xScale = 1) {
-    const columns = table.columns;
-    const binned = columns.length > 1 && columns[0].startsWith('start') &&
-                   columns[1].startsWith('end');
-    const x = table.rows.map((row) => {
-        const value = binned ? (Number(row[0]) + Number(row[1])) / 2 : Number(row[0]);
-        return value * xScale;
+// Flux intervals by the middle of each, in hours from the first one's start.
+function fluxX(table) {
+    const start = table.columns.indexOf('start');
+    const seconds = table.columns.indexOf('seconds');
+    const first = table.rows[0][start];
+    return (row) => (row[start] + row[seconds] / 2 - first) / 3600;
+}
+
+function seriesData(plot, table) {
+    const x = plot.x ?? fluxX(table);
+    const shown = [...(plot.bars ?? []), ...(plot.lines ?? []), ...(plot.hidden ?? [])]
+        .filter((name) => table.columns.includes(name));
+    const ys = shown.map((name) => {
+        const at = table.columns.indexOf(name);
+        return table.rows.map((row) => cell(row[at]));
     });
-    const firstY = binned ? 2 : 1;
-    const names = columns.slice(firstY);
-    const ys = names.map((_, i) => table.rows.map((row) => cell(row[firstY + i])));
-    return {names, data: [x, ...ys], xName: binned ? 'bin middle' : columns[0]};
+    return {names: shown, data: [table.rows.map((row) => x(row.map(Number))), ...ys]};
 }
 
 function chartSeries(names, plot) {
@@ -44,6 +58,7 @@ function chartSeries(names, plot) {
         const isBar = (plot.bars ?? []).includes(name);
         return {
             label: name,
+            show: !(plot.hidden ?? []).includes(name),
             stroke: colour,
             width: isBar ? 1 : 2,
             fill: isBar ? `${colour}55` : undefined,
@@ -84,14 +99,16 @@ export class Plots {
             const table = tables?.[plot.kind];
             if (!table || !table.rows || table.rows.length === 0)
                 continue;
-            this.#add(plot, table, plot.kind === 'lifetime' ? fitText : '');
+            const notes = [...(plot.kind === 'lifetime' && fitText ? [fitText] : []),
+                           ...(table.notes ?? [])];
+            this.#add(plot, table, notes);
             ++shown;
         }
         this.#note.textContent = shown === 0 ? 'This log gives nothing to plot.' : '';
     }
 
-    #add(plot, table, caption) {
-        const {names, data, xName} = seriesData(table, plot.xScale ?? 1);
+    #add(plot, table, notes) {
+        const {names, data} = seriesData(plot, table);
         const headingId = `plot-${plot.kind}`;
         const holder = element('div', {class: 'plot-canvas'});
         const figure = element('figure', {class: 'plot', 'data-plot': plot.kind,
@@ -99,15 +116,15 @@ export class Plots {
             element('h3', {id: headingId}, plot.title),
             holder,
         ]);
-        if (caption)
-            figure.append(element('figcaption', {}, caption));
+        if (notes.length > 0)
+            figure.append(element('figcaption', {}, notes.map((note) => element('p', {}, note))));
         this.#grid.append(figure);
         const chart = new uPlot({
             width: chartWidth(holder),
             height: 260,
             scales: {x: {time: false}},
-            axes: [{label: plot.xLabel ?? xName}, {label: plot.yLabel ?? undefined}],
-            series: [{label: plot.xLabel ?? xName}, ...chartSeries(names, plot)],
+            axes: [{label: plot.xLabel}, {label: plot.yLabel}],
+            series: [{label: plot.xLabel}, ...chartSeries(names, plot)],
             legend: {live: false},
         }, data, holder);
         this.#charts.push(chart);

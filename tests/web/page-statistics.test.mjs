@@ -58,7 +58,7 @@ describe('the statistics of a log opened in the page', () => {
         const json = batchJson(goldenDir, 'sample-faults-lf.txt',
                                ['--min', '300', '--max', '8000', '--fix-time']);
         assert.deepEqual(await pageBoxes(page, 'data-box'), json.boxes);
-        const fitText = await page.$eval('[data-plot="lifetime"] figcaption', (c) => c.textContent);
+        const fitText = await page.$eval('[data-plot="lifetime"] figcaption p', (c) => c.textContent);
         assert.equal(fitText, json.analysis.fit.text);
         await page.close();
     });
