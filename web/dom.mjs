@@ -16,7 +16,3 @@ export function byId(id) {
     return document.getElementById(id);
 }
 
-// Lets the browser paint and take input before the next slice of work.
-export function nextTurn() {
-    return new Promise((resolve) => setTimeout(resolve, 0));
-}
