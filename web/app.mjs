@@ -28,8 +28,11 @@ const page = {
 
 const kOutputBoxes = {events: 'chkEvent', lifetimes: 'chkLifetime', csv: 'chkEventsCsv'};
 
-function message(text) {
-    byId('lblMessage').textContent = text;
+// A line under the form: what went wrong (in red), or what was done.
+function message(text, {done = false} = {}) {
+    const line = byId('lblMessage');
+    line.textContent = text;
+    line.classList.toggle('done', done);
 }
 
 function setProgress(fraction, text) {
@@ -171,7 +174,7 @@ async function runPass() {
         showResult(result, tables, options);
         showDownloads(byId('downloads'), blobs, page.handles, file.name);
         message(`${file.name}: ${result.counters?.RecordsRead ?? 0} lines read. ` +
-                'The figures are in Statistics, Quality and Plots.');
+                'The figures are in Statistics, Quality and Plots.', {done: true});
     } catch (error) {
         await outputs?.abandon();
         if (error?.name === 'AbortError') {
