@@ -105,4 +105,19 @@ describe('the output files of the page', () => {
         assert.equal(await page.$('a[data-output]'), null, 'no download is offered as well');
         await page.close();
     });
+
+    test('Cancel stops the pass: no result, no output, and the form is ready again', async () => {
+        const big = join(scratch.dir, 'big.txt');
+        writeFileSync(big, loggen(['--lines', '1000000', '--seed', '2']));
+        const {page} = await openPage(browser, server.origin, {setup: withoutPickers});
+        await (await page.$('#fileInput')).uploadFile(big);
+        await page.click('#chkEvent');
+        await page.click('#cmdProcess');
+        await (await page.waitForSelector('#cmdCancel:not([disabled])')).click();
+        await page.waitForSelector('#cmdProcess:not([disabled])');
+        assert.match(await page.$eval('#lblMessage', (m) => m.textContent), /^Cancelled/);
+        assert.equal(await page.$eval('body', (b) => b.dataset.result ?? ''), '');
+        assert.equal(await page.$('a[data-output]'), null);
+        await page.close();
+    });
 });
