@@ -85,17 +85,17 @@ bool BatchRun::begin(const BatchOptions& options) {
     state_.MinLifetime = options.minLifetime;
     state_.MaxLifetime = options.maxLifetime;
     if (options.writeEvents) {
-        if (!openOutput(writers_.eventsFile(), options.eventsPath, options.eventsSink))
+        if (!openOutput(writers_.eventsFile(), options.eventsPath, sinks_.events))
             return false;
         writers_.WriteEventsHeading(state_);
     }
     if (options.writeLifetimes) {
-        if (!openOutput(writers_.lifetimesFile(), options.lifetimesPath, options.lifetimesSink))
+        if (!openOutput(writers_.lifetimesFile(), options.lifetimesPath, sinks_.lifetimes))
             return false;
         writers_.WriteLifetimesHeading(state_);
     }
     if (options.writeCsv) {
-        if (!openOutput(writers_.csvFile(), options.csvPath, options.csvSink))
+        if (!openOutput(writers_.csvFile(), options.csvPath, sinks_.csv))
             return false;
         writers_.WriteCsvHeading(state_);
     }

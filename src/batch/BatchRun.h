@@ -24,12 +24,15 @@ struct BatchOptions {
     // The events CSV, for the same events as the events file.
     bool writeCsv = false;
     std::string csvPath;
-    // Outputs that go to the caller instead of a file, chunk by chunk (the browser
-    // edition has no files): an output asked for with its sink set is handed to it,
-    // and its path is only the name that messages call it.
-    OutputFile::Sink eventsSink;
-    OutputFile::Sink lifetimesSink;
-    OutputFile::Sink csvSink;
+};
+
+// Outputs that go to the caller instead of a file, chunk by chunk (the browser
+// edition has no files): an output asked for whose sink is set is handed to it,
+// and its path is only the name that messages call it.
+struct OutputSinks {
+    OutputFile::Sink events;
+    OutputFile::Sink lifetimes;
+    OutputFile::Sink csv;
 };
 
 struct BatchProgress {
@@ -63,6 +66,8 @@ class BatchRun {
     // Asked while an output FIFO waits for a program to read it: false gives up,
     // as on a stop request. Unset, the wait lasts until a reader comes.
     void setReaderWait(std::function<bool()> keepWaiting) { readerWait_ = std::move(keepWaiting); }
+    // Sends the outputs whose sinks are set to them instead of their files.
+    void setSinks(OutputSinks sinks) { sinks_ = std::move(sinks); }
 
     // Steps until the end of the input or until `budget` has passed.
     BatchStatus runSlice(std::chrono::nanoseconds budget);
@@ -89,6 +94,7 @@ class BatchRun {
     BatchStatus status_ = BatchStatus::Finished;
     std::string error_;
     std::function<bool()> readerWait_;
+    OutputSinks sinks_;
 };
 
 }  // namespace velk

@@ -69,12 +69,12 @@ bool BatchSession::refuse(const std::string& why, bool choices) {
 // opened leaves the first as it was.
 bool BatchSession::outputsOpenable(const BatchOptions& options) {
     std::string why;
-    if (options.writeEvents && !options.eventsSink && !OutputFile::CanOpen(options.eventsPath, why))
+    if (options.writeEvents && !sinks_.events && !OutputFile::CanOpen(options.eventsPath, why))
         return refuse(why);
-    if (options.writeLifetimes && !options.lifetimesSink &&
+    if (options.writeLifetimes && !sinks_.lifetimes &&
         !OutputFile::CanOpen(options.lifetimesPath, why))
         return refuse(why);
-    if (options.writeCsv && !options.csvSink && !OutputFile::CanOpen(options.csvPath, why))
+    if (options.writeCsv && !sinks_.csv && !OutputFile::CanOpen(options.csvPath, why))
         return refuse(why);
     return true;
 }
@@ -88,11 +88,11 @@ bool BatchSession::begin(const BatchOptions& options, bool gatherSummaries) {
     if (state_.Input == nullptr || !state_.Input->isOpen())
         return refuse("No input file is open.");
     // An output handed to a sink is no file, and can be none of the run's files.
-    const std::string conflict = OutputPathConflict(
-        ownInput_ ? inputFile_ : state_.InputPath,
-        options.writeEvents && !options.eventsSink ? options.eventsPath : "",
-        options.writeLifetimes && !options.lifetimesSink ? options.lifetimesPath : "",
-        options.writeCsv && !options.csvSink ? options.csvPath : "");
+    const std::string conflict =
+        OutputPathConflict(ownInput_ ? inputFile_ : state_.InputPath,
+                           options.writeEvents && !sinks_.events ? options.eventsPath : "",
+                           options.writeLifetimes && !sinks_.lifetimes ? options.lifetimesPath : "",
+                           options.writeCsv && !sinks_.csv ? options.csvPath : "");
     if (!conflict.empty())
         return refuse(conflict, true);
     // The front ends check these first, in their own words; this holds for any caller.

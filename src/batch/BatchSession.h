@@ -50,6 +50,12 @@ class BatchSession {
     // Without `gatherSummaries` no summaries are kept, which spares a plain run
     // the second pair search per event.
     bool begin(const BatchOptions& options, bool gatherSummaries = true);
+    // Sends the outputs whose sinks are set to them instead of their files (see
+    // OutputSinks); before begin().
+    void setOutputSinks(OutputSinks sinks) {
+        sinks_ = sinks;
+        run_.setSinks(std::move(sinks));
+    }
     // Asked while an output FIFO waits for a program to read it (see BatchRun).
     void setReaderWait(std::function<bool()> keepWaiting) {
         run_.setReaderWait(std::move(keepWaiting));
@@ -95,6 +101,7 @@ class BatchSession {
     BatchRun run_;
     std::shared_ptr<RunSummaries> summaries_;
     BatchOptions options_;
+    OutputSinks sinks_;
     std::shared_ptr<const RunResult> result_;
     BatchStatus status_ = BatchStatus::Finished;
     bool begun_ = false;

@@ -15,32 +15,53 @@ std::string Number(double value) {
     return text;
 }
 
-std::string Member(const char* name, const std::string& value) {
-    return JsonString(name) + ": " + value;
-}
+// The members of one JSON object, appended in order.
+class JsonObject {
+  public:
+    JsonObject& add(const char* name, const std::string& value) {
+        text_ += text_.size() > 1 ? ", " : "";
+        text_ += JsonString(name);
+        text_ += ": ";
+        text_ += value;
+        return *this;
+    }
+    JsonObject& add(const char* name, std::int64_t value) {
+        return add(name, std::to_string(value));
+    }
+    std::string text() const { return text_ + "}"; }
+
+  private:
+    std::string text_ = "{";
+};
 
 std::string Rate(const RateFigure& rate) {
-    return "{" + Member("count", std::to_string(rate.count)) + ", " +
-           Member("seconds", Number(rate.seconds)) + ", " +
-           Member("per_second", Number(rate.perSecond())) + "}";
+    return JsonObject()
+        .add("count", rate.count)
+        .add("seconds", Number(rate.seconds))
+        .add("per_second", Number(rate.perSecond()))
+        .text();
 }
 
 std::string Gps(const GpsReading& gps) {
-    return "{" + Member("seen", gps.seen ? "true" : "false") + ", " +
-           Member("status", JsonString(std::string(1, gps.status))) + ", " +
-           Member("satellites", std::to_string(gps.satellites)) + ", " +
-           Member("timing_status", std::to_string(gps.timingStatus)) + ", " +
-           Member("utc_time", JsonString(gps.utcTime)) + ", " +
-           Member("utc_date", JsonString(gps.utcDate)) + "}";
+    return JsonObject()
+        .add("seen", gps.seen ? "true" : "false")
+        .add("status", JsonString(std::string(1, gps.status)))
+        .add("satellites", gps.satellites)
+        .add("timing_status", gps.timingStatus)
+        .add("utc_time", JsonString(gps.utcTime))
+        .add("utc_date", JsonString(gps.utcDate))
+        .text();
 }
 
 // The fault counts the capture window shows beside the rates.
 std::string Counters(const RunCounters& c) {
-    return "{" + Member("invalid_gps_status", std::to_string(c.InvalidGPSStatus)) + ", " +
-           Member("no_gps_update", std::to_string(c.NoGPSUpdate)) + ", " +
-           Member("no_fpga_clock", std::to_string(c.NoFPGAClock)) + ", " +
-           Member("invalid_events", std::to_string(c.InvalidEvents)) + ", " +
-           Member("orphan_edges", std::to_string(c.RisingOrphans + c.FallingOrphans)) + "}";
+    return JsonObject()
+        .add("invalid_gps_status", c.InvalidGPSStatus)
+        .add("no_gps_update", c.NoGPSUpdate)
+        .add("no_fpga_clock", c.NoFPGAClock)
+        .add("invalid_events", c.InvalidEvents)
+        .add("orphan_edges", c.RisingOrphans + c.FallingOrphans)
+        .text();
 }
 
 // A capture has no data line until the board sends its first one: "no-data" is
@@ -50,8 +71,9 @@ std::string Findings(const PassTotals& totals) {
     for (const QualityFinding& finding : DataQualityFindings(totals)) {
         if (finding.code == "no-data")
             continue;
-        out += (out.size() > 1 ? ", {" : "{") + Member("code", JsonString(finding.code)) + ", " +
-               Member("count", std::to_string(finding.count)) + "}";
+        out += out.size() > 1 ? ", " : "";
+        out +=
+            JsonObject().add("code", JsonString(finding.code)).add("count", finding.count).text();
     }
     return out + "]";
 }
@@ -73,20 +95,25 @@ void WebLive::feed(std::string_view bytes) {
 std::string WebLive::json() const {
     const LiveSnapshot s = figures_.snapshot();
     std::string triggers = "[";
-    for (int n = 1; n <= kChannels; ++n)
-        triggers += (n > 1 ? ", " : "") + Rate(s.triggers[n]);
+    for (int n = 1; n <= kChannels; ++n) {
+        triggers += n > 1 ? ", " : "";
+        triggers += Rate(s.triggers[n]);
+    }
     triggers += "]";
-    return "{" + Member("elapsed_seconds", Number(s.elapsedSeconds)) + ", " +
-           Member("bytes", std::to_string(bytes_)) + ", " +
-           Member("lines", std::to_string(s.lines)) + ", " +
-           Member("data_lines", std::to_string(s.dataLines)) + ", " +
-           Member("events", std::to_string(s.events)) + ", " + Member("triggers", triggers) + ", " +
-           Member("coincidences_last_minute", Rate(s.coincidencesLastMinute)) + ", " +
-           Member("coincidences_since_start", Rate(s.coincidencesSinceStart)) + ", " +
-           Member("gps", Gps(s.gps)) + ", " +
-           Member("counters", Counters(figures_.state().Counters)) + ", " +
-           Member("findings", Findings(figures_.state())) + ", " +
-           Member("events_per_minute", Counts(figures_.eventsPerMinute())) + "}";
+    return JsonObject()
+        .add("elapsed_seconds", Number(s.elapsedSeconds))
+        .add("bytes", static_cast<std::int64_t>(bytes_))
+        .add("lines", s.lines)
+        .add("data_lines", s.dataLines)
+        .add("events", s.events)
+        .add("triggers", triggers)
+        .add("coincidences_last_minute", Rate(s.coincidencesLastMinute))
+        .add("coincidences_since_start", Rate(s.coincidencesSinceStart))
+        .add("gps", Gps(s.gps))
+        .add("counters", Counters(figures_.state().Counters))
+        .add("findings", Findings(figures_.state()))
+        .add("events_per_minute", Counts(figures_.eventsPerMinute()))
+        .text();
 }
 
 }  // namespace velk

@@ -25,9 +25,7 @@ std::optional<std::string> WebPass::begin(const WebOptions& options) {
     batch.eventsPath = "events";
     batch.lifetimesPath = "lifetimes";
     batch.csvPath = "csv";
-    batch.eventsSink = GatherInto(events_);
-    batch.lifetimesSink = GatherInto(lifetimes_);
-    batch.csvSink = GatherInto(csv_);
+    session_.setOutputSinks({GatherInto(events_), GatherInto(lifetimes_), GatherInto(csv_)});
     if (!session_.begin(batch, true))
         return session_.message();
     begun_ = true;

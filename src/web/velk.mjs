@@ -26,7 +26,9 @@
  *
  * Low level, for a page's own event loop:
  *
- *   const pass = velk.openPass(options, hooks);  // throws velk-batch's refusal
+ *   const pass = velk.openPass(options, hooks);  // throws velk-batch's refusal;
+ *                             // hooks: the output hooks, and totalBytes, the
+ *                             // log's length for progress().fraction
  *   pass.feed(u8);            // any slices; output hooks are called as bytes come
  *   const r = pass.finish();  // the result object
  *   pass.plots();             // {lifetime, rate, tot, flux, tof}: {columns, rows,

@@ -41,9 +41,7 @@ struct FedPass {
         options.writeEvents = options.writeLifetimes = options.writeCsv = true;
         // Names only: nothing is opened at these paths.
         options.eventsPath = options.lifetimesPath = options.csvPath = name;
-        options.eventsSink = into(events);
-        options.lifetimesSink = into(lifetimes);
-        options.csvSink = into(csv);
+        session.setOutputSinks({into(events), into(lifetimes), into(csv)});
         if (!session.begin(options))
             return BatchStatus::Failed;
         for (std::size_t at = 0; at < bytes.size(); at += piece) {
@@ -111,7 +109,7 @@ TEST(FedSessionSinks, NeedNoFileAtTheirNames) {
     BatchOptions options;
     options.writeEvents = true;
     options.eventsPath = folder;
-    options.eventsSink = pass.into(pass.events);
+    pass.session.setOutputSinks({pass.into(pass.events), {}, {}});
     ASSERT_TRUE(pass.session.begin(options)) << pass.session.message();
     pass.session.ownInput()->endFeed();
     EXPECT_EQ(pass.session.runToEnd(), BatchStatus::Finished);
