@@ -3,7 +3,7 @@
 
 import { Capture, kBoardCommands, kDefaultSerial, logFileName } from './capture.mjs';
 import { byId, element } from './dom.mjs';
-import { showLiveFigures } from './live.mjs';
+import { LiveRateChart, showLiveFigures } from './live.mjs';
 
 const kTerminalChars = 20000;  // the end of the board's output that stays on screen
 
@@ -42,6 +42,7 @@ export class CapturePanel {
     #terminalText = '';
     #decoder = null;
     #terminalDirty = false;
+    #rateChart = new LiveRateChart(byId('liveRateChart'));
 
     constructor(velk, onProcess) {
         this.#velk = velk;
@@ -139,6 +140,7 @@ export class CapturePanel {
         this.#live = this.#velk ? this.#velk.openLive() : null;
         this.#decoder = new TextDecoder('latin1');
         this.#terminalText = '';
+        this.#rateChart.clear();
         this.#capture = new Capture(this.#port, sink, {
             onBytes: (chunk) => this.#received(chunk),
             onProblem: (text) => this.#status(text),
@@ -176,7 +178,9 @@ export class CapturePanel {
     #showLive() {
         if (!this.#live)
             return;
-        showLiveFigures(byId('liveFigures'), this.#live.figures());
+        const figures = this.#live.figures();
+        showLiveFigures(byId('liveFigures'), figures);
+        this.#rateChart.show(figures.events_per_minute);
     }
 
     #setRunning(running) {

@@ -1,6 +1,7 @@
 // The live figures of a capture, in the groups and forms of the desktop's
 // capture window: counts, rates, the GPS and the data quality so far.
 
+import uPlot from './vendor/uPlot.esm.js';
 import { element } from './dom.mjs';
 
 export function elapsedText(seconds) {
@@ -63,4 +64,38 @@ export function showLiveFigures(container, figures) {
     nodes.push(element('p', {'data-live': 'findings'},
                        findings.length ? `Findings: ${findings.join(', ')}` : 'Findings: none'));
     container.replaceChildren(...nodes);
+}
+
+// The events of each minute of the capture, as the capture window plots them; the
+// minute in progress is the last point.
+export class LiveRateChart {
+    #holder;
+    #chart = null;
+
+    constructor(holder) {
+        this.#holder = holder;
+    }
+
+    show(eventsPerMinute) {
+        const counts = eventsPerMinute ?? [];
+        const data = [counts.map((_, minute) => minute), counts];
+        if (this.#chart === null) {
+            this.#chart = new uPlot({
+                width: Math.max(240, Math.min(this.#holder.clientWidth || 400, 600)),
+                height: 160,
+                scales: {x: {time: false}},
+                axes: [{label: 'minute'}, {label: 'events'}],
+                series: [{label: 'minute'}, {label: 'events per minute', stroke: '#1f5fa8',
+                                             width: 2, points: {show: true, size: 4}}],
+                legend: {show: false},
+            }, data, this.#holder);
+        } else {
+            this.#chart.setData(data);
+        }
+    }
+
+    clear() {
+        this.#chart?.destroy();
+        this.#chart = null;
+    }
 }

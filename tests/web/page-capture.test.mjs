@@ -168,6 +168,7 @@ describe('the page\'s Capture tab', () => {
         assert.deepEqual(await page.evaluate(() => window.openedWith),
                          {baudRate: 115200, dataBits: 8, parity: 'none', stopBits: 1});
         await page.waitForSelector('#liveFigures dd', {timeout: 5000});
+        await page.waitForSelector('#liveRateChart canvas', {timeout: 5000});
         await page.click('#cmdStop');
         await page.waitForSelector('#cmdProcessCapture:not([disabled])');
         assert.ok(Buffer.from(await page.evaluate(() => window.recorded)).equals(log));
@@ -178,6 +179,10 @@ describe('the page\'s Capture tab', () => {
         const json = batchJson(scratch.dir, 'captured.txt');
         const shownLines = await page.$eval('[data-box="txtLine0"]', (box) => box.textContent);
         assert.equal(shownLines, json.boxes.txtLine0);
+        // Once stopped, the live figures count the whole log, as a pass over it does.
+        const live = await page.$$eval('[data-live="lines"], [data-live="events"]',
+                                       (boxes) => boxes.map((b) => b.textContent));
+        assert.deepEqual(live, [json.boxes.txtLine0, json.boxes.txtEvent0]);
         await page.close();
     });
 
