@@ -224,6 +224,8 @@ function chooseFile(file) {
     closeReview();
     byId('inputName').textContent = `${file.name} (${file.size} bytes)`;
     byId('lblReview').textContent = `Review of ${file.name}: step through it with the buttons.`;
+    // As the review window shows a log it has loaded: its name, and nothing read yet.
+    showReviewBoxes(byId('reviewView'), {txtFilPath: file.name});
     for (const button of page.reviewButtons)
         button.disabled = !page.velk;
     byId('cmdProcess').disabled = !page.velk;

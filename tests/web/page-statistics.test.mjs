@@ -2,7 +2,7 @@
 // same log, and a finding's button processes the log again with its correction.
 
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -49,6 +49,24 @@ describe('the statistics of a log opened in the page', () => {
             await page.close();
         });
     }
+
+    test('a log dropped on the page is the one processed', async () => {
+        const name = 'sample-board-replies.txt';
+        const {page} = await openPage(browser, server.origin);
+        const bytes = readFileSync(join(goldenDir, name)).toString('base64');
+        await page.evaluate((base64, fileName) => {
+            const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+            const dropped = new DataTransfer();
+            dropped.items.add(new File([data], fileName));
+            document.querySelector('footer').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
+        }, bytes, name);
+        await page.waitForSelector('#cmdProcess:not([disabled])');
+        await page.click('#cmdProcess');
+        await page.waitForFunction(() => document.body.dataset.result === 'shown');
+        assert.deepEqual(await pageBoxes(page, 'data-box'), batchJson(goldenDir, name).boxes);
+        await page.close();
+    });
 
     test('the limits and a correction typed in the form reach the pass', async () => {
         const {page} = await openPage(browser, server.origin);
