@@ -75,7 +75,8 @@ function pageSentence(text) {
     let sentence = String(text).replace(/^velk-batch:\s*/, '');
     for (const [option, caption] of names)
         sentence = sentence.replace(new RegExp(`${option}(?![\\w-])`, 'g'), `"${caption}"`);
-    return sentence;
+    sentence = sentence.charAt(0).toUpperCase() + sentence.slice(1);
+    return /[.!?]$/.test(sentence) ? sentence : `${sentence}.`;
 }
 
 function chosenOutputs(options) {
