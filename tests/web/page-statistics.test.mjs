@@ -95,24 +95,53 @@ describe('the statistics of a log opened in the page', () => {
         await page.close();
     });
 
-    test('"Apply and process again" sets the correction and shows the new pass', async () => {
-        const log = join(scratch.dir, 'unlocked.txt');
-        writeFileSync(log, loggen(['--events', '400', '--seed', '5', '--quirks=gps-unlocked']));
-        const {page} = await openPage(browser, server.origin);
-        await processLog(page, log);
-        const before = batchJson(scratch.dir, 'unlocked.txt');
-        assert.ok(before.quality.some((f) => f.code === 'gps-unlocked'), 'the log has the finding');
-        await page.click('#tab-quality');
-        const apply = await page.waitForSelector('tr[data-code="gps-unlocked"] button.apply');
-        await page.evaluate(() => delete document.body.dataset.result);
-        await apply.click();
-        await page.waitForFunction(() => document.body.dataset.result === 'shown');
-        assert.equal(await page.$eval('#chkAcceptUnlockedGps', (box) => box.checked), true);
-        const afterFix = batchJson(scratch.dir, 'unlocked.txt', ['--accept-unlocked-gps']);
-        assert.notDeepEqual(afterFix.boxes, before.boxes);
-        assert.deepEqual(await pageBoxes(page, 'data-box'), afterFix.boxes);
-        assert.equal(await page.$('tr[data-code="gps-unlocked"] button.apply'), null,
-                     'a correction that is on is not offered again');
-        await page.close();
-    });
+    // Each correction a finding names, the log that has the finding, and how the
+    // form shows the correction once its button was clicked.
+    const kCorrectionCases = [
+        {code: 'gps-unlocked', quirks: 'gps-unlocked', args: ['--accept-unlocked-gps'],
+         control: ['#chkAcceptUnlockedGps', 'checked', true]},
+        {code: 'time-backwards', quirks: 'pps-glitch', args: ['--fix-time'],
+         control: ['#chkFixTime', 'checked', true]},
+        {code: 'timing-status', quirks: 'old-board', args: ['--old-board'],
+         control: ['#chkOldBoard', 'checked', true]},
+        {code: 'no-gate', quirks: null, args: ['--gate', '640'],
+         control: ['#txtDefaultGate', 'value', '640']},
+    ];
+
+    // A generated log; without quirks, with its gate lines left out, so that it sets none.
+    function correctionLog({code, quirks}) {
+        const generated = loggen(['--events', '400', '--seed', '5',
+                                  ...(quirks ? [`--quirks=${quirks}`] : [])]);
+        const text = generated.toString('latin1');
+        const log = quirks ? text : text.split(/(?<=\n)/).filter((l) => !/gate/i.test(l)).join('');
+        const name = `${code}.txt`;
+        writeFileSync(join(scratch.dir, name), Buffer.from(log, 'latin1'));
+        return name;
+    }
+
+    for (const correction of kCorrectionCases) {
+        test(`"Apply and process again" on ${correction.code} sets its correction`, async () => {
+            const name = correctionLog(correction);
+            const {page} = await openPage(browser, server.origin);
+            await processLog(page, join(scratch.dir, name));
+            const before = batchJson(scratch.dir, name);
+            assert.ok(before.quality.some((f) => f.code === correction.code), 'the log has it');
+            await page.click('#tab-quality');
+            const button = `tr[data-code="${correction.code}"] button.apply`;
+            const apply = await page.waitForSelector(button);
+            await page.evaluate(() => delete document.body.dataset.result);
+            await apply.click();
+            await page.waitForFunction(() => document.body.dataset.result === 'shown');
+            const [control, property, value] = correction.control;
+            assert.equal(await page.$eval(control, (c, p) => c[p], property), value);
+            const afterFix = batchJson(scratch.dir, name, correction.args);
+            assert.ok(afterFix.corrections.length > 0, 'the correction changes the pass');
+            assert.deepEqual(await pageBoxes(page, 'data-box'), afterFix.boxes);
+            assert.deepEqual(await findings(page), jsonFindings(afterFix));
+            const applied = await page.$eval('#lblCorrections', (c) => c.textContent);
+            assert.equal(applied, `Corrections applied: ${afterFix.corrections.join('; ')}.`);
+            assert.equal(await page.$(button), null, 'a correction that is on is not offered again');
+            await page.close();
+        });
+    }
 });
