@@ -9,10 +9,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-web"
-# emscripten's tools need Debian's acorn, which the machine's own node may not find;
-# with Node's fetch its loader would look for the .wasm by URL.
-export NODE_PATH=/usr/share/nodejs
-export NODE_OPTIONS=--no-experimental-fetch
 
 install_missing() {
   local missing=()
@@ -31,6 +27,11 @@ install_missing() {
 
 build() {
   install_missing emscripten chromium cmake ninja-build dpkg-dev
+  # emscripten's tools need Debian's acorn, which the machine's own node may not
+  # find; with Node's fetch, the test programs of GSL's configure would look for
+  # their .wasm by URL. The tests keep Node as it is.
+  export NODE_PATH=/usr/share/nodejs
+  export NODE_OPTIONS=--no-experimental-fetch
   bash "$root/tools/gsl-wasm.sh" "$out"
   emcmake cmake -S "$root" -B "$out/cmake" -G Ninja -DVELK_WEB=ON -DCMAKE_BUILD_TYPE=Release \
     -DVELK_GSL_WASM="$out/gsl" >/dev/null

@@ -1,6 +1,8 @@
 /*
  * velk.mjs: VELK's engine in WebAssembly, for Node 20 and for browsers.
- * It loads velk-core.cjs and velk-core.wasm from beside itself; nothing else.
+ * It loads velk-core.cjs and velk-core.wasm from beside itself; nothing else. In
+ * a page the core comes by a <script> tag (or the page's own, if it has loaded
+ * velk-core.cjs already), in a classic worker by importScripts.
  *
  *   import { loadVelk } from './velk.mjs';
  *   const velk = await loadVelk();
@@ -31,6 +33,7 @@
  *                             // log's length for progress().fraction
  *   pass.feed(u8);            // any slices; output hooks are called as bytes come
  *   const r = pass.finish();  // the result object
+ *   pass.jsonText();          // the same as text, byte for byte velk-batch's output
  *   pass.plots();             // {lifetime, rate, tot, flux, tof}: {columns, rows,
  *                             //  notes} (an empty cell is null); lifetime.fit
  *                             //  holds the fitted curve's parameters
@@ -175,6 +178,9 @@ function beginPass(pass, hooks) {
       result = JSON.parse(pass.json());
       return result;
     },
+    jsonText() {
+      return pass.json();
+    },
     plots() {
       return JSON.parse(pass.plots());
     },
@@ -237,7 +243,10 @@ function abortError(signal) {
 }
 
 // Lets the page (and an abort) in between two slices.
-const nextTurn = () => new Promise((resolve) => (globalThis.setImmediate ?? setTimeout)(resolve));
+function nextTurn() {
+  if (globalThis.scheduler?.yield) return globalThis.scheduler.yield();
+  return new Promise((resolve) => (globalThis.setImmediate ?? setTimeout)(resolve));
+}
 
 async function analyse(core, input, options = {}, hooks = {}) {
   const { signal } = hooks;

@@ -60,6 +60,20 @@ describe('the JSON is velk-batch --json\'s', () => {
   }
 });
 
+test('the JSON text is velk-batch\'s output byte for byte', () => {
+  const log = { dir: goldenDir, name: 'sample-faults-lf.txt' };
+  const options = { fixTime: true, spacing: 50 };
+  const pass = v.openPass({ ...options, name: log.name });
+  try {
+    pass.feed(readBytes(join(log.dir, log.name)));
+    pass.finish();
+    const run = runBatch(['--json', ...batchArgs(options), log.name], log.dir);
+    assert.equal(pass.jsonText(), run.stdout);
+  } finally {
+    pass.dispose();
+  }
+});
+
 // The outputs of both programs, with the events CSV.
 async function outputsOf(v, input, options, hooks = {}) {
   const chunks = { events: [], lifetimes: [], csv: [] };
