@@ -250,25 +250,24 @@ function closeReview() {
         [...document.querySelectorAll('[data-review-box]')].map((n) => [n.dataset.reviewBox, '-'])));
 }
 
-// The review's buttons are off while it works, so that a step is never asked for
-// in the middle of another.
-async function withReviewButtonsOff(work) {
-    if (!page.file || !page.velk)
+// One review command at a time. The buttons stay enabled, so that the focus stays
+// on the one pressed and Enter or Space presses it again; the view is marked busy.
+async function withReviewBusy(work) {
+    const view = byId('reviewView');
+    if (!page.file || !page.velk || view.dataset.busy)
         return;
-    for (const button of page.reviewButtons)
-        button.disabled = true;
+    view.dataset.busy = 'true';
     try {
         await work();
     } catch (error) {
         byId('lblReview').textContent = `The review stopped: ${error.message}`;
     } finally {
-        for (const button of page.reviewButtons)
-            button.disabled = false;
+        delete view.dataset.busy;
     }
 }
 
 function runReviewCommand(command) {
-    return withReviewButtonsOff(async () => {
+    return withReviewBusy(async () => {
         const review = await reviewSession();
         const step = review.run(command);
         showReviewBoxes(byId('reviewView'), step?.boxes ?? review.boxes());

@@ -120,10 +120,24 @@ function channelGroup() {
 // The review's view: its command buttons and groups; onCommand(letter) is called
 // for a button, onRestart() for starting again from the first line.
 export function buildReview(container, {onCommand, onRestart}) {
-    const buttons = kReviewCommands.map(({command, id, caption}) => {
-        const button = element('button', {type: 'button', id, disabled: true}, caption);
+    const buttons = kReviewCommands.map(({command, id, caption, key}) => {
+        const button = element('button', {type: 'button', id, disabled: true,
+                                          'aria-keyshortcuts': key.toUpperCase(),
+                                          title: `${caption} (key ${key.toUpperCase()})`},
+                               caption);
         button.addEventListener('click', () => onCommand(command));
         return button;
+    });
+    // The window's access keys: R, D, E and H step while the review is shown.
+    document.addEventListener('keydown', (event) => {
+        if (event.ctrlKey || event.altKey || event.metaKey || container.closest('[hidden]') ||
+            event.target.matches('input, select, textarea'))
+            return;
+        const at = kReviewCommands.findIndex(({key}) => key === event.key.toLowerCase());
+        if (at < 0 || buttons[at].disabled)
+            return;
+        event.preventDefault();
+        buttons[at].click();
     });
     const restart = element('button', {type: 'button', id: 'cmdReviewRestart', disabled: true},
                             'Start again');

@@ -31,9 +31,40 @@ test('each review step shows the review window\'s texts', async () => {
     for (const [index, step] of steps.entries()) {
         const button = await page.waitForSelector(`${kButtons[step.command]}:not([disabled])`);
         await button.click();
-        await page.waitForSelector('#cmdNextRecord:not([disabled])');
+        await page.waitForSelector('#reviewView:not([data-busy])');
         const shown = await pageBoxes(page, 'data-review-box');
         assert.deepEqual(shown, step.boxes, `step ${index + 1} (${step.command})`);
     }
+    await page.close();
+});
+
+test('the keys R, D, E and H step the review as its buttons do', async () => {
+    const steps = JSON.parse(readFileSync(join(goldenDir, 'review-small.steps.json'), 'utf8'));
+    const {page} = await openPage(browser, server.origin);
+    await (await page.$('#fileInput')).uploadFile(join(goldenDir, 'review-small.txt'));
+    await page.click('#tab-review');
+    await page.waitForSelector('#cmdNextRecord:not([disabled])');
+    await page.focus('#cmdNextRecord');
+    for (const [index, step] of steps.slice(0, 18).entries()) {
+        await page.keyboard.press(step.command.toLowerCase());
+        await page.waitForSelector('#reviewView:not([data-busy])');
+        assert.deepEqual(await pageBoxes(page, 'data-review-box'), step.boxes,
+                         `step ${index + 1} (${step.command})`);
+    }
+    await page.close();
+});
+
+test('Enter on a review button steps again and again, the focus staying on it', async () => {
+    const {page} = await openPage(browser, server.origin);
+    await (await page.$('#fileInput')).uploadFile(join(goldenDir, 'review-small.txt'));
+    await page.click('#tab-review');
+    await page.waitForSelector('#cmdNextEvent:not([disabled])');
+    await page.focus('#cmdNextEvent');
+    for (const events of ['1', '2', '3']) {
+        await page.keyboard.press('Enter');
+        await page.waitForFunction((n) => document.querySelector(
+            '[data-review-box="txtEventNumber"]').textContent === n, {timeout: 5000}, events);
+    }
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'cmdNextEvent');
     await page.close();
 });
