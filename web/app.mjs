@@ -11,9 +11,9 @@ import { buildReview, showReviewBoxes } from './review.mjs';
 import { buildStatistics, qualitySummary, showStatistics } from './statistics.mjs';
 import { setupTabs } from './tabs.mjs';
 
-const kSliceBytes = 1 << 20;  // fed to the pass at a time: a few ms of work each
-const kProgressEveryMs = 100;         // how often the progress is drawn
-const kSuggestedGateNs = 640;         // the gate boards are usually set to
+const kSliceBytes = 1 << 20;   // fed to the pass at a time: a few ms of work each
+const kProgressEveryMs = 100;  // how often the progress is drawn
+const kSuggestedGateNs = 640;  // the gate boards are usually set to
 
 const page = {
     velk: null,
@@ -237,8 +237,11 @@ function chooseFile(file) {
 // The review reads the log in a pass of its own, opened at its first command.
 async function reviewSession() {
     if (page.review === null) {
-        const bytes = new Uint8Array(await page.file.arrayBuffer());
-        page.review = page.velk.openReview(bytes, page.file.name);
+        const file = page.file;
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        if (page.file !== file)
+            throw new Error('another log was chosen meanwhile; step again.');
+        page.review = page.velk.openReview(bytes, file.name);
     }
     return page.review;
 }
