@@ -288,6 +288,7 @@ function setupFileInput() {
         event.preventDefault();
         runPass();
     });
+    byId('cmdPrintWindow').addEventListener('click', () => window.print());
     byId('cmdCancel').addEventListener('click', () => {
         page.running?.abort();
     });
