@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The browser edition: bash tools/web.sh build | serve [PORT] | test
+# The browser edition: bash tools/web.sh build | serve [PORT] | test | bench [LINES]
 #   build  installs what it needs, builds GSL for WebAssembly (once) and the module
 #          into build-web/ (velk.mjs, velk-core.cjs, velk-core.wasm), then the page
 #          when web/build-page.sh is there
 #   serve  serves build-web/ on 127.0.0.1 (default port 8080)
 #   test   runs the tests in tests/web/ (node --test)
+#   bench  times the page's pass in headless Chromium against native velk-batch
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-web"
@@ -50,15 +51,25 @@ serve() {
 
 run_tests() {
   cd "$root"
+  # The page's tests drive Chromium through puppeteer-core, pinned by the lockfile.
+  [ -d tests/web/node_modules/puppeteer-core ] || npm ci --prefix tests/web --no-audit --no-fund
   node --test tests/web/
+}
+
+# The page's pass against native velk-batch on a generated log of a million lines.
+bench() {
+  cd "$root"
+  [ -d tests/web/node_modules/puppeteer-core ] || npm ci --prefix tests/web --no-audit --no-fund
+  node tools/web-bench.mjs "$@"
 }
 
 case "${1:-}" in
   build) build ;;
   serve) shift; serve "$@" ;;
   test) run_tests ;;
+  bench) shift; bench "$@" ;;
   *)
-    echo "usage: bash tools/web.sh build | serve [PORT] | test" >&2
+    echo "usage: bash tools/web.sh build | serve [PORT] | test | bench [LINES]" >&2
     exit 2
     ;;
 esac

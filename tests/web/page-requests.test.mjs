@@ -1,0 +1,39 @@
+// The page asks only its own server for its own files, and nothing at all once it
+// has loaded: a log never leaves the machine.
+
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { foreignRequests, goldenDir, launchBrowser, openPage, processLog,
+         startServer } from './page-harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+});
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+test('no request leaves for another host, and none is made after loading', async () => {
+    const {page, requests, errors} = await openPage(browser, server.origin, {setup: () => {
+        window.showSaveFilePicker = undefined;
+    }});
+    const atLoad = [...requests];
+    assert.ok(atLoad.some((url) => url.endsWith('/velk.mjs')), 'the module came from the server');
+    await processLog(page, join(goldenDir, 'sample-faults-lf.txt'),
+                     ['chkEvent', 'chkLifetime', 'chkEventsCsv']);
+    for (const tab of ['statistics', 'quality', 'plots', 'review', 'capture'])
+        await page.click(`#tab-${tab}`);
+    await page.click('#tab-review');
+    await page.click('#cmdNextEvent');
+    await page.waitForFunction(() => document.querySelector('[data-review-box="txtEventNumber"]').textContent === '1');
+    assert.deepEqual(foreignRequests(requests, server.origin), []);
+    assert.deepEqual(requests.slice(atLoad.length), []);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
