@@ -11,7 +11,9 @@ import { buildReview, showReviewBoxes } from './review.mjs';
 import { buildStatistics, qualitySummary, showStatistics } from './statistics.mjs';
 import { setupTabs } from './tabs.mjs';
 
-const kSliceBytes = 1 << 20;   // fed to the pass at a time: a few ms of work each
+// Fed to the pass at a time: some 40 ms of work each, few enough turns of the event
+// loop that reading the file costs little, short enough that Cancel answers at once.
+const kSliceBytes = 1 << 23;
 const kProgressEveryMs = 100;  // how often the progress is drawn
 const kSuggestedGateNs = 640;  // the gate boards are usually set to
 
