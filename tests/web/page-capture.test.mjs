@@ -4,10 +4,10 @@
 
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { Capture, commandBytes, logFileName } from '../../web/capture.mjs';
-import { batchJson, launchBrowser, loggen, openPage, startServer, tempDir } from './page-harness.mjs';
+import { batchJson, loggen, openPage, useSiteAndBrowser } from './page-harness.mjs';
 import { writeFileSync } from 'node:fs';
 
 const log = loggen(['--events', '300', '--seed', '3', '--quirks', '--faults']);
@@ -137,22 +137,10 @@ function fakeSerial(logBase64) {
 }
 
 describe('the page\'s Capture tab', () => {
-    let server;
-    let browser;
-    let scratch;
-    before(async () => {
-        server = await startServer();
-        browser = await launchBrowser();
-        scratch = tempDir();
-    });
-    after(async () => {
-        await browser?.close();
-        await server?.close();
-        scratch?.remove();
-    });
+    const rig = useSiteAndBrowser({scratch: true});
 
     test('records the port\'s bytes, sends V1 on its button, and processes the log', async () => {
-        const {page} = await openPage(browser, server.origin,
+        const {page} = await openPage(rig.browser, rig.server.origin,
                                       {setup: fakeSerial, setupArg: log.toString('base64')});
         await page.click('#tab-capture');
         await page.click('#cmdChoosePort');
@@ -175,8 +163,8 @@ describe('the page\'s Capture tab', () => {
 
         await page.click('#cmdProcessCapture');
         await page.waitForFunction(() => document.body.dataset.result === 'shown');
-        writeFileSync(join(scratch.dir, 'captured.txt'), log);
-        const json = batchJson(scratch.dir, 'captured.txt');
+        writeFileSync(join(rig.scratch.dir, 'captured.txt'), log);
+        const json = batchJson(rig.scratch.dir, 'captured.txt');
         const shownLines = await page.$eval('[data-box="txtLine0"]', (box) => box.textContent);
         assert.equal(shownLines, json.boxes.txtLine0);
         // Once stopped, the live figures count the whole log, as a pass over it does.
@@ -187,7 +175,7 @@ describe('the page\'s Capture tab', () => {
     });
 
     test('a browser without Web Serial is told which browsers have it', async () => {
-        const {page} = await openPage(browser, server.origin, {setup: () => {
+        const {page} = await openPage(rig.browser, rig.server.origin, {setup: () => {
             delete Navigator.prototype.serial;
         }});
         await page.click('#tab-capture');

@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
@@ -123,6 +124,23 @@ export function batchJson(folder, name, args = []) {
 
 export function loggen(args) {
     return execFileSync(nativeTool(join('tools', 'velk-loggen')), args, {maxBuffer: 1 << 30});
+}
+
+// The site's server and a browser (and, when asked, a scratch folder) for the tests
+// of a file or suite: made before them, closed after them whatever they left open.
+export function useSiteAndBrowser({scratch = false} = {}) {
+    const rig = {};
+    before(async () => {
+        rig.server = await startServer();
+        rig.browser = await launchBrowser();
+        if (scratch) rig.scratch = tempDir();
+    });
+    after(async () => {
+        await rig.browser?.close();
+        await rig.server?.close();
+        rig.scratch?.remove();
+    });
+    return rig;
 }
 
 export function tempDir() {

@@ -4,20 +4,11 @@
 
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { goldenDir, launchBrowser, openPage, processLog, startServer } from './page-harness.mjs';
+import { goldenDir, openPage, processLog, useSiteAndBrowser } from './page-harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const rig = useSiteAndBrowser();
 
 // The widest right edge of the visible elements, outside the boxes that scroll
 // on purpose (the review's view lines and the findings table).
@@ -33,7 +24,7 @@ function overflowRight() {
 }
 
 test('on a phone-sized screen every tab fits the width', async () => {
-    const {page} = await openPage(browser, server.origin,
+    const {page} = await openPage(rig.browser, rig.server.origin,
                                   {viewport: {width: 390, height: 844, isMobile: true}});
     await processLog(page, join(goldenDir, 'sample-board-replies.txt'));
     for (const tab of ['process', 'statistics', 'quality', 'plots', 'review', 'capture']) {
@@ -44,7 +35,7 @@ test('on a phone-sized screen every tab fits the width', async () => {
 });
 
 test('every control has a label', async () => {
-    const {page} = await openPage(browser, server.origin);
+    const {page} = await openPage(rig.browser, rig.server.origin);
     await processLog(page, join(goldenDir, 'sample-faults-lf.txt'));
     const unlabelled = await page.$$eval('input, select, button, output', (nodes) => nodes
         .filter((n) => !(n.labels?.length > 0 || n.getAttribute('aria-label') ||
@@ -55,7 +46,7 @@ test('every control has a label', async () => {
 });
 
 test('the arrow keys move between the tabs and Tab goes on into the section', async () => {
-    const {page} = await openPage(browser, server.origin);
+    const {page} = await openPage(rig.browser, rig.server.origin);
     await page.focus('#tab-process');
     await page.keyboard.press('ArrowRight');
     const shown = await page.evaluate(() => ({

@@ -5,10 +5,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { launchBrowser, loggen, nativeTool, openPage, processLog, startServer,
-         tempDir } from './page-harness.mjs';
+import { loggen, nativeTool, openPage, processLog, useSiteAndBrowser } from './page-harness.mjs';
 
 const kOutputs = [
     {kind: 'events', option: '--events', box: 'chkEvent', file: 'log.events.txt'},
@@ -52,32 +51,22 @@ function nextDownload(cdp) {
 }
 
 describe('the output files of the page', () => {
-    let server;
-    let browser;
-    let scratch;
+    const rig = useSiteAndBrowser({scratch: true});
     let log;
     const expected = {};
     before(async () => {
-        server = await startServer();
-        browser = await launchBrowser();
-        scratch = tempDir();
-        log = join(scratch.dir, 'log.txt');
+        log = join(rig.scratch.dir, 'log.txt');
         writeFileSync(log, loggen(['--events', '3000', '--seed', '11', '--quirks', '--faults']));
         // The bare name, as the page names the log in the files' headings.
         const args = kOutputs.flatMap((o) => [o.option, `batch-${o.file}`]);
-        execFileSync(nativeTool('velk-batch'), [...args, 'log.txt'], {cwd: scratch.dir});
+        execFileSync(nativeTool('velk-batch'), [...args, 'log.txt'], {cwd: rig.scratch.dir});
         for (const o of kOutputs)
-            expected[o.kind] = readFileSync(join(scratch.dir, `batch-${o.file}`));
-    });
-    after(async () => {
-        await browser?.close();
-        await server?.close();
-        scratch?.remove();
+            expected[o.kind] = readFileSync(join(rig.scratch.dir, `batch-${o.file}`));
     });
 
     test('downloaded outputs equal velk-batch\'s files', async () => {
-        const {page} = await openPage(browser, server.origin, {setup: withoutPickers});
-        const downloads = join(scratch.dir, 'downloads');
+        const {page} = await openPage(rig.browser, rig.server.origin, {setup: withoutPickers});
+        const downloads = join(rig.scratch.dir, 'downloads');
         const cdp = await page.createCDPSession();
         await cdp.send('Browser.setDownloadBehavior',
                        {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
@@ -94,7 +83,7 @@ describe('the output files of the page', () => {
     });
 
     test('outputs streamed to picked files equal velk-batch\'s files', async () => {
-        const {page} = await openPage(browser, server.origin, {setup: withRecordingPickers});
+        const {page} = await openPage(rig.browser, rig.server.origin, {setup: withRecordingPickers});
         await processLog(page, log, kOutputs.map((o) => o.box));
         const picked = await page.evaluate(() => window.pickedFiles);
         for (const o of kOutputs) {
@@ -107,9 +96,9 @@ describe('the output files of the page', () => {
     });
 
     test('Cancel stops the pass: no result, no output, and the form is ready again', async () => {
-        const big = join(scratch.dir, 'big.txt');
+        const big = join(rig.scratch.dir, 'big.txt');
         writeFileSync(big, loggen(['--lines', '1000000', '--seed', '2']));
-        const {page} = await openPage(browser, server.origin, {setup: withoutPickers});
+        const {page} = await openPage(rig.browser, rig.server.origin, {setup: withoutPickers});
         await (await page.$('#fileInput')).uploadFile(big);
         await page.click('#chkEvent');
         await page.click('#cmdProcess');

@@ -3,24 +3,20 @@
 
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { foreignRequests, goldenDir, launchBrowser, openPage, processLog,
-         startServer } from './page-harness.mjs';
+import {
+    foreignRequests,
+    goldenDir,
+    openPage,
+    processLog,
+    useSiteAndBrowser,
+} from './page-harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const rig = useSiteAndBrowser();
 
 test('no request leaves for another host, and none is made after loading', async () => {
-    const {page, requests, errors} = await openPage(browser, server.origin, {setup: () => {
+    const {page, requests, errors} = await openPage(rig.browser, rig.server.origin, {setup: () => {
         window.showSaveFilePicker = undefined;
     }});
     const atLoad = [...requests];
@@ -32,7 +28,7 @@ test('no request leaves for another host, and none is made after loading', async
     await page.click('#tab-review');
     await page.click('#cmdNextEvent');
     await page.waitForFunction(() => document.querySelector('[data-review-box="txtEventNumber"]').textContent === '1');
-    assert.deepEqual(foreignRequests(requests, server.origin), []);
+    assert.deepEqual(foreignRequests(requests, rig.server.origin), []);
     assert.deepEqual(requests.slice(atLoad.length), []);
     assert.deepEqual(errors, []);
     await page.close();

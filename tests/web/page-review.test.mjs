@@ -4,28 +4,19 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { goldenDir, launchBrowser, openPage, pageBoxes, startServer } from './page-harness.mjs';
+import { goldenDir, openPage, pageBoxes, useSiteAndBrowser } from './page-harness.mjs';
 
 // The golden file's letters; L closes the review and opens it again.
 const kButtons = {R: '#cmdNextRecord', D: '#cmdNextData', E: '#cmdNextEvent',
                   H: '#cmdNextHeader', L: '#cmdReviewRestart'};
 
-let server;
-let browser;
-before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const rig = useSiteAndBrowser();
 
 test('each review step shows the review window\'s texts', async () => {
     const steps = JSON.parse(readFileSync(join(goldenDir, 'review-small.steps.json'), 'utf8'));
-    const {page} = await openPage(browser, server.origin);
+    const {page} = await openPage(rig.browser, rig.server.origin);
     await (await page.$('#fileInput')).uploadFile(join(goldenDir, 'review-small.txt'));
     await page.click('#tab-review');
     for (const [index, step] of steps.entries()) {
@@ -40,7 +31,7 @@ test('each review step shows the review window\'s texts', async () => {
 
 test('the keys R, D, E and H step the review as its buttons do', async () => {
     const steps = JSON.parse(readFileSync(join(goldenDir, 'review-small.steps.json'), 'utf8'));
-    const {page} = await openPage(browser, server.origin);
+    const {page} = await openPage(rig.browser, rig.server.origin);
     await (await page.$('#fileInput')).uploadFile(join(goldenDir, 'review-small.txt'));
     await page.click('#tab-review');
     await page.waitForSelector('#cmdNextRecord:not([disabled])');
@@ -55,7 +46,7 @@ test('the keys R, D, E and H step the review as its buttons do', async () => {
 });
 
 test('Enter on a review button steps again and again, the focus staying on it', async () => {
-    const {page} = await openPage(browser, server.origin);
+    const {page} = await openPage(rig.browser, rig.server.origin);
     await (await page.$('#fileInput')).uploadFile(join(goldenDir, 'review-small.txt'));
     await page.click('#tab-review');
     await page.waitForSelector('#cmdNextEvent:not([disabled])');

@@ -4,10 +4,17 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { batchJson, goldenDir, launchBrowser, loggen, openPage, pageBoxes, processLog,
-         startServer, tempDir } from './page-harness.mjs';
+import {
+    batchJson,
+    goldenDir,
+    loggen,
+    openPage,
+    pageBoxes,
+    processLog,
+    useSiteAndBrowser,
+} from './page-harness.mjs';
 
 const kGoldenLogs = ['sample-crlf.txt', 'sample-faults-lf.txt', 'sample-board-replies.txt'];
 
@@ -24,23 +31,11 @@ function jsonFindings(json) {
 }
 
 describe('the statistics of a log opened in the page', () => {
-    let server;
-    let browser;
-    let scratch;
-    before(async () => {
-        server = await startServer();
-        browser = await launchBrowser();
-        scratch = tempDir();
-    });
-    after(async () => {
-        await browser?.close();
-        await server?.close();
-        scratch?.remove();
-    });
+    const rig = useSiteAndBrowser({scratch: true});
 
     for (const name of kGoldenLogs) {
         test(`${name}: every statistics box and finding is velk-batch's`, async () => {
-            const {page} = await openPage(browser, server.origin);
+            const {page} = await openPage(rig.browser, rig.server.origin);
             await processLog(page, join(goldenDir, name));
             const json = batchJson(goldenDir, name);
             const shown = await pageBoxes(page, 'data-box');
@@ -52,7 +47,7 @@ describe('the statistics of a log opened in the page', () => {
 
     test('a log dropped on the page is the one processed', async () => {
         const name = 'sample-board-replies.txt';
-        const {page} = await openPage(browser, server.origin);
+        const {page} = await openPage(rig.browser, rig.server.origin);
         const bytes = readFileSync(join(goldenDir, name)).toString('base64');
         await page.evaluate((base64, fileName) => {
             const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -69,7 +64,7 @@ describe('the statistics of a log opened in the page', () => {
     });
 
     test('the limits and a correction typed in the form reach the pass', async () => {
-        const {page} = await openPage(browser, server.origin);
+        const {page} = await openPage(rig.browser, rig.server.origin);
         await page.$eval('#txtMinimumLifetime', (box) => (box.value = '300'));
         await page.$eval('#txtMaximumLifetime', (box) => (box.value = '8000'));
         await processLog(page, join(goldenDir, 'sample-faults-lf.txt'), ['chkFixTime']);
@@ -82,7 +77,7 @@ describe('the statistics of a log opened in the page', () => {
     });
 
     test('a refused limit is told, and nothing is shown as if processed', async () => {
-        const {page} = await openPage(browser, server.origin);
+        const {page} = await openPage(rig.browser, rig.server.origin);
         await page.$eval('#txtMinimumLifetime', (box) => (box.value = '9000'));
         await page.$eval('#txtMaximumLifetime', (box) => (box.value = '100'));
         await page.$('#fileInput').then((input) => input.uploadFile(join(goldenDir, 'sample-crlf.txt')));
@@ -115,16 +110,16 @@ describe('the statistics of a log opened in the page', () => {
         const text = generated.toString('latin1');
         const log = quirks ? text : text.split(/(?<=\n)/).filter((l) => !/gate/i.test(l)).join('');
         const name = `${code}.txt`;
-        writeFileSync(join(scratch.dir, name), Buffer.from(log, 'latin1'));
+        writeFileSync(join(rig.scratch.dir, name), Buffer.from(log, 'latin1'));
         return name;
     }
 
     for (const correction of kCorrectionCases) {
         test(`"Apply and process again" on ${correction.code} sets its correction`, async () => {
             const name = correctionLog(correction);
-            const {page} = await openPage(browser, server.origin);
-            await processLog(page, join(scratch.dir, name));
-            const before = batchJson(scratch.dir, name);
+            const {page} = await openPage(rig.browser, rig.server.origin);
+            await processLog(page, join(rig.scratch.dir, name));
+            const before = batchJson(rig.scratch.dir, name);
             assert.ok(before.quality.some((f) => f.code === correction.code), 'the log has it');
             await page.click('#tab-quality');
             const button = `tr[data-code="${correction.code}"] button.apply`;
@@ -134,7 +129,7 @@ describe('the statistics of a log opened in the page', () => {
             await page.waitForFunction(() => document.body.dataset.result === 'shown');
             const [control, property, value] = correction.control;
             assert.equal(await page.$eval(control, (c, p) => c[p], property), value);
-            const afterFix = batchJson(scratch.dir, name, correction.args);
+            const afterFix = batchJson(rig.scratch.dir, name, correction.args);
             assert.ok(afterFix.corrections.length > 0, 'the correction changes the pass');
             assert.deepEqual(await pageBoxes(page, 'data-box'), afterFix.boxes);
             assert.deepEqual(await findings(page), jsonFindings(afterFix));
