@@ -1,7 +1,7 @@
 // The Capture tab: a board on a serial port (Web Serial), recorded to a file the
 // user picks, with the board's output, commands and live figures.
 
-import { Capture, kBoardCommands, kDefaultSerial, logFileName } from './capture.mjs';
+import { Capture, CommittedFile, kBoardCommands, kDefaultSerial, logFileName } from './capture.mjs';
 import { byId, element } from './dom.mjs';
 import { LiveRateChart, showLiveFigures } from './live.mjs';
 
@@ -18,6 +18,12 @@ function serialSettings() {
         parity: byId('cboParity').value,
         stopBits: Number(byId('cboStopBits').value),
     };
+}
+
+// Leaving the page while it records would end the capture: the browser asks first.
+function askBeforeLeaving(event) {
+    event.preventDefault();
+    event.returnValue = '';
 }
 
 // Memory for the log where the browser cannot write a picked file.
@@ -105,7 +111,7 @@ export class CapturePanel {
                 types: [{description: 'Board log', accept: {'text/plain': ['.txt']}}],
             });
             this.#name = this.#handle.name;
-            return this.#handle.createWritable();
+            return CommittedFile.open(this.#handle);
         }
         this.#kept = new KeptLog();
         return this.#kept;
@@ -184,6 +190,10 @@ export class CapturePanel {
     }
 
     #setRunning(running) {
+        if (running)
+            window.addEventListener('beforeunload', askBeforeLeaving);
+        else
+            window.removeEventListener('beforeunload', askBeforeLeaving);
         byId('cmdStop').disabled = !running;
         byId('cmdStart').disabled = running || this.#port === null;
         byId('cmdChoosePort').disabled = running;

@@ -34,6 +34,68 @@ export function commandBytes(command) {
     return new TextEncoder().encode(`${command}\r`);
 }
 
+// How often a picked file is made to hold what was recorded so far.
+export const kCommitEveryMs = 60_000;
+
+// A file the user picked, written through the File System Access API. Such a
+// stream reaches the file only when it closes: until then the bytes sit in a
+// scratch file that a closed tab or a crash throws away. So the stream is closed
+// and opened again at its end about once a minute, and a capture of days loses at
+// most its last minute. Writes are taken in order, one at a time, because the
+// stream changes under them.
+export class CommittedFile {
+    #handle;
+    #writer = null;
+    #size = 0;
+    #lastCommit = 0;
+    #everyMs;
+    #now;
+    #queue = Promise.resolve();
+
+    constructor(handle, {everyMs = kCommitEveryMs, now = () => Date.now()} = {}) {
+        this.#handle = handle;
+        this.#everyMs = everyMs;
+        this.#now = now;
+    }
+
+    static async open(handle, options) {
+        const file = new CommittedFile(handle, options);
+        file.#writer = await handle.createWritable();
+        file.#lastCommit = file.#now();
+        return file;
+    }
+
+    write(chunk) {
+        return this.#inTurn(async () => {
+            await this.#writer.write(chunk);
+            this.#size += chunk.length;
+            if (this.#now() - this.#lastCommit >= this.#everyMs)
+                await this.#commit();
+        });
+    }
+
+    close() {
+        return this.#inTurn(() => this.#writer.close());
+    }
+
+    abort() {
+        return this.#inTurn(() => this.#writer.abort());
+    }
+
+    async #commit() {
+        await this.#writer.close();
+        this.#writer = await this.#handle.createWritable({keepExistingData: true});
+        await this.#writer.seek(this.#size);
+        this.#lastCommit = this.#now();
+    }
+
+    #inTurn(step) {
+        const done = this.#queue.then(step);
+        this.#queue = done.catch(() => {});
+        return done;
+    }
+}
+
 function writerOf(sink) {
     return typeof sink.getWriter === 'function' ? sink.getWriter() : sink;
 }

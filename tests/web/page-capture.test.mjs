@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
-import { Capture, commandBytes, logFileName } from '../../web/capture.mjs';
+import { Capture, CommittedFile, commandBytes, logFileName } from '../../web/capture.mjs';
 import { batchJson, loggen, openPage, useSiteAndBrowser } from './page-harness.mjs';
 import { writeFileSync } from 'node:fs';
 
@@ -44,6 +44,35 @@ function collecting() {
         chunks.push(Buffer.from(chunk));
     }});
     return {stream, bytes: () => Buffer.concat(chunks)};
+}
+
+// A file picked through the File System Access API as the browser gives it: what a
+// stream writes reaches the file only when the stream closes; a stream opened with
+// keepExistingData starts from the file's bytes.
+class PickedFile {
+    bytes = Buffer.alloc(0);
+    opened = [];
+    async createWritable({keepExistingData = false} = {}) {
+        this.opened.push(keepExistingData);
+        let data = keepExistingData ? Buffer.from(this.bytes) : Buffer.alloc(0);
+        let at = 0;
+        const file = this;
+        return {
+            async write(chunk) {
+                const before = data.subarray(0, at);
+                const after = data.subarray(Math.min(data.length, at + chunk.length));
+                data = Buffer.concat([before, Buffer.from(chunk), after]);
+                at += chunk.length;
+            },
+            async seek(position) {
+                at = position;
+            },
+            async close() {
+                file.bytes = data;
+            },
+            async abort() {},
+        };
+    }
 }
 
 describe('the capture core', () => {
@@ -88,6 +117,30 @@ describe('the capture core', () => {
         await assert.rejects(capture.start(), /framing/);
     });
 
+    test('a picked file holds what was recorded up to the last minute, and all once closed', async () => {
+        let clock = 0;
+        const picked = new PickedFile();
+        const file = await CommittedFile.open(picked, {everyMs: 60_000, now: () => clock});
+        const part = (from, to) => log.subarray(from, to);
+        await file.write(part(0, 100));
+        clock = 30_000;
+        await file.write(part(100, 250));
+        clock = 61_000;
+        // Written without waiting, as the capture writes chunk after chunk: the
+        // second waits for the first one's commit.
+        await Promise.all([file.write(part(250, 400)), file.write(part(400, 500))]);
+        // A tab closed now keeps everything written before the minute was up.
+        assert.ok(picked.bytes.equals(part(0, 400)));
+        clock = 130_000;
+        await file.write(part(500, 900));
+        assert.ok(picked.bytes.equals(part(0, 900)));
+        clock = 131_000;
+        await file.write(part(900, 1000));
+        await file.close();
+        assert.ok(picked.bytes.equals(part(0, 1000)));
+        assert.deepEqual(picked.opened, [false, true, true]);
+    });
+
     test('names a log as the desktop capture does, and ends a command by CR', () => {
         assert.equal(logFileName(new Date(Date.UTC(2026, 0, 5, 7, 9))), 'run-20260105-0709.txt');
         assert.deepEqual([...commandBytes('DG')], [0x44, 0x47, 0x0d]);
@@ -123,12 +176,29 @@ function fakeSerial(logBase64) {
     Object.defineProperty(Navigator.prototype, 'serial', {
         configurable: true, get: () => ({requestPort: async () => port}),
     });
+    // A picked file as the browser gives it: what a stream writes reaches the
+    // file only when the stream closes.
+    window.written = 0;
     window.showSaveFilePicker = async ({suggestedName}) => ({
         name: suggestedName,
-        async createWritable() {
-            return new WritableStream({write(chunk) {
-                window.recorded.push(...new Uint8Array(chunk));
-            }});
+        async createWritable({keepExistingData = false} = {}) {
+            const data = keepExistingData ? window.recorded.slice() : [];
+            let at = 0;
+            return {
+                async write(chunk) {
+                    const bytes = [...new Uint8Array(chunk)];
+                    data.splice(at, bytes.length, ...bytes);
+                    at += bytes.length;
+                    window.written += bytes.length;
+                },
+                async seek(position) {
+                    at = position;
+                },
+                async close() {
+                    window.recorded = data;
+                },
+                async abort() {},
+            };
         },
         async getFile() {
             return new File([new Uint8Array(window.recorded)], suggestedName);
@@ -147,7 +217,7 @@ describe('the page\'s Capture tab', () => {
         await page.waitForSelector('#cmdStart:not([disabled])');
         await page.click('#cmdStart');
         await page.waitForSelector('#cmdV1:not([disabled])');
-        await page.waitForFunction((n) => window.recorded.length === n, {timeout: 60000},
+        await page.waitForFunction((n) => window.written === n, {timeout: 60000},
                                    log.length);
         await page.click('#cmdV1');
         await page.waitForFunction(() => window.portWritten.length >= 3);
@@ -172,6 +242,35 @@ describe('the page\'s Capture tab', () => {
                                        (boxes) => boxes.map((b) => b.textContent));
         assert.deepEqual(live, [json.boxes.txtLine0, json.boxes.txtEvent0]);
         await page.close();
+    });
+
+    test('leaving the page while it records asks first, and not once stopped', async () => {
+        const {page} = await openPage(rig.browser, rig.server.origin,
+                                      {setup: fakeSerial, setupArg: log.toString('base64')});
+        await page.click('#tab-capture');
+        await page.click('#cmdChoosePort');
+        await page.waitForSelector('#cmdStart:not([disabled])');
+        await page.click('#cmdStart');
+        await page.waitForSelector('#cmdStop:not([disabled])');
+        const asked = new Promise((resolve, reject) => {
+            page.once('dialog', resolve);
+            setTimeout(() => reject(new Error('the page did not ask')), 10_000).unref();
+        });
+        await page.close({runBeforeUnload: true});
+        const dialog = await asked;
+        assert.equal(dialog.type(), 'beforeunload');
+        await dialog.dismiss();
+        await page.click('#cmdStop');
+        await page.waitForSelector('#cmdStop[disabled]');
+        let askedAgain = false;
+        page.once('dialog', async (d) => {
+            askedAgain = true;
+            await d.accept();
+        });
+        const closed = new Promise((resolve) => page.once('close', resolve));
+        await page.close({runBeforeUnload: true});
+        await closed;
+        assert.equal(askedAgain, false);
     });
 
     test('a browser without Web Serial is told which browsers have it', async () => {
