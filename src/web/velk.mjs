@@ -219,9 +219,20 @@ function slicesOf(input, size) {
   if (isBlob(input)) {
     return {
       total: input.size,
+      // The next slice is read while this one is analysed, so that the browser's
+      // reading of the file and the pass overlap; one slice more is held.
       async *slices() {
-        for (let at = 0; at < input.size; at += size)
-          yield new Uint8Array(await input.slice(at, at + size).arrayBuffer());
+        const read = (at) => {
+          const reading = input.slice(at, at + size).arrayBuffer();
+          reading.catch(() => {});  // a slice read ahead and then not wanted
+          return reading;
+        };
+        let next = read(0);
+        for (let at = 0; at < input.size; at += size) {
+          const bytes = new Uint8Array(await next);
+          if (at + size < input.size) next = read(at + size);
+          yield bytes;
+        }
       },
     };
   }
