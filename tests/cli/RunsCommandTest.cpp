@@ -80,6 +80,23 @@ std::vector<std::int64_t> Numbers(const std::string& text, const std::string& ke
     return numbers;
 }
 
+// Two days of a board with status records every 5 minutes, the second day twice
+// as long, as day1.txt and day2.txt in `dir`.
+std::vector<std::string> WriteTwoDays(const test::TempDir& dir,
+                                      double decayFraction = loggen::Options{}.decayFraction) {
+    std::vector<std::string> logs;
+    for (int i = 1; i <= 2; ++i) {
+        loggen::Options o;
+        o.seed = 60 + i;
+        o.events = 2000 * i;
+        o.statusMinutes = 5;
+        o.decayFraction = decayFraction;
+        logs.push_back(dir.file("day" + std::to_string(i) + ".txt"));
+        test::WriteGeneratedLog(logs.back(), o);
+    }
+    return logs;
+}
+
 // The flux intervals' starts of a report's last "flux" member.
 std::vector<std::string> IntervalStarts(const std::string& json) {
     std::string flux = FromKey(json, "flux");
@@ -93,15 +110,7 @@ std::vector<std::string> IntervalStarts(const std::string& json) {
 
 TEST(ManyRuns, TheCombinedFluxAndTimeOfFlightHoldEveryRunsIntervalsAndSums) {
     test::TempDir dir;
-    std::vector<std::string> logs;
-    for (int i = 1; i <= 2; ++i) {
-        loggen::Options o;
-        o.seed = 60 + i;
-        o.events = 2000 * i;
-        o.statusMinutes = 5;
-        logs.push_back(dir.file("day" + std::to_string(i) + ".txt"));
-        test::WriteGeneratedLog(logs.back(), o);
-    }
+    const std::vector<std::string> logs = WriteTwoDays(dir);
     const test::BatchResult both = test::Batch({"--json", logs[1], logs[0]});
     ASSERT_EQ(both.status, 0) << both.err;
     std::vector<std::string> starts;
@@ -167,16 +176,7 @@ int RunProgram(const std::vector<std::string>& args, const test::TempDir& dir) {
 
 TEST(ManyRuns, ThePlotsOfSeveralRunsHoldTheirSumsAndTheTimeBetweenThemAsAGap) {
     test::TempDir dir;
-    std::vector<std::string> logs;
-    for (int i = 1; i <= 2; ++i) {
-        loggen::Options o;
-        o.seed = 60 + i;
-        o.events = 2000 * i;
-        o.decayFraction = 0.2;
-        o.statusMinutes = 5;
-        logs.push_back(dir.file("day" + std::to_string(i) + ".txt"));
-        test::WriteGeneratedLog(logs.back(), o);
-    }
+    const std::vector<std::string> logs = WriteTwoDays(dir, 0.2);
     ASSERT_EQ(RunProgram({logs[0], logs[1], "--plots", dir.file("both")}, dir), 0);
     const std::filesystem::path both = dir.path() / "both";
     for (const char* name : {"lifetime", "rate", "tot", "flux", "tof"}) {

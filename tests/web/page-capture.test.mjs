@@ -206,16 +206,23 @@ function fakeSerial(logBase64) {
     });
 }
 
+// Opens the page on the fake port and starts recording, as a user would.
+async function startRecording(rig) {
+    const {page} = await openPage(rig.browser, rig.server.origin,
+                                  {setup: fakeSerial, setupArg: log.toString('base64')});
+    await page.click('#tab-capture');
+    await page.click('#cmdChoosePort');
+    await page.waitForSelector('#cmdStart:not([disabled])');
+    await page.click('#cmdStart');
+    await page.waitForSelector('#cmdStop:not([disabled])');
+    return page;
+}
+
 describe('the page\'s Capture tab', () => {
     const rig = useSiteAndBrowser({scratch: true});
 
     test('records the port\'s bytes, sends V1 on its button, and processes the log', async () => {
-        const {page} = await openPage(rig.browser, rig.server.origin,
-                                      {setup: fakeSerial, setupArg: log.toString('base64')});
-        await page.click('#tab-capture');
-        await page.click('#cmdChoosePort');
-        await page.waitForSelector('#cmdStart:not([disabled])');
-        await page.click('#cmdStart');
+        const page = await startRecording(rig);
         await page.waitForSelector('#cmdV1:not([disabled])');
         await page.waitForFunction((n) => window.written === n, {timeout: 60000},
                                    log.length);
@@ -245,13 +252,7 @@ describe('the page\'s Capture tab', () => {
     });
 
     test('leaving the page while it records asks first, and not once stopped', async () => {
-        const {page} = await openPage(rig.browser, rig.server.origin,
-                                      {setup: fakeSerial, setupArg: log.toString('base64')});
-        await page.click('#tab-capture');
-        await page.click('#cmdChoosePort');
-        await page.waitForSelector('#cmdStart:not([disabled])');
-        await page.click('#cmdStart');
-        await page.waitForSelector('#cmdStop:not([disabled])');
+        const page = await startRecording(rig);
         const asked = new Promise((resolve, reject) => {
             page.once('dialog', resolve);
             setTimeout(() => reject(new Error('the page did not ask')), 10_000).unref();
