@@ -1,8 +1,8 @@
 // Runs a whole batch pass, both output files on, over arbitrary bytes taken as the
 // input log, and checks the rules that every pass must keep whatever it reads.
 //
-// The first eight bytes are the lifetime limits (two 32-bit numbers, least
-// significant byte first); the rest is the log.
+// The input is eight bytes of lifetime limits, a byte that chooses the corrections
+// (support/FuzzPassInput.h), then the log: the corrections' own paths are fuzzed too.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "batch/StatisticsFigures.h"
 #include "engine/AnalysisState.h"
 #include "engine/RecordReader.h"
+#include "support/FuzzPassInput.h"
 #include "support/PassRules.h"
 
 namespace {
@@ -29,13 +30,6 @@ std::string gEventsPath;
 std::string gLifetimesPath;
 std::int64_t gEventsHeadingLines = -1;
 std::int64_t gLifetimesHeadingLines = -1;
-
-std::int32_t ReadInt32(const std::uint8_t* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return static_cast<std::int32_t>(v);
-}
 
 std::int64_t LineEnds(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -99,17 +93,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 8)
+    const auto input =
+        velk::test::ReadFuzzPassInput(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!input)
         return 0;
-    const std::int32_t minLifetime = ReadInt32(data);
-    const std::int32_t maxLifetime = ReadInt32(data + 4);
-    std::string log(reinterpret_cast<const char*>(data) + 8, size - 8);
+    const std::string log(input->log);
 
     velk::AnalysisState state;
+    state.Corrections = input->corrections;
     velk::BatchStatus status;
     std::uint64_t bytesRead = 0;
     std::uint64_t length = 0;
-    RunPass(log, minLifetime, maxLifetime, state, status, bytesRead, length);
+    RunPass(log, input->minLifetime, input->maxLifetime, state, status, bytesRead, length);
 
     // Bytes held in memory cannot fail to read, and the files are writable.
     VELK_FUZZ_CHECK(status == velk::BatchStatus::Finished);

@@ -1,6 +1,6 @@
 // Inputs that the fuzzers found to break the engine, kept under tests/data/fuzz/ in
-// the fuzzers' own format (eight bytes of lifetime limits, then the log), so that
-// each can also be replayed by the fuzz target itself.
+// the fuzzers' own format (lifetime limits, a corrections byte, then the log), so
+// that each can also be replayed by the fuzz target itself.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "batch/BatchRun.h"
 #include "batch/OutputWriters.h"
 #include "batch/StatisticsFigures.h"
+#include "support/FuzzPassInput.h"
 #include "support/PassRules.h"
 #include "support/TestSupport.h"
 
@@ -22,13 +23,6 @@ namespace {
 
 std::filesystem::path FuzzDir() {
     return std::filesystem::path(VELK_TEST_DATA) / "fuzz";
-}
-
-std::int32_t Limit(const std::string& bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return static_cast<std::int32_t>(v);
 }
 
 std::int64_t LineEnds(const std::string& text) {
@@ -49,17 +43,20 @@ class FuzzFinding : public ::testing::TestWithParam<Finding> {};
 // The whole batch pass with both outputs keeps every rule the batch fuzzer checks.
 TEST_P(FuzzFinding, BatchPassKeepsItsRules) {
     SCOPED_TRACE(GetParam().what);
-    const std::string input = test::ReadFile(FuzzDir() / GetParam().file);
-    ASSERT_GE(input.size(), 8u) << GetParam().file << " is missing or too short";
+    const std::string bytes = test::ReadFile(FuzzDir() / GetParam().file);
+    const auto input = test::ReadFuzzPassInput(bytes);
+    ASSERT_TRUE(input) << GetParam().file << " is missing or too short";
     test::TempDir dir;
     AnalysisState state;
+    state.Corrections = input->corrections;
     RecordReader reader;
-    reader.openBytes(input.substr(8));
+    reader.openBytes(std::string(input->log));
     state.Input = &reader;
     OutputWriters writers;
     BatchRun batch(state, writers);
     const BatchOptions options{
-        true, true, dir.file("e"), dir.file("l"), Limit(input, 0), Limit(input, 4), {}, false, ""};
+        true,  true, dir.file("e"), dir.file("l"), input->minLifetime, input->maxLifetime, {},
+        false, ""};
     ASSERT_TRUE(batch.begin(options));
     EXPECT_EQ(batch.runToEnd(), BatchStatus::Finished) << batch.error();
     ASSERT_TRUE(writers.closeAll());
@@ -71,6 +68,7 @@ TEST_P(FuzzFinding, BatchPassKeepsItsRules) {
     // The same pass over nothing gives the headings alone; each event or lifetime
     // written adds one line to them.
     AnalysisState emptyState;
+    emptyState.Corrections = input->corrections;
     RecordReader empty;
     empty.openBytes("");
     emptyState.Input = &empty;
@@ -107,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Found, FuzzFinding,
 // The time over threshold is then the largest value, never a wrapped negative one.
 TEST(FuzzFinding, TimeOverThresholdAfterASaturatedRisingEdgeSaturates) {
     const std::string input =
-        test::ReadFile(FuzzDir() / "tot-after-saturated-rising.bin").substr(8);
+        test::ReadFile(FuzzDir() / "tot-after-saturated-rising.bin").substr(test::kFuzzPassPrefix);
     test::MemoryPass pass(input);
     pass.step();
     pass.step();
