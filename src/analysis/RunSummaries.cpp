@@ -55,8 +55,9 @@ void TakeWeather(BoardRecordPoint& point, const BoardReading& reading) {
     point.temperatureC = static_cast<float>(reading.temperatureC);
 }
 
-void TakeScalers(BoardRecordPoint& point, const BoardReading& reading) {
+void TakeScalers(BoardRecordPoint& point, const BoardReading& reading, ScalerMode mode) {
     point.hasScalers = true;
+    point.scalerMode = mode;
     point.counts = reading.counts;
     point.triggers = reading.triggers;
 }
@@ -242,6 +243,10 @@ void RunSummaries::addBoardRecord(const AnalysisState& state, const BoardReading
         case BoardReadingKind::Temperature:
             addReply(state, reading);
             break;
+        case BoardReadingKind::ScalerMode:
+            scalerModeLines_ += 1;
+            scalerMode_ = reading.scalerMode;
+            break;
     }
 }
 
@@ -257,6 +262,49 @@ bool RunSummaries::keep(BoardRecordPoint point) {
 void RunSummaries::stampWithLastEvent(const AnalysisState& state, BoardRecordPoint& point) const {
     point.hasTime = anyEvent_ && gpsTime_;
     point.time = state.BeginSeconds + state.LastEvent.Seconds;
+    stampRunTime(state, point);
+}
+
+void RunSummaries::stampRunTime(const AnalysisState& state, BoardRecordPoint& point) const {
+    point.hasRunTime = anyEvent_;
+    point.runTime = state.BeginSeconds + state.LastEvent.Seconds;
+}
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// A status period longer than this is no period: a record was lost or the board
+// was off, and the counts cover an unknown time.
+constexpr std::int64_t kLongestStatusInterval = std::int64_t{1} << 30;
+
+const BoardRecordPoint* LastStatus(const std::vector<BoardRecordPoint>& records) {
+    const auto before = std::find_if(
+        records.rbegin(), records.rend(),
+        [](const BoardRecordPoint& p) { return p.kind == BoardRecordPoint::Kind::Status; });
+    return before == records.rend() ? nullptr : &*before;
+}
+
+}  // namespace
+
+// Seconds since the status record before: by the GPS date and time, else by the
+// receiver's time of day (a board that never had a fix still counts it), else by
+// the events on either side; -1 when none tells.
+std::int32_t RunSummaries::statusInterval(const BoardRecordPoint& point,
+                                          const BoardReading& reading) {
+    const BoardRecordPoint* before = LastStatus(records_);
+    std::int64_t seconds = -1;
+    if (before != nullptr && before->hasTime && point.hasTime) {
+        seconds = point.time - before->time;
+    } else if (before != nullptr && !point.hasTime && reading.hasTimeOfDay &&
+               lastSecondOfDay_ >= 0 && reading.secondOfDay != lastSecondOfDay_) {
+        seconds = (reading.secondOfDay - lastSecondOfDay_ + kSecondsPerDay) % kSecondsPerDay;
+    } else if (before != nullptr && before->hasRunTime && point.hasRunTime) {
+        seconds = point.runTime - before->runTime;
+    }
+    lastSecondOfDay_ = reading.hasTimeOfDay && !reading.hasTime ? reading.secondOfDay : -1;
+    if (seconds <= 0)
+        return -1;
+    return static_cast<std::int32_t>(std::min(seconds, kLongestStatusInterval));
 }
 
 void RunSummaries::addStatus(const AnalysisState& state, const BoardReading& reading) {
@@ -267,18 +315,13 @@ void RunSummaries::addStatus(const AnalysisState& state, const BoardReading& rea
     point.time = reading.unixSeconds;
     if (reading.timedByEvents)
         stampWithLastEvent(state, point);
+    stampRunTime(state, point);
     TakeWeather(point, reading);
     point.supplyMv = reading.supplyMv;
     point.line = state.RecordsRead;
     point.dataLines = sinceStatus_;
     sinceStatus_ = {};
-    // The interval is known from the second status record with a time on.
-    const auto before = std::find_if(
-        records_.rbegin(), records_.rend(),
-        [](const BoardRecordPoint& p) { return p.kind == BoardRecordPoint::Kind::Status; });
-    if (before != records_.rend() && before->hasTime && point.hasTime && point.time > before->time)
-        point.interval = static_cast<std::int32_t>(
-            std::min<std::int64_t>(point.time - before->time, std::int64_t{1} << 30));
+    point.interval = statusInterval(point, reading);
     keep(point);
 }
 
@@ -286,13 +329,13 @@ void RunSummaries::addScalers(const AnalysisState& state, const BoardReading& re
     scalerRecords_ += 1;
     if (!records_.empty() && records_.back().kind == BoardRecordPoint::Kind::Status &&
         !records_.back().hasScalers) {
-        TakeScalers(records_.back(), reading);
+        TakeScalers(records_.back(), reading, scalerMode_);
         return;
     }
     BoardRecordPoint point;
     point.kind = BoardRecordPoint::Kind::Scalers;
     stampWithLastEvent(state, point);
-    TakeScalers(point, reading);
+    TakeScalers(point, reading, scalerMode_);
     point.line = state.RecordsRead;
     keep(point);
 }
