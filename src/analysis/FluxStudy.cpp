@@ -400,6 +400,7 @@ CoincidenceComparison CompareCoincidences(const RunSummaries& summaries, const S
         std::int64_t time = 0;
         if (!ScalersTimed(p, series.delta(i)) || !RecordTime(p, utc, time) || !extent.keeps(time))
             continue;
+        c.firstLine = c.intervals == 0 ? p.line : c.firstLine;
         c.intervals += 1;
         c.seconds += p.interval;
         c.scalerEvents += series.delta(i).triggers;

@@ -70,6 +70,7 @@ struct CoincidenceComparison {
     double seconds = 0;
     std::int64_t scalerEvents = 0;
     std::int64_t dataLineEvents = 0;
+    std::int64_t firstLine = 0;  // the first status record compared
     // (scalers - data lines) / sqrt(scalers + data lines), as for independent counts.
     double sigmas = 0;
     bool made() const { return intervals > 0 && seconds > 0; }

@@ -10,6 +10,7 @@
 #include "analysis/RunSummaries.h"
 #include "batch/BatchRun.h"
 #include "batch/CollectingWriters.h"
+#include "batch/FluxFindings.h"
 #include "engine/BoardRecord.h"
 #include "engine/RecordReader.h"
 #include "support/BoardLog.h"
@@ -24,13 +25,14 @@ struct Pass {
 };
 
 // Passes over `log` as velk-batch does, the summaries gathered.
-void RunPass(const std::string& log, Pass& pass) {
+void RunPass(const std::string& log, Pass& pass, const BatchOptions& options = {}) {
     RecordReader reader;
     reader.openBytes(log);
     pass.state.Input = &reader;
+    pass.state.Corrections = options.corrections;
     CollectingWriters writers(&pass.summaries);
     BatchRun run(pass.state, writers);
-    ASSERT_TRUE(run.begin(BatchOptions{}));
+    ASSERT_TRUE(run.begin(options));
     ASSERT_EQ(run.runToEnd(), BatchStatus::Finished) << run.error();
 }
 
@@ -215,6 +217,145 @@ TEST(FluxScalers, RatesEqualTheGeneratorsWithinPoissonError) {
         compared += 1;
     }
     EXPECT_EQ(compared, pass.summaries.statusRecords() - 1);
+}
+
+// The pressure and GPS time of every status line of a log, as the board wrote them.
+std::vector<std::pair<std::int64_t, double>> StatusPressures(const std::string& log) {
+    std::vector<std::pair<std::int64_t, double>> readings;
+    for (std::string_view line : test::SplitLines(log)) {
+        BoardReading r;
+        if (line.substr(0, 3) == "ST " && ReadBoardLine(line, r) == BoardLine::Reading &&
+            r.kind == BoardReadingKind::Status && r.hasTime && r.hasPressure)
+            readings.push_back({r.unixSeconds, r.pressureMbar});
+    }
+    return readings;
+}
+
+// The mean of the status lines' pressures whose scaler counts fall mostly in [from, to).
+double MeanPressure(const std::vector<std::pair<std::int64_t, double>>& readings, double from,
+                    double to, std::int64_t statusSeconds) {
+    double sum = 0;
+    int n = 0;
+    for (const auto& [time, mbar] : readings) {
+        const double middle = static_cast<double>(time) - static_cast<double>(statusSeconds) / 2;
+        if (middle >= from && middle < to) {
+            sum += mbar;
+            n += 1;
+        }
+    }
+    return n > 0 ? sum / n : std::nan("");
+}
+
+// Three days of a board switched from resetting to running scalers early on, its
+// barometer calibrated with counts the user typed, and its help text shown: each
+// hour's singles, coincidence rate and pressure are the generator's, and so is the
+// pressure coefficient.
+TEST(FluxScalers, RunningTotalsAndCalibrationCountsGiveTheGeneratorsTruth) {
+    loggen::Options o = WeatherRun(7);
+    o.events = 3 * 86400;
+    o.quirks =
+        loggen::kQuirkRunningScalers | loggen::kQuirkBaroCalibration | loggen::kQuirkHelpText;
+    const std::string log = test::GenerateLog(o);
+    Pass pass;
+    RunPass(log, pass);
+    EXPECT_EQ(pass.state.Quality.BadStatusLine.Count, 0);
+    FluxOptions hourly;
+    hourly.intervalSeconds = 3600;
+    const FluxStudy study = StudyFlux(pass.summaries, hourly);
+    EXPECT_GT(study.runningScalerRecords, 3 * 24 * 12 - 12);
+    const auto pressures = StatusPressures(log);
+    int compared = 0;
+    for (const FluxInterval& i : study.intervals) {
+        // The hours the scalers cover in full; the run's first and last hours are partial.
+        if (!i.fromScalers || i.seconds < 3600)
+            continue;
+        compared += 1;
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(i.singlesHz[c], kSinglesHz[c], 0.02 * kSinglesHz[c]) << i.start;
+        const double events = static_cast<double>(i.eventsByFold[0] + i.eventsByFold[1] +
+                                                  i.eventsByFold[2] + i.eventsByFold[3]);
+        EXPECT_NEAR(i.rateHz, events / i.seconds, 0.02 * events / i.seconds) << i.start;
+        const double truth = MeanPressure(pressures, i.start, i.start + 3600, 300);
+        EXPECT_NEAR(i.pressureMbar, truth, 0.02 * truth) << i.start;
+    }
+    EXPECT_GE(compared, 70);
+    ASSERT_TRUE(study.fit.made) << study.fit.why;
+    EXPECT_LT(std::fabs(study.fit.coefficientPerMbar - kCoefficient),
+              2 * study.fit.coefficientError);
+    EXPECT_LT(std::fabs(study.coincidences.sigmas), 3);
+    EXPECT_TRUE(FluxFindings(study).empty());
+}
+
+// A run whose receiver never locked places its status records by its events: the
+// singles are the scalers', not the few hits inside triggered events.
+TEST(FluxScalers, NeverLockedRunTakesItsSinglesFromTheScalers) {
+    loggen::Options o;
+    o.seed = 4;
+    o.rateHz = 1;
+    o.events = 3 * 3600;
+    o.statusMinutes = 5;
+    o.quirks = loggen::kQuirkGpsNeverLocked;
+    o.singlesHz = {27, 27, 27, 27};
+    BatchOptions unlocked;
+    unlocked.corrections.AcceptUnlockedGps = true;
+    Pass pass;
+    RunPass(test::GenerateLog(o), pass, unlocked);
+    const FluxStudy study = StudyFlux(pass.summaries);
+    EXPECT_FALSE(study.utcTimes);
+    int compared = 0;
+    for (const FluxInterval& i : study.intervals) {
+        if (i.seconds < 540)
+            continue;
+        compared += 1;
+        EXPECT_TRUE(i.fromScalers) << i.start;
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(i.singlesHz[c], 27, 0.03 * 27) << i.start;
+    }
+    EXPECT_GE(compared, 15);
+}
+
+// The lines of the event that opens at `first` (its first line) get another date.
+void Redate(std::vector<std::string>& lines, std::size_t first, const char* date) {
+    constexpr std::size_t kDateColumn = 53;
+    for (std::size_t i = first; i < lines.size() && test::IsDataLine(lines[i]); ++i) {
+        if (i > first && lines[i][9] >= '8')
+            break;
+        lines[i].replace(kDateColumn, 6, date);
+    }
+}
+
+// One event dated years away is a finding; the intervals span the data present,
+// with intervals of ten minutes and of one.
+TEST(FluxBounds, ALoneFarOffDateIsLeftOutOfTheIntervals) {
+    loggen::Options o;
+    o.seed = 9;
+    o.byLines = true;
+    o.lines = 200;
+    const std::string log = test::GenerateLog(o);
+    std::vector<std::string> lines;
+    for (std::string_view line : test::SplitLines(log))
+        lines.emplace_back(line);
+    std::size_t middle = lines.size() / 2;
+    while (middle < lines.size() && !(test::IsDataLine(lines[middle]) && lines[middle][9] >= '8'))
+        ++middle;
+    ASSERT_LT(middle, lines.size());
+    Redate(lines, middle, "010130");
+    std::string redated;
+    for (const std::string& line : lines)
+        redated += line + "\r\n";
+    Pass pass;
+    RunPass(redated, pass);
+    for (std::int64_t minutes : {10, 1}) {
+        FluxOptions options;
+        options.intervalSeconds = minutes * 60;
+        const FluxStudy study = StudyFlux(pass.summaries, options);
+        // About a minute of events at 3 Hz.
+        EXPECT_LE(study.intervals.size(), 3u) << minutes;
+        EXPECT_EQ(study.farOff.events, 1) << minutes;
+        const std::vector<QualityFinding> findings = FluxFindings(study);
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].code, "far-off-time");
+    }
 }
 
 }  // namespace
