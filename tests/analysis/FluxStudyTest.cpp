@@ -8,6 +8,7 @@
 
 #include "analysis/FluxStudy.h"
 #include "analysis/RunSummaries.h"
+#include "analysis/ScalerSeries.h"
 #include "batch/BatchRun.h"
 #include "batch/CollectingWriters.h"
 #include "batch/FluxFindings.h"
@@ -117,6 +118,55 @@ TEST(BoardRecords, KeepTheSeriesWithEachScalerLineOnItsStatusLine) {
     EXPECT_EQ(static_cast<std::int64_t>(all.start) % 600, 0);
 }
 
+// Lines of a real board switched to running scalers, with its help text, a
+// calibration of its barometer and a DS reply between them.
+constexpr const char* kRunningScalerLines[] = {
+    "ST 3 5",
+    "ST Enabled, scalar data plus reset counters",
+    "ST 2 5",
+    "ST Enabled, with scalar data.",
+    "ST 1011 +224 +041 3353 175146 170620 A 04 4B8C427F 112 6165 00F2EE00 000A713F",
+    "DS 000018A1 0000167D 00001C32 00001AEA 00000038",
+    "ST 1011 +225 +064 3353 175647 170620 A 04 0C12A3EE 112 6165 00191500 000A713F",
+    "DS 00003168 00002CEC 00003818 00003554 0000006F",
+    "DS     - Display Scalar, channel(S0-S3), trigger(S4), time(S5).",
+    "BA 1420",
+    " Adjust this count 1420 to calibrate sensor in mBar.",
+    " mBar now reads  = 913.3  (use cmd 'SA' when done)",
+    "BA 1520",
+    "DS S0=00003168 S1=00002CEC S2=00003818 S3=00003554 S4=0000006F",
+};
+
+TEST(BoardRecords, RealRunningScalerLinesGiveTheirDifferences) {
+    std::string log = "  Gate Width     : 640\r\n";
+    for (const char* line : kRunningScalerLines)
+        log += std::string(line) + "\r\n";
+    Pass pass;
+    RunPass(log, pass);
+    EXPECT_EQ(pass.state.Quality.BadStatusLine.Count, 0);
+    const RunSummaries& s = pass.summaries;
+    EXPECT_EQ(s.scalerModeLines(), 4);
+    EXPECT_EQ(s.statusRecords(), 2);
+    EXPECT_EQ(s.scalerRecords(), 3);
+    // Only the barometer's answer is a pressure; the typed counts are not.
+    EXPECT_EQ(s.replies(), 1);
+    const std::vector<BoardRecordPoint>& r = s.boardRecords();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_FLOAT_EQ(r[2].pressureMbar, 913.3f);
+
+    // The second status record's counts over its 301 s are the differences.
+    EXPECT_EQ(r[1].interval, 301);
+    EXPECT_EQ(r[1].scalerMode, ScalerMode::Running);
+    const ScalerSeries series(r);
+    const ScalerDelta& d = series.delta(1);
+    ASSERT_TRUE(d.known);
+    EXPECT_EQ(d.triggers, 0x6F - 0x38);
+    const std::array<std::int64_t, 4> singles{0x3168 - 0x18A1, 0x2CEC - 0x167D, 0x3818 - 0x1C32,
+                                              0x3554 - 0x1AEA};
+    EXPECT_EQ(d.counts, singles);
+    EXPECT_EQ(series.runningRecords(), 2);
+}
+
 TEST(BoardRecords, KeepAYearOfStatusRecordsAndCountTheRest) {
     RunSummaries summaries(200, 10000);
     AnalysisState state;
@@ -177,6 +227,8 @@ TEST(FluxFit, RecoversThePressureCoefficientOverTwentySeeds) {
         EXPECT_GT(chi2PerNdf, 0.7) << "seed " << seed;
         EXPECT_LT(chi2PerNdf, 1.3) << "seed " << seed;
         EXPECT_GE(fit.pressureSpanMbar, FluxOptions{}.minPressureSpanMbar);
+        EXPECT_EQ(fit.errorScaled, chi2PerNdf > 1) << "seed " << seed;
+        EXPECT_FALSE(fit.rateFollowedOtherCause) << "seed " << seed;
     }
     // The mean of the 20 pulls lies within 2 sigma of 0 (its sigma is 1/sqrt(20)),
     // and their spread is that of unit normal pulls.
@@ -186,6 +238,25 @@ TEST(FluxFit, RecoversThePressureCoefficientOverTwentySeeds) {
     EXPECT_GT(rmsPull, 0.6);
     EXPECT_LT(rmsPull, 1.5);
     EXPECT_LE(beyondTwo, 3);
+}
+
+// A rate that steps for a third of the run scatters far beyond the counts about any
+// pressure line: the error grows with the scatter and the words say why.
+TEST(FluxFit, RateMovedByAnotherCauseIsSaidAndItsErrorScaled) {
+    loggen::Options o = WeatherRun(3);
+    o.quirks = loggen::kQuirkRateStep;
+    o.weather.pressureAmplitudeMbar = 20;
+    Pass pass;
+    RunPass(test::GenerateLog(o), pass);
+    const FluxStudy study = StudyFlux(pass.summaries);
+    ASSERT_TRUE(study.fit.made) << study.fit.why;
+    EXPECT_GT(study.fit.chi2 / static_cast<double>(study.fit.ndf), 3);
+    EXPECT_TRUE(study.fit.errorScaled);
+    EXPECT_TRUE(study.fit.rateFollowedOtherCause);
+    const std::string text = FluxReportText(study);
+    EXPECT_NE(text.find("error scaled by sqrt(chi2/ndf)"), std::string::npos) << text;
+    EXPECT_NE(text.find("did not follow the pressure alone"), std::string::npos) << text;
+    EXPECT_NE(FluxJson(study).find("\"rate_followed_pressure\": false"), std::string::npos);
 }
 
 TEST(FluxScalers, RatesEqualTheGeneratorsWithinPoissonError) {

@@ -139,13 +139,18 @@ QString FluxResultWords(const FluxStudy& study) {
     if (!fit.made)
         return words +
                QStringLiteral("No pressure coefficient: %1.").arg(QString::fromStdString(fit.why));
-    return words + QStringLiteral(
-                       "Pressure coefficient %1 ± %2 % per mbar, χ² %3 for %4 "
-                       "degrees of freedom.")
-                       .arg(fit.coefficientPerMbar * 100, 0, 'f', 3)
-                       .arg(fit.coefficientError * 100, 0, 'f', 3)
-                       .arg(fit.chi2, 0, 'f', 1)
-                       .arg(fit.ndf);
+    words += QStringLiteral(
+                 "Pressure coefficient %1 ± %2 % per mbar, χ² %3 for %4 "
+                 "degrees of freedom%5.")
+                 .arg(fit.coefficientPerMbar * 100, 0, 'f', 3)
+                 .arg(fit.coefficientError * 100, 0, 'f', 3)
+                 .arg(fit.chi2, 0, 'f', 1)
+                 .arg(fit.ndf)
+                 .arg(fit.errorScaled ? QStringLiteral(", error scaled by √(χ²/ndf)") : QString());
+    if (fit.rateFollowedOtherCause)
+        words += QStringLiteral(
+            " The rate did not follow the pressure alone: another cause changed it.");
+    return words;
 }
 
 QString TofResultWords(const TofStudy& study) {

@@ -363,6 +363,16 @@ void StudyTabsTest::fluxResultSaysTheCoefficientOrWhyNot() {
              QStringLiteral("12 status records, 6 intervals of 10 minutes (rates from the "
                             "scalers). Pressure coefficient -0.200 ± 0.040 % per mbar, χ² 4.2 "
                             "for 4 degrees of freedom."));
+    FluxStudy scattered = FluxFixture(true);
+    scattered.fit.chi2 = 20.4;
+    scattered.fit.errorScaled = true;
+    scattered.fit.rateFollowedOtherCause = true;
+    StudyRig disturbed(scattered, TofFixture());
+    QVERIFY2(disturbed.label("lblFluxResult")
+                 .endsWith(QStringLiteral(
+                     "χ² 20.4 for 4 degrees of freedom, error scaled by √(χ²/ndf). The rate did "
+                     "not follow the pressure alone: another cause changed it.")),
+             qPrintable(disturbed.label("lblFluxResult")));
     StudyRig narrow(FluxFixture(false), TofFixture());
     QVERIFY2(narrow.label("lblFluxResult")
                  .endsWith(QStringLiteral(
