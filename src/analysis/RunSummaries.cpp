@@ -217,11 +217,12 @@ void RunSummaries::countEvent(const AnalysisState& state) {
     }
     firstEventSecond_ = std::min(firstEventSecond_, second);
     lastEventSecond_ = std::max(lastEventSecond_, second);
-    const std::int64_t minute = MinuteOf(second) - firstMinute_;
-    if (minute < 0 || minute >= kMaxMinutes) {
+    const std::int64_t minute = placeMinute(MinuteOf(second));
+    if (minute < 0) {
         outsideCountMinutes_ += 1;
         return;
     }
+    eventsInMinutes_ += 1;
     const std::size_t index = static_cast<std::size_t>(minute);
     if (index >= countsPerMinute_.size()) {
         if (index >= countsPerMinute_.capacity())
@@ -229,6 +230,30 @@ void RunSummaries::countEvent(const AnalysisState& state) {
         countsPerMinute_.resize(index + 1);
     }
     addTo(countsPerMinute_[index]);
+}
+
+// The index of an event's minute in the per-minute counts, which grow at the front
+// for an event before the first within their span. A first few events far from the
+// rest (a misread date) give way to the run: they are counted outside, and the
+// minutes start again. -1 for an event left outside.
+std::int64_t RunSummaries::placeMinute(std::int64_t absoluteMinute) {
+    const std::int64_t minute = absoluteMinute - firstMinute_;
+    if (minute >= 0 && minute < kMaxMinutes)
+        return minute;
+    const auto held = static_cast<std::int64_t>(countsPerMinute_.size());
+    if (minute < 0 && held - minute <= kMaxMinutes) {
+        countsPerMinute_.insert(countsPerMinute_.begin(), static_cast<std::size_t>(-minute),
+                                DataLineCounts{});
+        firstMinute_ = absoluteMinute;
+        return 0;
+    }
+    if (eventsInMinutes_ >= kFewFarEvents)
+        return -1;
+    outsideCountMinutes_ += eventsInMinutes_;
+    eventsInMinutes_ = 0;
+    countsPerMinute_.clear();
+    firstMinute_ = absoluteMinute;
+    return 0;
 }
 
 void RunSummaries::addBoardRecord(const AnalysisState& state, const BoardReading& reading) {

@@ -80,6 +80,8 @@ class RunSummaries {
     static constexpr std::int64_t kMaxMinutes = 2 * 366 * 24 * 60;
     // More than a year of 5-minute status records; later records are only counted.
     static constexpr std::size_t kMaxBoardRecords = 131072;
+    // First events this few, far from those after them, are a misread date.
+    static constexpr std::int64_t kFewFarEvents = 16;
     // Pulse widths from 0 to 200 ns in bins of one TMC count of the 25 MHz clock
     // (1.25 ns); a board of another clock fills them with its widths in ns.
     static constexpr double kTotCountNs = 1.25;
@@ -134,7 +136,9 @@ class RunSummaries {
     std::int64_t scalerModeLines() const { return scalerModeLines_; }
 
     // The data lines' events per minute of GPS time (of the run's own time without
-    // GPS), from the minute of the first event, firstMinute() (minutes since 1970).
+    // GPS), from the minute of the earliest event kept, firstMinute() (minutes since
+    // 1970). Events more than kMaxMinutes from the first are counted outside; so are
+    // fewer than kFewFarEvents first events that lie that far from the rest.
     const std::vector<DataLineCounts>& countsPerMinute() const { return countsPerMinute_; }
     std::int64_t firstMinute() const { return firstMinute_; }
     std::int64_t eventsOutsideCountMinutes() const { return outsideCountMinutes_; }
@@ -171,6 +175,7 @@ class RunSummaries {
 
   private:
     void countEvent(const AnalysisState& state);
+    std::int64_t placeMinute(std::int64_t absoluteMinute);
     void addStatus(const AnalysisState& state, const BoardReading& reading);
     void addScalers(const AnalysisState& state, const BoardReading& reading);
     void addReply(const AnalysisState& state, const BoardReading& reading);
@@ -203,6 +208,7 @@ class RunSummaries {
     std::vector<DataLineCounts> countsPerMinute_;
     std::int64_t firstMinute_ = 0;
     std::int64_t outsideCountMinutes_ = 0;
+    std::int64_t eventsInMinutes_ = 0;
     std::int64_t firstEventSecond_ = 0;
     std::int64_t lastEventSecond_ = -1;
     bool anyEvent_ = false;

@@ -395,9 +395,47 @@ void Redate(std::vector<std::string>& lines, std::size_t first, const char* date
     }
 }
 
+// Where in the log the event that gets a date years away opens: the first, middle
+// or last event's first line.
+enum class FarOffAt { First, Middle, Last };
+
+struct FarOffCase {
+    const char* name;
+    FarOffAt at;
+};
+
+std::ostream& operator<<(std::ostream& out, const FarOffCase& c) {
+    return out << c.name;
+}
+
+bool OpensEvent(const std::string& line) {
+    return test::IsDataLine(line) && line[9] >= '8';
+}
+
+std::size_t EventToRedate(const std::vector<std::string>& lines, FarOffAt at) {
+    std::vector<std::size_t> opening;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (OpensEvent(lines[i]))
+            opening.push_back(i);
+    }
+    if (opening.size() < 3)
+        return lines.size();
+    switch (at) {
+        case FarOffAt::First:
+            return opening.front();
+        case FarOffAt::Middle:
+            return opening[opening.size() / 2];
+        case FarOffAt::Last:
+            break;
+    }
+    return opening.back();
+}
+
+class FluxBounds : public ::testing::TestWithParam<FarOffCase> {};
+
 // One event dated years away is a finding; the intervals span the data present,
 // with intervals of ten minutes and of one.
-TEST(FluxBounds, ALoneFarOffDateIsLeftOutOfTheIntervals) {
+TEST_P(FluxBounds, ALoneFarOffDateIsLeftOutOfTheIntervals) {
     loggen::Options o;
     o.seed = 9;
     o.byLines = true;
@@ -406,11 +444,9 @@ TEST(FluxBounds, ALoneFarOffDateIsLeftOutOfTheIntervals) {
     std::vector<std::string> lines;
     for (std::string_view line : test::SplitLines(log))
         lines.emplace_back(line);
-    std::size_t middle = lines.size() / 2;
-    while (middle < lines.size() && !(test::IsDataLine(lines[middle]) && lines[middle][9] >= '8'))
-        ++middle;
-    ASSERT_LT(middle, lines.size());
-    Redate(lines, middle, "010130");
+    const std::size_t event = EventToRedate(lines, GetParam().at);
+    ASSERT_LT(event, lines.size());
+    Redate(lines, event, "010130");
     std::string redated;
     for (const std::string& line : lines)
         redated += line + "\r\n";
@@ -420,14 +456,27 @@ TEST(FluxBounds, ALoneFarOffDateIsLeftOutOfTheIntervals) {
         FluxOptions options;
         options.intervalSeconds = minutes * 60;
         const FluxStudy study = StudyFlux(pass.summaries, options);
-        // About a minute of events at 3 Hz.
-        EXPECT_LE(study.intervals.size(), 3u) << minutes;
+        // Under a minute of events at 3 Hz, and every one but the far-off one counted.
+        EXPECT_LE(study.intervals.size(), 2u) << minutes;
+        std::int64_t events = 0;
+        for (const FluxInterval& i : study.intervals)
+            events += i.events;
+        EXPECT_EQ(events + 1, pass.state.Counters.EventsCompleted) << minutes;
         EXPECT_EQ(study.farOff.events, 1) << minutes;
         const std::vector<QualityFinding> findings = FluxFindings(study);
         ASSERT_EQ(findings.size(), 1u);
         EXPECT_EQ(findings[0].code, "far-off-time");
     }
 }
+
+const FarOffCase kFarOffCases[] = {
+    {"FirstEvent", FarOffAt::First},
+    {"MiddleEvent", FarOffAt::Middle},
+    {"LastEvent", FarOffAt::Last},
+};
+
+INSTANTIATE_TEST_SUITE_P(Where, FluxBounds, ::testing::ValuesIn(kFarOffCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velk
