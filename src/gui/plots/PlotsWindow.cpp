@@ -135,6 +135,11 @@ QString FluxResultWords(const FluxStudy& study) {
         words += scalers ? QStringLiteral(" (rates from the scalers)")
                          : QStringLiteral(" (rates from the data lines)");
     words += QStringLiteral(". ");
+    const CoincidenceComparison& c = study.coincidences;
+    if (c.made())
+        words += QStringLiteral("Coincidences %1 Hz from the scalers, %2 Hz from the data lines. ")
+                     .arg(static_cast<double>(c.scalerEvents) / c.seconds, 0, 'f', 4)
+                     .arg(static_cast<double>(c.dataLineEvents) / c.seconds, 0, 'f', 4);
     const BarometricFit& fit = study.fit;
     if (!fit.made)
         return words +

@@ -367,7 +367,12 @@ void StudyTabsTest::fluxResultSaysTheCoefficientOrWhyNot() {
     scattered.fit.chi2 = 20.4;
     scattered.fit.errorScaled = true;
     scattered.fit.rateFollowedOtherCause = true;
+    scattered.coincidences = {6, 3600, 630, 615, 10, 0.6};
     StudyRig disturbed(scattered, TofFixture());
+    QVERIFY2(disturbed.label("lblFluxResult")
+                 .contains(QStringLiteral("(rates from the scalers). Coincidences 0.1750 Hz from "
+                                          "the scalers, 0.1708 Hz from the data lines. Pressure")),
+             qPrintable(disturbed.label("lblFluxResult")));
     QVERIFY2(disturbed.label("lblFluxResult")
                  .endsWith(QStringLiteral(
                      "χ² 20.4 for 4 degrees of freedom, error scaled by √(χ²/ndf). The rate did "
