@@ -336,9 +336,10 @@ bool IsStatusReply(const Words& words) {
            (words.word[1].starts_with("Enabled") || words.word[1].starts_with("Disabled"));
 }
 
-// A row of the board's help text: "DS     - Display Scalar, channel(S0-S3), ...".
-bool IsHelpRow(const Words& words) {
-    return words.count >= 2 && words.word[1] == "-";
+// A row of the board's help text: "DS     - Display Scalar, channel(S0-S3), ...":
+// a dash between blanks, which no record holds.
+bool IsHelpRow(std::string_view text) {
+    return text.find(" - ") != std::string_view::npos;
 }
 
 // "22.4" in degC, "+224" in 0.1 degC as in the status line.
@@ -385,7 +386,7 @@ BoardLine ReadBoardLine(std::string_view line, BoardReading& reading) {
     if (text.size() > 2 && text[2] != ' ' && text[2] != '\t' && text[2] != '\r' && text[2] != '\n')
         return BoardLine::NotRecord;
     const Words words = SplitWords(text);
-    if (IsHelpRow(words))
+    if (IsHelpRow(text))
         return BoardLine::Command;
     if (name == "ST" && IsCommandEcho(words))
         return ReadStatusCommand(words, reading);

@@ -119,6 +119,8 @@ const LineCase kLines[] = {
      K::Command},
     {"HelpTextBarometer", "BA     - Display Barometer trim parameter, 'BA 1234' to set.",
      K::Command},
+    {"HelpTextWithArguments", "ST n m - Status every m minutes, n = 3 resets the scalers",
+     K::Command},
     {"CalibrationAdvice", " Adjust this count 1420 to calibrate sensor in mBar.", K::NotRecord},
     {"ScalerCommand", "DS", K::Command},
     {"TemperatureCommand", "TH", K::Command},
