@@ -565,8 +565,6 @@ FluxStudy StudyFlux(const RunSummaries& summaries, const FluxOptions& options) {
     }
     if (study.records == 0 && summaries.replies() == 0)
         study.fit.why = "the log has no status records (the board writes them after \"ST 3 5\")";
-    else if (!study.utcTimes)
-        study.fit.why = "the run has no GPS time to place the status records by";
     else
         study.fit = FitPressure(study.intervals, options.minPressureSpanMbar);
     return study;
