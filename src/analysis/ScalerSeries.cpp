@@ -1,5 +1,6 @@
 #include "ScalerSeries.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velk {
@@ -51,21 +52,27 @@ ScalerSeries::ScalerSeries(const std::vector<BoardRecordPoint>& records) : delta
     }
 }
 
-// Each record's mode as the log named it; a stretch the log names none for takes
-// the mode most of its consecutive pairs show.
+// Each record's mode as the log named it. In a stretch the log names none for, a
+// record's counts ran on when those of the record after look like running totals;
+// each record takes the mode most pairs around it show, so that a chance rise of
+// every counter is no switch, while a switch midway is found.
 std::vector<ScalerMode> ScalerSeries::resolveModes(
     const std::vector<BoardRecordPoint>& records) const {
     std::vector<ScalerMode> modes(records.size(), ScalerMode::Unknown);
     std::vector<std::size_t> stretch;
     auto settle = [&]() {
-        std::size_t running = 0;
+        std::vector<bool> runningPair;
         for (std::size_t k = 1; k < stretch.size(); ++k)
-            running += LooksRunning(records[stretch[k - 1]], records[stretch[k]]) ? 1 : 0;
-        const ScalerMode mode = 2 * running > stretch.size() - 1 && running > 0
-                                    ? ScalerMode::Running
-                                    : ScalerMode::Resetting;
-        for (std::size_t i : stretch)
-            modes[i] = mode;
+            runningPair.push_back(LooksRunning(records[stretch[k - 1]], records[stretch[k]]));
+        for (std::size_t k = 0; k < stretch.size(); ++k) {
+            const std::size_t from = k > kModeWindow ? k - kModeWindow : 0;
+            const std::size_t to = std::min(k + kModeWindow + 1, runningPair.size());
+            std::size_t running = 0;
+            for (std::size_t j = from; j < to; ++j)
+                running += runningPair[j] ? 1 : 0;
+            const bool run = to > from && 2 * running > to - from;
+            modes[stretch[k]] = run ? ScalerMode::Running : ScalerMode::Resetting;
+        }
         stretch.clear();
     };
     for (std::size_t i = 0; i < records.size(); ++i) {

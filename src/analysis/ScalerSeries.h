@@ -21,7 +21,7 @@ struct ScalerDelta {
 // The board's scaler counts turned into counts per status interval. Resetting
 // counts ("ST 3") are that already; running totals ("ST 2") give the difference to
 // the record before. The mode is the one the log last named; where it names none,
-// the counts tell: running totals never fall and keep growing. A running total
+// the counts tell, record by record: running totals never fall and keep growing. A running total
 // below the one before has wrapped at 32 bits or was reset; the counts after a
 // reset start afresh.
 class ScalerSeries {
@@ -36,6 +36,8 @@ class ScalerSeries {
 
   private:
     static constexpr std::size_t kCounters = 5;  // channels 1 to 4, then the triggers
+    // Pairs of records on either side that judge a record's mode where the log names none.
+    static constexpr std::size_t kModeWindow = 2;
     using Counts = std::array<std::uint32_t, kCounters>;
 
     std::vector<ScalerMode> resolveModes(const std::vector<BoardRecordPoint>& records) const;

@@ -385,6 +385,76 @@ TEST(FluxScalers, NeverLockedRunTakesItsSinglesFromTheScalers) {
     EXPECT_GE(compared, 15);
 }
 
+// The log's lines but those `drop` says to leave out, CR LF after each.
+template <typename Drop>
+std::string WithoutLines(const std::string& log, Drop drop) {
+    std::string kept;
+    const std::vector<std::string_view> lines = test::SplitLines(log);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!drop(i, lines[i], lines.size()))
+            kept += std::string(lines[i]) + "\r\n";
+    }
+    return kept;
+}
+
+// A capture that starts after the mode was chosen names it nowhere: the counts tell
+// that they run on, and each hour's rates are still the generator's.
+TEST(FluxScalers, RunningTotalsWithoutTheirCommandAreToldByTheCounts) {
+    loggen::Options o = WeatherRun(5);
+    o.events = 86400;
+    o.quirks = loggen::kQuirkRunningScalers;
+    const std::string log =
+        WithoutLines(test::GenerateLog(o), [](std::size_t, std::string_view line, std::size_t) {
+            return line == "ST 3 5" || line == "ST 2 5" || line.substr(0, 11) == "ST Enabled,";
+        });
+    Pass pass;
+    RunPass(log, pass);
+    EXPECT_EQ(pass.summaries.scalerModeLines(), 0);
+    FluxOptions hourly;
+    hourly.intervalSeconds = 3600;
+    const FluxStudy study = StudyFlux(pass.summaries, hourly);
+    EXPECT_GT(study.runningScalerRecords, 24 * 12 - 12);
+    int compared = 0;
+    for (const FluxInterval& i : study.intervals) {
+        if (!i.fromScalers || i.seconds < 3600)
+            continue;
+        compared += 1;
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(i.singlesHz[c], kSinglesHz[c], 0.02 * kSinglesHz[c]) << i.start;
+        const double events = static_cast<double>(i.eventsByFold[0] + i.eventsByFold[1] +
+                                                  i.eventsByFold[2] + i.eventsByFold[3]);
+        EXPECT_NEAR(i.rateHz, events / i.seconds, 0.02 * events / i.seconds) << i.start;
+    }
+    EXPECT_GE(compared, 22);
+}
+
+// Data lines lost from a stretch of the capture leave the scalers counting more
+// coincidences than the data lines hold: a finding.
+TEST(FluxScalers, DataLinesLostBesideTheScalersAreAFinding) {
+    loggen::Options o = WeatherRun(6);
+    o.events = 14400;
+    o.rateHz = 2;
+    Pass whole;
+    const std::string log = test::GenerateLog(o);
+    RunPass(log, whole);
+    EXPECT_TRUE(FluxFindings(StudyFlux(whole.summaries)).empty());
+
+    const std::string cut =
+        WithoutLines(log, [](std::size_t i, std::string_view line, std::size_t count) {
+            return i > count * 4 / 10 && i < count / 2 && test::IsDataLine(line);
+        });
+    Pass pass;
+    RunPass(cut, pass);
+    const FluxStudy study = StudyFlux(pass.summaries);
+    const CoincidenceComparison& c = study.coincidences;
+    EXPECT_GT(c.scalerEvents - c.dataLineEvents, 1000);
+    EXPECT_GT(c.sigmas, 3);
+    const std::vector<QualityFinding> findings = FluxFindings(study);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].code, "scaler-coincidences");
+    EXPECT_EQ(findings[0].count, c.scalerEvents - c.dataLineEvents);
+}
+
 // The lines of the event that opens at `first` (its first line) get another date.
 void Redate(std::vector<std::string>& lines, std::size_t first, const char* date) {
     constexpr std::size_t kDateColumn = 53;
