@@ -54,8 +54,9 @@ ScalerSeries::ScalerSeries(const std::vector<BoardRecordPoint>& records) : delta
 
 // Each record's mode as the log named it. In a stretch the log names none for, a
 // record's counts ran on when those of the record after look like running totals;
-// each record takes the mode most pairs around it show, so that a chance rise of
-// every counter is no switch, while a switch midway is found.
+// each record takes the mode most of the nine pairs around it show, so that chance
+// rises of every counter (one pair in 25 of resetting counts) make no switch, while
+// a switch midway is found.
 std::vector<ScalerMode> ScalerSeries::resolveModes(
     const std::vector<BoardRecordPoint>& records) const {
     std::vector<ScalerMode> modes(records.size(), ScalerMode::Unknown);
@@ -64,9 +65,12 @@ std::vector<ScalerMode> ScalerSeries::resolveModes(
         std::vector<bool> runningPair;
         for (std::size_t k = 1; k < stretch.size(); ++k)
             runningPair.push_back(LooksRunning(records[stretch[k - 1]], records[stretch[k]]));
+        const std::size_t width = std::min(2 * kModeWindow + 1, runningPair.size());
         for (std::size_t k = 0; k < stretch.size(); ++k) {
-            const std::size_t from = k > kModeWindow ? k - kModeWindow : 0;
-            const std::size_t to = std::min(k + kModeWindow + 1, runningPair.size());
+            // As many pairs for a record near either end as for one in the middle.
+            const std::size_t from =
+                std::min(k > kModeWindow ? k - kModeWindow : 0, runningPair.size() - width);
+            const std::size_t to = from + width;
             std::size_t running = 0;
             for (std::size_t j = from; j < to; ++j)
                 running += runningPair[j] ? 1 : 0;

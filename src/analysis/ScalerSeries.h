@@ -37,7 +37,7 @@ class ScalerSeries {
   private:
     static constexpr std::size_t kCounters = 5;  // channels 1 to 4, then the triggers
     // Pairs of records on either side that judge a record's mode where the log names none.
-    static constexpr std::size_t kModeWindow = 2;
+    static constexpr std::size_t kModeWindow = 4;
     using Counts = std::array<std::uint32_t, kCounters>;
 
     std::vector<ScalerMode> resolveModes(const std::vector<BoardRecordPoint>& records) const;
