@@ -169,24 +169,13 @@ class DataExtent {
                 continue;
             if (hasEvents() && (time < s_.firstEventSecond() - kRecordMarginSeconds ||
                                 time > s_.lastEventSecond() + kRecordMarginSeconds)) {
-                farRecord(time);
+                far_.records += 1;
                 continue;
             }
             marks_.push_back({time, 1, true});
         }
         std::stable_sort(marks_.begin(), marks_.end(),
                          [](const Mark& a, const Mark& b) { return a.time < b.time; });
-    }
-
-    void farRecord(std::int64_t time) {
-        far_.records += 1;
-        noteFar(time);
-    }
-
-    void noteFar(std::int64_t time) {
-        if (!far_.hasTime || time < far_.time)
-            far_.time = time;
-        far_.hasTime = true;
     }
 
     void keepGroups() {
@@ -221,10 +210,7 @@ class DataExtent {
         any_ = true;
     }
 
-    void dropMark(const Mark& m) {
-        (m.record ? far_.records : far_.events) += m.weight;
-        noteFar(m.time);
-    }
+    void dropMark(const Mark& m) { (m.record ? far_.records : far_.events) += m.weight; }
 
     // The intervals begin where the kept events or the first kept record's
     // interval begins, and end after the last of either.

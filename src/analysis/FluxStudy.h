@@ -81,9 +81,6 @@ struct CoincidenceComparison {
 struct FarOffData {
     std::int64_t events = 0;
     std::int64_t records = 0;
-    // The earliest of them, on the time line of the run's events (not the intervals').
-    bool hasTime = false;
-    std::int64_t time = 0;
 };
 
 struct FluxStudy {
