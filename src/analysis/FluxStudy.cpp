@@ -178,27 +178,29 @@ class DataExtent {
                          [](const Mark& a, const Mark& b) { return a.time < b.time; });
     }
 
+    // Groups of marks no more than a day apart: where each begins in marks_, and its weight.
+    struct Group {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::int64_t weight = 0;
+    };
+
     void keepGroups() {
-        std::vector<std::pair<std::size_t, std::size_t>> groups;  // [from, to) of marks_
+        std::vector<Group> groups;
         std::int64_t total = 0;
         for (std::size_t i = 0; i < marks_.size(); ++i) {
             if (i == 0 || marks_[i].time - marks_[i - 1].time > kFarGapSeconds)
-                groups.push_back({i, i});
-            groups.back().second = i + 1;
+                groups.push_back({i, i, 0});
+            groups.back().to = i + 1;
+            groups.back().weight += marks_[i].weight;
             total += marks_[i].weight;
         }
-        auto weight = [this](const std::pair<std::size_t, std::size_t>& g) {
-            std::int64_t w = 0;
-            for (std::size_t i = g.first; i < g.second; ++i)
-                w += marks_[i].weight;
-            return w;
-        };
         std::size_t largest = 0;
         for (std::size_t g = 1; g < groups.size(); ++g)
-            largest = weight(groups[g]) > weight(groups[largest]) ? g : largest;
+            largest = groups[g].weight > groups[largest].weight ? g : largest;
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            const bool kept = g == largest || weight(groups[g]) * kKeptShareDivisor >= total;
-            for (std::size_t i = groups[g].first; i < groups[g].second; ++i)
+            const bool kept = g == largest || groups[g].weight * kKeptShareDivisor >= total;
+            for (std::size_t i = groups[g].from; i < groups[g].to; ++i)
                 kept ? keepMark(marks_[i]) : dropMark(marks_[i]);
         }
     }
