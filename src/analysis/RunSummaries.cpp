@@ -96,6 +96,10 @@ bool RunSummaries::mergeDistributions(const RunSummaries& other) {
 }
 
 void RunSummaries::shrinkToFit() {
+    const auto firstCounted = std::find_if(countsPerMinute_.begin(), countsPerMinute_.end(),
+                                           [](const DataLineCounts& m) { return m.events() > 0; });
+    firstMinute_ += firstCounted - countsPerMinute_.begin();
+    countsPerMinute_.erase(countsPerMinute_.begin(), firstCounted);
     perMinute_.shrink_to_fit();
     countsPerMinute_.shrink_to_fit();
     records_.shrink_to_fit();
@@ -242,10 +246,13 @@ std::int64_t RunSummaries::placeMinute(std::int64_t absoluteMinute) {
         return minute;
     const auto held = static_cast<std::int64_t>(countsPerMinute_.size());
     if (minute < 0 && held - minute <= kMaxMinutes) {
-        countsPerMinute_.insert(countsPerMinute_.begin(), static_cast<std::size_t>(-minute),
+        // Room for as many minutes again as are held, so that a run that keeps going
+        // back in time grows in few steps; shrinkToFit() gives back what stays empty.
+        const std::int64_t room = std::min(std::max(-minute, held), kMaxMinutes - held);
+        countsPerMinute_.insert(countsPerMinute_.begin(), static_cast<std::size_t>(room),
                                 DataLineCounts{});
-        firstMinute_ = absoluteMinute;
-        return 0;
+        firstMinute_ -= room;
+        return room + minute;
     }
     if (eventsInMinutes_ >= kFewFarEvents)
         return -1;

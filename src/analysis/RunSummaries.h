@@ -102,8 +102,9 @@ class RunSummaries {
     // each run's own time line. False, with nothing added, when the lifetime
     // limits differ.
     bool mergeDistributions(const RunSummaries& other);
-    // Gives back the room kept for more minutes and records once the pass is over:
-    // a pool keeps every run's summaries until they are combined.
+    // Gives back the room kept for more minutes and records once the pass is over
+    // (a pool keeps every run's summaries until they are combined), the empty
+    // minutes before the earliest event's included.
     void shrinkToFit();
     // The bytes the summaries hold, room kept for growth included.
     std::size_t heldBytes() const;
