@@ -722,10 +722,63 @@ class Generator {
     void writeStatusRecordsUntil(std::uint64_t firstTick) {
         const std::uint64_t eventUtc = startUtc_ + firstTick / ticksPerSecond_;
         while (nextStatusUtc_ <= eventUtc) {
+            if (statusRecords_ == 0 && quirk(kQuirkRunningScalers))
+                chooseScalerMode(false);
             writeStatusRecord(nextStatusUtc_);
+            statusRecords_ += 1;
+            afterStatusRecord(nextStatusUtc_);
             lastStatusUtc_ = nextStatusUtc_;
             nextStatusUtc_ += std::uint64_t{opt_.statusMinutes} * 60;
         }
+    }
+
+    // What the user typed between the first status records: the switch to running
+    // scalers after the second, a calibration of the barometer after the third, and
+    // a look at the help after the fourth.
+    void afterStatusRecord(std::uint64_t utc) {
+        if (statusRecords_ == kRunningFromRecord && quirk(kQuirkRunningScalers))
+            chooseScalerMode(true);
+        if (statusRecords_ == kCalibrationAtRecord && quirk(kQuirkBaroCalibration))
+            writeBarometerCalibration(utc);
+        if (statusRecords_ == kHelpAtRecord && quirk(kQuirkHelpText))
+            writeHelpText();
+    }
+
+    // "ST 3 5" resets the scalers at each status record; "ST 2 5" lets them run on.
+    void chooseScalerMode(bool running) {
+        echo(running ? "ST 2 5" : "ST 3 5");
+        sink_.line(running ? "ST Enabled, with scalar data."
+                           : "ST Enabled, scalar data plus reset counters");
+        runningScalers_ = running;
+    }
+
+    // A teacher tries calibration counts until the barometer reads what they expect,
+    // each echoed and answered with the pressure it would then read: the true one.
+    void writeBarometerCalibration(std::uint64_t utc) {
+        const double mbar = weather_->pressureMbar(static_cast<double>(utc - startUtc_));
+        char line[96];
+        for (int count : {1420, 1320, 1220}) {
+            echo("BA " + std::to_string(count));
+            std::snprintf(line, sizeof line, " Adjust this count %d to calibrate sensor in mBar.",
+                          count);
+            sink_.line(line);
+            std::snprintf(line, sizeof line, " mBar now reads  = %.1f  (use cmd 'SA' when done)",
+                          mbar);
+            sink_.line(line);
+        }
+    }
+
+    void writeHelpText() {
+        echo("HE");
+        static constexpr std::string_view kRows[] = {
+            "BA     - Display Barometer, or set its calibration count ('BA 1420').",
+            "DS     - Display Scalar, channel(S0-S3), trigger(S4), time(S5).",
+            "ST     - Status line every N minutes, 'ST 3 5' resets the scalers, 'ST 2 5' not.",
+            "TH     - Display Temperature and Humidity.",
+        };
+        for (std::string_view row : kRows)
+            sink_.line(row);
+        chooseScalerMode(runningScalers_);
     }
 
     // "ST 1011 +224 +041 3353 174642 170620 A 03 868D772C 112 6165 00F2EE00 000A713F" and
@@ -745,19 +798,29 @@ class Generator {
                       pressure, temperature10, 3350 + static_cast<int>(utc / 60 % 7), sod / 3600,
                       sod / 60 % 60, sod % 60, date.day, date.month, date.year % 100, gps_->sats(),
                       static_cast<unsigned>(pps));
+        // A receiver that never locked knows neither time nor date.
+        if (quirk(kQuirkGpsNeverLocked))
+            std::snprintf(line, sizeof line,
+                          "ST %04d %+04d +041 %04d 000000 000000 V 00 %08X 112 6165 00F2EE00 "
+                          "000A713F",
+                          pressure, temperature10, 3350 + static_cast<int>(utc / 60 % 7),
+                          static_cast<unsigned>(pps));
         sink_.line(line);
         const double seconds = static_cast<double>(utc - lastStatusUtc_);
-        std::uint64_t singles[4];
         for (std::size_t c = 0; c < 4; ++c)
-            singles[c] = PoissonCount(singlesRng_, opt_.singlesHz[c] * seconds);
+            scalers_[c] += PoissonCount(singlesRng_, opt_.singlesHz[c] * seconds);
+        scalers_[4] += eventsSinceStatus_;
         std::snprintf(line, sizeof line, "DS %08X %08X %08X %08X %08X",
-                      static_cast<unsigned>(singles[0] & 0xFFFFFFFFu),
-                      static_cast<unsigned>(singles[1] & 0xFFFFFFFFu),
-                      static_cast<unsigned>(singles[2] & 0xFFFFFFFFu),
-                      static_cast<unsigned>(singles[3] & 0xFFFFFFFFu),
-                      static_cast<unsigned>(eventsSinceStatus_ & 0xFFFFFFFFu));
+                      static_cast<unsigned>(scalers_[0] & 0xFFFFFFFFu),
+                      static_cast<unsigned>(scalers_[1] & 0xFFFFFFFFu),
+                      static_cast<unsigned>(scalers_[2] & 0xFFFFFFFFu),
+                      static_cast<unsigned>(scalers_[3] & 0xFFFFFFFFu),
+                      static_cast<unsigned>(scalers_[4] & 0xFFFFFFFFu));
         sink_.line(line);
         eventsSinceStatus_ = 0;
+        // Running scalers add up from the last reset; the others start afresh.
+        if (!runningScalers_)
+            scalers_ = {};
     }
 
     bool inRateStep(std::uint64_t done) const {
@@ -1284,6 +1347,13 @@ class Generator {
     std::uint64_t nextStatusUtc_ = 0;
     std::uint64_t lastStatusUtc_ = 0;
     std::uint64_t eventsSinceStatus_ = 0;
+    // The scaler counts since their last reset: channels 1 to 4, then the events.
+    std::array<std::uint64_t, 5> scalers_{};
+    bool runningScalers_ = false;
+    std::uint64_t statusRecords_ = 0;
+    static constexpr std::uint64_t kRunningFromRecord = 2;
+    static constexpr std::uint64_t kCalibrationAtRecord = 3;
+    static constexpr std::uint64_t kHelpAtRecord = 4;
     Sink sink_;
     Physics physics_;
     CrossingTimes crossing_;
@@ -1323,7 +1393,8 @@ constexpr std::string_view kQuirkNames[] = {
     "firmware",         "dc-reply",          "echo-crcrlf",   "splice",
     "gps-unlocked",     "pps-glitch",        "date-rollover", "missed-pps",
     "gps-never-locked", "old-board",         "dead-channel",  "rate-step",
-    "after-pulses",     "coincidence-write", "gps-no-fix",
+    "after-pulses",     "coincidence-write", "gps-no-fix",    "running-scalers",
+    "baro-calibration", "help-text",
 };
 
 }  // namespace

@@ -31,6 +31,11 @@ enum Quirk : unsigned {
     kQuirkAfterPulses = 1u << 12,       // a second rising edge 35..200 ns after the first
     kQuirkCoincidenceWrite = 1u << 13,  // "WC 0 2F" written mid-run, between data lines
     kQuirkGpsNoFix = 1u << 14,  // no fix in the whole run, but the receiver keeps time and 1PPS
+    // clang-format off
+    kQuirkRunningScalers = 1u << 15,  // ST 2 running-total scalers, switching from ST 3 early on
+    kQuirkBaroCalibration = 1u << 16, // BA nnnn calibration echoes with the board's reply
+    kQuirkHelpText = 1u << 17,        // the board's help text and ST replies between data lines
+    // clang-format on
 };
 
 // Every quirk that `--quirks` without a list turns on.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
+#include "ScalerSeries.h"
 #include "engine/JsonText.h"
 
 namespace velk {
@@ -18,6 +20,9 @@ constexpr std::int64_t kSecondsPerMinute = 60;
 constexpr std::int64_t kRecordMarginSeconds = 24 * 3600;
 // The fit needs a slope and an offset, and a degree of freedom to judge it by.
 constexpr std::size_t kLeastFitPoints = 3;
+// Scatter about the fitted line this far beyond the counts' own: something other
+// than the pressure moved the rate.
+constexpr double kOtherCauseChi2PerNdf = 3;
 
 std::int64_t FloorTo(std::int64_t value, std::int64_t step) {
     const std::int64_t q = value / step;
@@ -63,17 +68,24 @@ struct Scalers {
     std::int64_t triggers = 0;
     std::array<std::int64_t, 4> counts{};
 
-    void add(const BoardRecordPoint& p) {
+    void add(const BoardRecordPoint& p, const ScalerDelta& d) {
         seconds += p.interval;
-        triggers += p.triggers;
+        triggers += d.triggers;
         for (std::size_t i = 0; i < 4; ++i)
-            counts[i] += p.counts[i];
+            counts[i] += d.counts[i];
     }
 };
 
-// A status record whose scaler counts cover a known time.
-bool ScalersTimed(const BoardRecordPoint& p) {
-    return p.kind == BoardRecordPoint::Kind::Status && p.hasScalers && p.interval > 0;
+// A status record whose scaler counts over a known time are known.
+bool ScalersTimed(const BoardRecordPoint& p, const ScalerDelta& d) {
+    return p.kind == BoardRecordPoint::Kind::Status && p.hasScalers && p.interval > 0 && d.known;
+}
+
+// Where a record lies on the time line of the run's events: its GPS time in a run
+// with GPS time, else the time of the event before it. False when it has none.
+bool RecordTime(const BoardRecordPoint& p, bool utc, std::int64_t& time) {
+    time = utc ? p.time : p.runTime;
+    return utc ? p.hasTime : p.hasRunTime;
 }
 
 void AddDataLines(FluxInterval& interval, const DataLineCounts& counts) {
@@ -106,21 +118,154 @@ void SetRates(FluxInterval& interval, const Scalers& scalers, double dataSeconds
         interval.singlesHz[i] = static_cast<double>(interval.singles[i]) / interval.seconds;
 }
 
+// Data further than this from the rest of the run lies on another time (a misread
+// date) rather than in a pause of the run.
+constexpr std::int64_t kFarGapSeconds = 24 * 3600;
+// A group of data apart from the rest is kept when it holds at least this share of
+// the run's events and records (1/20); the largest is kept always.
+constexpr std::int64_t kKeptShareDivisor = 20;
+
+// The part of the run's time line that holds its data: the minutes with events
+// and the records, grouped where more than a day lies between them, the groups
+// with little data left out.
+class DataExtent {
+  public:
+    DataExtent(const RunSummaries& summaries, bool utc) : s_(summaries), utc_(utc) {
+        collect();
+        keepGroups();
+        bound();
+    }
+
+    bool any() const { return any_; }
+    std::int64_t begin() const { return begin_; }
+    std::int64_t end() const { return end_; }
+    // The events' own first second and the second after their last, within the extent.
+    std::int64_t eventsBegin() const { return eventsBegin_; }
+    std::int64_t eventsEnd() const { return eventsEnd_; }
+    bool keeps(std::int64_t time) const { return any_ && time >= low_ && time <= high_; }
+    const FarOffData& farOff() const { return far_; }
+
+  private:
+    struct Mark {
+        std::int64_t time = 0;
+        std::int64_t weight = 0;
+        bool record = false;
+    };
+
+    bool hasEvents() const { return s_.lastEventSecond() >= s_.firstEventSecond(); }
+
+    void collect() {
+        const std::vector<DataLineCounts>& minutes = s_.countsPerMinute();
+        for (std::size_t m = 0; m < minutes.size(); ++m) {
+            const std::int64_t events = minutes[m].events();
+            if (events > 0)
+                marks_.push_back(
+                    {(s_.firstMinute() + static_cast<std::int64_t>(m)) * kSecondsPerMinute, events,
+                     false});
+        }
+        for (const BoardRecordPoint& p : s_.boardRecords()) {
+            std::int64_t time = 0;
+            if (!RecordTime(p, utc_, time))
+                continue;
+            if (hasEvents() && (time < s_.firstEventSecond() - kRecordMarginSeconds ||
+                                time > s_.lastEventSecond() + kRecordMarginSeconds)) {
+                far_.records += 1;
+                continue;
+            }
+            marks_.push_back({time, 1, true});
+        }
+        std::stable_sort(marks_.begin(), marks_.end(),
+                         [](const Mark& a, const Mark& b) { return a.time < b.time; });
+    }
+
+    // Groups of marks no more than a day apart: where each begins in marks_, and its weight.
+    struct Group {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::int64_t weight = 0;
+    };
+
+    void keepGroups() {
+        std::vector<Group> groups;
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < marks_.size(); ++i) {
+            if (i == 0 || marks_[i].time - marks_[i - 1].time > kFarGapSeconds)
+                groups.push_back({i, i, 0});
+            groups.back().to = i + 1;
+            groups.back().weight += marks_[i].weight;
+            total += marks_[i].weight;
+        }
+        std::size_t largest = 0;
+        for (std::size_t g = 1; g < groups.size(); ++g)
+            largest = groups[g].weight > groups[largest].weight ? g : largest;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const bool kept = g == largest || groups[g].weight * kKeptShareDivisor >= total;
+            for (std::size_t i = groups[g].from; i < groups[g].to; ++i)
+                kept ? keepMark(marks_[i]) : dropMark(marks_[i]);
+        }
+    }
+
+    void keepMark(const Mark& m) {
+        const std::int64_t last = m.time + (m.record ? 0 : kSecondsPerMinute - 1);
+        low_ = any_ ? std::min(low_, m.time) : m.time;
+        high_ = any_ ? std::max(high_, last) : last;
+        any_ = true;
+    }
+
+    void dropMark(const Mark& m) { (m.record ? far_.records : far_.events) += m.weight; }
+
+    // The intervals begin where the kept events or the first kept record's
+    // interval begins, and end after the last of either.
+    void bound() {
+        far_.events += s_.eventsOutsideCountMinutes();
+        if (!any_)
+            return;
+        eventsBegin_ = std::clamp(s_.firstEventSecond(), low_, high_);
+        eventsEnd_ = std::clamp(s_.lastEventSecond(), low_, high_) + 1;
+        begin_ = hasEvents() ? eventsBegin_ : high_;
+        end_ = hasEvents() ? eventsEnd_ : low_;
+        for (const BoardRecordPoint& p : s_.boardRecords()) {
+            std::int64_t time = 0;
+            if (!RecordTime(p, utc_, time) || !keeps(time))
+                continue;
+            begin_ = std::min(begin_, time - std::max<std::int32_t>(p.interval, 0));
+            end_ = std::max(end_, time + 1);
+        }
+        if (!hasEvents()) {
+            eventsBegin_ = 0;
+            eventsEnd_ = 0;
+        }
+    }
+
+    const RunSummaries& s_;
+    bool utc_;
+    std::vector<Mark> marks_;
+    bool any_ = false;
+    std::int64_t low_ = 0;
+    std::int64_t high_ = 0;
+    std::int64_t begin_ = 0;
+    std::int64_t end_ = 0;
+    std::int64_t eventsBegin_ = 0;
+    std::int64_t eventsEnd_ = 0;
+    FarOffData far_;
+};
+
 // The run's events and status records on one time line, cut into intervals of a
-// whole number of minutes that start on the clock's multiples of their length.
+// whole number of minutes that start on the clock's multiples of their length. A
+// record's scaler counts go to the interval that holds the middle of their time.
 class FixedIntervals {
   public:
-    FixedIntervals(const RunSummaries& summaries, std::int64_t length, bool useRecords)
-        : s_(summaries), length_(length), useRecords_(useRecords) {}
+    FixedIntervals(const RunSummaries& summaries, const ScalerSeries& series,
+                   const DataExtent& extent, std::int64_t length, bool utc)
+        : s_(summaries), series_(series), extent_(extent), length_(length), utc_(utc) {}
 
     std::vector<FluxInterval> make(std::int64_t origin) const {
-        std::int64_t begin = 0;
-        std::int64_t end = 0;
-        if (!span(begin, end))
+        if (!extent_.any())
             return {};
-        const std::int64_t first = FloorTo(begin, length_);
-        const std::int64_t count = std::min<std::int64_t>((end - first + length_ - 1) / length_,
-                                                          RunSummaries::kMaxMinutes * 60 / length_);
+        const std::int64_t first = FloorTo(extent_.begin(), length_);
+        const std::int64_t count =
+            std::min<std::int64_t>((extent_.end() - first + length_ - 1) / length_,
+                                   RunSummaries::kMaxMinutes * 60 / length_);
         std::vector<std::size_t> recordsAt = recordIndex(first, count);
         std::vector<FluxInterval> intervals;
         for (std::int64_t k = 0; k < count; ++k) {
@@ -134,46 +279,35 @@ class FixedIntervals {
     }
 
   private:
-    bool usable(const BoardRecordPoint& p) const {
-        if (!useRecords_ || !p.hasTime)
-            return false;
-        return !hasEvents() || (p.time >= s_.firstEventSecond() - kRecordMarginSeconds &&
-                                p.time <= s_.lastEventSecond() + kRecordMarginSeconds);
-    }
-    bool hasEvents() const { return s_.lastEventSecond() >= s_.firstEventSecond(); }
-
-    bool span(std::int64_t& begin, std::int64_t& end) const {
-        bool any = hasEvents();
-        begin = s_.firstEventSecond();
-        end = s_.lastEventSecond() + 1;
-        for (const BoardRecordPoint& p : s_.boardRecords()) {
-            if (!usable(p))
-                continue;
-            const std::int64_t from = p.time - std::max<std::int32_t>(p.interval, 0);
-            begin = any ? std::min(begin, from) : from;
-            end = any ? std::max(end, p.time + 1) : p.time + 1;
-            any = true;
-        }
-        return any;
+    // The interval a record falls in; -1 for one left out.
+    std::int64_t slot(std::size_t i, std::int64_t first, std::int64_t count) const {
+        const BoardRecordPoint& p = s_.boardRecords()[i];
+        std::int64_t time = 0;
+        if (!RecordTime(p, utc_, time) || !extent_.keeps(time))
+            return -1;
+        if (ScalersTimed(p, series_.delta(i)))
+            time -= p.interval / 2;
+        const std::int64_t k = FloorTo(time - first, length_) / length_;
+        return k >= 0 && k < count ? k : -1;
     }
 
     // For each interval, the records in it are records[recordsAt[k]..recordsAt[k+1]).
     std::vector<std::size_t> recordIndex(std::int64_t first, std::int64_t count) const {
         std::vector<std::size_t> at(static_cast<std::size_t>(count) + 1, 0);
-        for (const BoardRecordPoint& p : s_.boardRecords()) {
-            const std::int64_t k = usable(p) ? (p.time - first) / length_ : -1;
-            if (k >= 0 && k < count)
-                at[static_cast<std::size_t>(k) + 1] += 1;
+        const std::size_t records = s_.boardRecords().size();
+        std::vector<std::int64_t> slots(records);
+        for (std::size_t i = 0; i < records; ++i) {
+            slots[i] = slot(i, first, count);
+            if (slots[i] >= 0)
+                at[static_cast<std::size_t>(slots[i]) + 1] += 1;
         }
         for (std::size_t k = 1; k < at.size(); ++k)
             at[k] += at[k - 1];
         order_.assign(at.back(), 0);
         std::vector<std::size_t> next(at.begin(), at.end() - 1);
-        const std::vector<BoardRecordPoint>& records = s_.boardRecords();
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const std::int64_t k = usable(records[i]) ? (records[i].time - first) / length_ : -1;
-            if (k >= 0 && k < count)
-                order_[next[static_cast<std::size_t>(k)]++] = i;
+        for (std::size_t i = 0; i < records; ++i) {
+            if (slots[i] >= 0)
+                order_[next[static_cast<std::size_t>(slots[i])]++] = i;
         }
         return at;
     }
@@ -189,8 +323,8 @@ class FixedIntervals {
         for (std::size_t j = from; j < to; ++j) {
             const BoardRecordPoint& p = s_.boardRecords()[order_[j]];
             readings.add(p);
-            if (ScalersTimed(p))
-                scalers.add(p);
+            if (ScalersTimed(p, series_.delta(order_[j])))
+                scalers.add(p, series_.delta(order_[j]));
         }
         readings.into(interval);
         interval.fromScalers = scalers.seconds > 0;
@@ -201,43 +335,69 @@ class FixedIntervals {
             if (index >= 0 && index < static_cast<std::int64_t>(minutes.size()))
                 AddDataLines(interval, minutes[static_cast<std::size_t>(index)]);
         }
-        double dataSeconds = 0;
-        if (hasEvents()) {
-            const std::int64_t covered = std::min(start + length_, s_.lastEventSecond() + 1) -
-                                         std::max(start, s_.firstEventSecond());
-            dataSeconds = static_cast<double>(std::max<std::int64_t>(covered, 0));
-        }
+        const std::int64_t covered =
+            std::min(start + length_, extent_.eventsEnd()) - std::max(start, extent_.eventsBegin());
+        const double dataSeconds = static_cast<double>(std::max<std::int64_t>(covered, 0));
         SetRates(interval, scalers, dataSeconds);
         return interval;
     }
 
     const RunSummaries& s_;
+    const ScalerSeries& series_;
+    const DataExtent& extent_;
     std::int64_t length_;
-    bool useRecords_;
+    bool utc_;
     mutable std::vector<std::size_t> order_;
 };
 
 // One interval per status record whose interval is known: its scalers, else the
 // data lines' events between it and the status record before.
-std::vector<FluxInterval> StatusIntervals(const RunSummaries& summaries, std::int64_t origin) {
+std::vector<FluxInterval> StatusIntervals(const RunSummaries& summaries, const ScalerSeries& series,
+                                          const DataExtent& extent, bool utc, std::int64_t origin) {
     std::vector<FluxInterval> intervals;
-    for (const BoardRecordPoint& p : summaries.boardRecords()) {
-        if (p.kind != BoardRecordPoint::Kind::Status || !p.hasTime || p.interval <= 0)
+    const std::vector<BoardRecordPoint>& records = summaries.boardRecords();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const BoardRecordPoint& p = records[i];
+        std::int64_t time = 0;
+        if (p.kind != BoardRecordPoint::Kind::Status || !RecordTime(p, utc, time) ||
+            !extent.keeps(time) || p.interval <= 0)
             continue;
         FluxInterval interval;
-        interval.start = static_cast<double>(p.time - p.interval - origin);
+        interval.start = static_cast<double>(time - p.interval - origin);
         Readings readings;
         readings.add(p);
         readings.into(interval);
         Scalers scalers;
-        interval.fromScalers = p.hasScalers;
-        if (p.hasScalers)
-            scalers.add(p);
+        interval.fromScalers = ScalersTimed(p, series.delta(i));
+        if (interval.fromScalers)
+            scalers.add(p, series.delta(i));
         AddDataLines(interval, p.dataLines);
         SetRates(interval, scalers, static_cast<double>(p.interval));
         intervals.push_back(interval);
     }
     return intervals;
+}
+
+// The trigger scaler against the data lines' events over the same status intervals.
+CoincidenceComparison CompareCoincidences(const RunSummaries& summaries, const ScalerSeries& series,
+                                          const DataExtent& extent, bool utc) {
+    CoincidenceComparison c;
+    const std::vector<BoardRecordPoint>& records = summaries.boardRecords();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const BoardRecordPoint& p = records[i];
+        std::int64_t time = 0;
+        if (!ScalersTimed(p, series.delta(i)) || !RecordTime(p, utc, time) || !extent.keeps(time))
+            continue;
+        c.firstLine = c.intervals == 0 ? p.line : c.firstLine;
+        c.intervals += 1;
+        c.seconds += p.interval;
+        c.scalerEvents += series.delta(i).triggers;
+        c.dataLineEvents += p.dataLines.events();
+    }
+    const double both = static_cast<double>(c.scalerEvents + c.dataLineEvents);
+    c.sigmas =
+        both > 0 ? static_cast<double>(c.scalerEvents - c.dataLineEvents) / std::sqrt(both) : 0;
+    return c;
 }
 
 std::string SpanWords(double mbar) {
@@ -316,7 +476,34 @@ BarometricFit FitPressure(const std::vector<FluxInterval>& intervals, double min
     fit.lnRateAtReference = a;
     fit.chi2 = chi2;
     fit.ndf = static_cast<std::int64_t>(points) - 2;
+    // Scatter beyond the counts' own says the errors are too small by its root.
+    const double chi2PerNdf = chi2 / static_cast<double>(fit.ndf);
+    fit.errorScaled = chi2PerNdf > 1;
+    if (fit.errorScaled)
+        fit.coefficientError *= std::sqrt(chi2PerNdf);
+    fit.rateFollowedOtherCause = chi2PerNdf > kOtherCauseChi2PerNdf;
     return fit;
+}
+
+double RateOf(std::int64_t events, double seconds) {
+    return seconds > 0 ? static_cast<double>(events) / seconds : 0;
+}
+
+double RateErrorOf(std::int64_t events, double seconds) {
+    return seconds > 0 ? std::sqrt(static_cast<double>(events)) / seconds : 0;
+}
+
+std::string CoincidenceJson(const CoincidenceComparison& c) {
+    if (!c.made())
+        return "null";
+    return "{\"seconds\": " + JsonNumber(c.seconds) +
+           ", \"scalers\": " + std::to_string(c.scalerEvents) +
+           ", \"scalers_hz\": " + JsonNumber(RateOf(c.scalerEvents, c.seconds)) +
+           ", \"scalers_error_hz\": " + JsonNumber(RateErrorOf(c.scalerEvents, c.seconds)) +
+           ", \"data_lines\": " + std::to_string(c.dataLineEvents) +
+           ", \"data_lines_hz\": " + JsonNumber(RateOf(c.dataLineEvents, c.seconds)) +
+           ", \"data_lines_error_hz\": " + JsonNumber(RateErrorOf(c.dataLineEvents, c.seconds)) +
+           ", \"sigmas\": " + JsonNumber(c.sigmas) + "}";
 }
 
 std::string IntervalJson(const FluxInterval& i) {
@@ -344,22 +531,28 @@ FluxStudy StudyFlux(const RunSummaries& summaries, const FluxOptions& options) {
     study.replies = summaries.replies();
     study.intervalSeconds = options.intervalSeconds;
     study.utcTimes = summaries.gpsTime();
-    // Without GPS time the events lie on the run's own time line, where the status
-    // records' GPS times cannot be placed; times are then seconds since the first event.
+    // Without GPS time the events lie on the run's own time line, and the records
+    // with them, by the event before each; times are then seconds since the first event.
     const std::int64_t origin = study.utcTimes ? 0 : summaries.firstEventSecond();
+    const ScalerSeries series(summaries.boardRecords());
+    study.runningScalerRecords = series.runningRecords();
+    study.scalerWraps = series.wraps();
+    study.scalerResets = series.resets();
+    const DataExtent extent(summaries, study.utcTimes);
+    study.farOff = extent.farOff();
+    study.coincidences = CompareCoincidences(summaries, series, extent, study.utcTimes);
     if (options.intervalSeconds > 0) {
         const std::int64_t length =
             std::max<std::int64_t>(1, options.intervalSeconds / kSecondsPerMinute) *
             kSecondsPerMinute;
         study.intervalSeconds = length;
-        study.intervals = FixedIntervals(summaries, length, study.utcTimes).make(origin);
-    } else if (study.utcTimes) {
-        study.intervals = StatusIntervals(summaries, origin);
+        study.intervals =
+            FixedIntervals(summaries, series, extent, length, study.utcTimes).make(origin);
+    } else {
+        study.intervals = StatusIntervals(summaries, series, extent, study.utcTimes, origin);
     }
     if (study.records == 0 && summaries.replies() == 0)
         study.fit.why = "the log has no status records (the board writes them after \"ST 3 5\")";
-    else if (!study.utcTimes)
-        study.fit.why = "the run has no GPS time to place the status records by";
     else
         study.fit = FitPressure(study.intervals, options.minPressureSpanMbar);
     return study;
@@ -379,11 +572,25 @@ FluxStudy CombineFluxStudies(const std::vector<FluxStudy>& runs, const FluxOptio
         combined.intervalSeconds = run.intervalSeconds;
         combined.intervals.insert(combined.intervals.end(), run.intervals.begin(),
                                   run.intervals.end());
+        CoincidenceComparison& c = combined.coincidences;
+        c.intervals += run.coincidences.intervals;
+        c.seconds += run.coincidences.seconds;
+        c.scalerEvents += run.coincidences.scalerEvents;
+        c.dataLineEvents += run.coincidences.dataLineEvents;
+        combined.farOff.events += run.farOff.events;
+        combined.farOff.records += run.farOff.records;
+        combined.runningScalerRecords += run.runningScalerRecords;
+        combined.scalerWraps += run.scalerWraps;
+        combined.scalerResets += run.scalerResets;
     }
     std::stable_sort(
         combined.intervals.begin(), combined.intervals.end(),
         [](const FluxInterval& a, const FluxInterval& b) { return a.start < b.start; });
     combined.utcTimes = placed;
+    const CoincidenceComparison& c = combined.coincidences;
+    const double both = static_cast<double>(c.scalerEvents + c.dataLineEvents);
+    combined.coincidences.sigmas =
+        both > 0 ? static_cast<double>(c.scalerEvents - c.dataLineEvents) / std::sqrt(both) : 0;
     if (!placed)
         combined.fit.why = "no run has GPS time to place the status records by";
     else if (combined.records == 0 && combined.replies == 0)
@@ -440,10 +647,20 @@ std::string FluxJson(const FluxStudy& study) {
                ", \"error\": " + JsonNumber(fit.coefficientError) + ", \"unit\": \"1/mbar\"" +
                ", \"reference_mbar\": " + JsonNumber(fit.referencePressureMbar) +
                ", \"chi2\": " + JsonNumber(fit.chi2) + ", \"ndf\": " + std::to_string(fit.ndf) +
-               ", \"pressure_span_mbar\": " + JsonNumber(fit.pressureSpanMbar) + "}";
+               ", \"pressure_span_mbar\": " + JsonNumber(fit.pressureSpanMbar) +
+               ", \"error_scaled\": " + (fit.errorScaled ? "true" : "false") +
+               ", \"rate_followed_pressure\": " + (fit.rateFollowedOtherCause ? "false" : "true") +
+               "}";
     } else {
         out += "null,\n  \"why_no_coefficient\": " + JsonString(fit.why);
     }
+    out += ",\n  \"coincidence_rates\": " + CoincidenceJson(study.coincidences);
+    out += ",\n  \"scalers\": {\"running_total_records\": " +
+           std::to_string(study.runningScalerRecords) +
+           ", \"wraps\": " + std::to_string(study.scalerWraps) +
+           ", \"resets\": " + std::to_string(study.scalerResets) + "}";
+    out += ",\n  \"far_off\": {\"events\": " + std::to_string(study.farOff.events) +
+           ", \"records\": " + std::to_string(study.farOff.records) + "}";
     return out + "\n }";
 }
 
@@ -470,6 +687,25 @@ std::string SourceWords(const std::vector<FluxInterval>& intervals) {
     return "from the scalers, else the data lines";
 }
 
+std::string CoincidenceText(const CoincidenceComparison& c) {
+    if (!c.made())
+        return "";
+    return "Coincidence rate over " + Fixed(c.seconds, 0) +
+           " s of status intervals: " + Fixed(RateOf(c.scalerEvents, c.seconds), 4) + " +- " +
+           Fixed(RateErrorOf(c.scalerEvents, c.seconds), 4) + " Hz from the scalers, " +
+           Fixed(RateOf(c.dataLineEvents, c.seconds), 4) + " +- " +
+           Fixed(RateErrorOf(c.dataLineEvents, c.seconds), 4) + " Hz from the data lines (" +
+           std::to_string(c.scalerEvents) + " and " + std::to_string(c.dataLineEvents) +
+           " events).\n";
+}
+
+std::string FarOffText(const FarOffData& far) {
+    if (far.events == 0 && far.records == 0)
+        return "";
+    return "Left out, more than a day from the rest of the run: " + std::to_string(far.events) +
+           " events and " + std::to_string(far.records) + " records.\n";
+}
+
 }  // namespace
 
 std::string FluxReportText(const FluxStudy& study) {
@@ -490,11 +726,16 @@ std::string FluxReportText(const FluxStudy& study) {
         out += Fixed(100 * fit.coefficientPerMbar, 3) + " +- " +
                Fixed(100 * fit.coefficientError, 3) + " % per mbar (chi2 " + Fixed(fit.chi2, 1) +
                " for " + std::to_string(fit.ndf) + " degrees of freedom, pressure span " +
-               Fixed(fit.pressureSpanMbar, 1) + " mbar).\n";
+               Fixed(fit.pressureSpanMbar, 1) + " mbar" +
+               (fit.errorScaled ? "; error scaled by sqrt(chi2/ndf)" : "") + ").\n";
+        if (fit.rateFollowedOtherCause)
+            out +=
+                "The rate did not follow the pressure alone (chi2/ndf above 3): another cause "
+                "changed it, and the coefficient does not measure the pressure's effect.\n";
     } else {
         out += "none, " + fit.why + ".\n";
     }
-    return out;
+    return out + CoincidenceText(study.coincidences) + FarOffText(study.farOff);
 }
 
 }  // namespace velk

@@ -57,6 +57,30 @@ struct BarometricFit {
     double chi2 = 0;
     std::int64_t ndf = 0;
     double pressureSpanMbar = 0;
+    // The error above is the fit's, times sqrt(chi2/ndf) where that exceeds 1.
+    bool errorScaled = false;
+    // chi2/ndf above 3: the rate did not follow the pressure alone.
+    bool rateFollowedOtherCause = false;
+};
+
+// The coincidence rate two ways over the same status intervals: the board's
+// trigger scaler, and the events its data lines completed.
+struct CoincidenceComparison {
+    std::int64_t intervals = 0;
+    double seconds = 0;
+    std::int64_t scalerEvents = 0;
+    std::int64_t dataLineEvents = 0;
+    std::int64_t firstLine = 0;  // the first status record compared
+    // (scalers - data lines) / sqrt(scalers + data lines), as for independent counts.
+    double sigmas = 0;
+    bool made() const { return intervals > 0 && seconds > 0; }
+};
+
+// Events and records more than a day from the bulk of the run (a misread date),
+// left out of the intervals so that they span the data present.
+struct FarOffData {
+    std::int64_t events = 0;
+    std::int64_t records = 0;
 };
 
 struct FluxStudy {
@@ -68,6 +92,12 @@ struct FluxStudy {
     std::int64_t intervalSeconds = 0;  // 0: each status record's own interval
     std::vector<FluxInterval> intervals;
     BarometricFit fit;
+    CoincidenceComparison coincidences;
+    FarOffData farOff;
+    // Records whose scaler counts were running totals, and what their differences met.
+    std::int64_t runningScalerRecords = 0;
+    std::int64_t scalerWraps = 0;
+    std::int64_t scalerResets = 0;
 };
 
 FluxStudy StudyFlux(const RunSummaries& summaries, const FluxOptions& options = {});

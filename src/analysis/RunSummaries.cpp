@@ -55,8 +55,9 @@ void TakeWeather(BoardRecordPoint& point, const BoardReading& reading) {
     point.temperatureC = static_cast<float>(reading.temperatureC);
 }
 
-void TakeScalers(BoardRecordPoint& point, const BoardReading& reading) {
+void TakeScalers(BoardRecordPoint& point, const BoardReading& reading, ScalerMode mode) {
     point.hasScalers = true;
+    point.scalerMode = mode;
     point.counts = reading.counts;
     point.triggers = reading.triggers;
 }
@@ -95,6 +96,10 @@ bool RunSummaries::mergeDistributions(const RunSummaries& other) {
 }
 
 void RunSummaries::shrinkToFit() {
+    const auto firstCounted = std::find_if(countsPerMinute_.begin(), countsPerMinute_.end(),
+                                           [](const DataLineCounts& m) { return m.events() > 0; });
+    firstMinute_ += firstCounted - countsPerMinute_.begin();
+    countsPerMinute_.erase(countsPerMinute_.begin(), firstCounted);
     perMinute_.shrink_to_fit();
     countsPerMinute_.shrink_to_fit();
     records_.shrink_to_fit();
@@ -216,11 +221,12 @@ void RunSummaries::countEvent(const AnalysisState& state) {
     }
     firstEventSecond_ = std::min(firstEventSecond_, second);
     lastEventSecond_ = std::max(lastEventSecond_, second);
-    const std::int64_t minute = MinuteOf(second) - firstMinute_;
-    if (minute < 0 || minute >= kMaxMinutes) {
+    const std::int64_t minute = placeMinute(MinuteOf(second));
+    if (minute < 0) {
         outsideCountMinutes_ += 1;
         return;
     }
+    eventsInMinutes_ += 1;
     const std::size_t index = static_cast<std::size_t>(minute);
     if (index >= countsPerMinute_.size()) {
         if (index >= countsPerMinute_.capacity())
@@ -228,6 +234,33 @@ void RunSummaries::countEvent(const AnalysisState& state) {
         countsPerMinute_.resize(index + 1);
     }
     addTo(countsPerMinute_[index]);
+}
+
+// The index of an event's minute in the per-minute counts, which grow at the front
+// for an event before the first within their span. A first few events far from the
+// rest (a misread date) give way to the run: they are counted outside, and the
+// minutes start again. -1 for an event left outside.
+std::int64_t RunSummaries::placeMinute(std::int64_t absoluteMinute) {
+    const std::int64_t minute = absoluteMinute - firstMinute_;
+    if (minute >= 0 && minute < kMaxMinutes)
+        return minute;
+    const auto held = static_cast<std::int64_t>(countsPerMinute_.size());
+    if (minute < 0 && held - minute <= kMaxMinutes) {
+        // Room for as many minutes again as are held, so that a run that keeps going
+        // back in time grows in few steps; shrinkToFit() gives back what stays empty.
+        const std::int64_t room = std::min(std::max(-minute, held), kMaxMinutes - held);
+        countsPerMinute_.insert(countsPerMinute_.begin(), static_cast<std::size_t>(room),
+                                DataLineCounts{});
+        firstMinute_ -= room;
+        return room + minute;
+    }
+    if (eventsInMinutes_ >= kFewFarEvents)
+        return -1;
+    outsideCountMinutes_ += eventsInMinutes_;
+    eventsInMinutes_ = 0;
+    countsPerMinute_.clear();
+    firstMinute_ = absoluteMinute;
+    return 0;
 }
 
 void RunSummaries::addBoardRecord(const AnalysisState& state, const BoardReading& reading) {
@@ -241,6 +274,10 @@ void RunSummaries::addBoardRecord(const AnalysisState& state, const BoardReading
         case BoardReadingKind::Pressure:
         case BoardReadingKind::Temperature:
             addReply(state, reading);
+            break;
+        case BoardReadingKind::ScalerMode:
+            scalerModeLines_ += 1;
+            scalerMode_ = reading.scalerMode;
             break;
     }
 }
@@ -257,6 +294,49 @@ bool RunSummaries::keep(BoardRecordPoint point) {
 void RunSummaries::stampWithLastEvent(const AnalysisState& state, BoardRecordPoint& point) const {
     point.hasTime = anyEvent_ && gpsTime_;
     point.time = state.BeginSeconds + state.LastEvent.Seconds;
+    stampRunTime(state, point);
+}
+
+void RunSummaries::stampRunTime(const AnalysisState& state, BoardRecordPoint& point) const {
+    point.hasRunTime = anyEvent_;
+    point.runTime = state.BeginSeconds + state.LastEvent.Seconds;
+}
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// A status period longer than this is no period: a record was lost or the board
+// was off, and the counts cover an unknown time.
+constexpr std::int64_t kLongestStatusInterval = std::int64_t{1} << 30;
+
+const BoardRecordPoint* LastStatus(const std::vector<BoardRecordPoint>& records) {
+    const auto before = std::find_if(
+        records.rbegin(), records.rend(),
+        [](const BoardRecordPoint& p) { return p.kind == BoardRecordPoint::Kind::Status; });
+    return before == records.rend() ? nullptr : &*before;
+}
+
+}  // namespace
+
+// Seconds since the status record before: by the GPS date and time, else by the
+// receiver's time of day (a board that never had a fix still counts it), else by
+// the events on either side; -1 when none tells.
+std::int32_t RunSummaries::statusInterval(const BoardRecordPoint& point,
+                                          const BoardReading& reading) {
+    const BoardRecordPoint* before = LastStatus(records_);
+    std::int64_t seconds = -1;
+    if (before != nullptr && before->hasTime && point.hasTime) {
+        seconds = point.time - before->time;
+    } else if (before != nullptr && !point.hasTime && reading.hasTimeOfDay &&
+               lastSecondOfDay_ >= 0 && reading.secondOfDay != lastSecondOfDay_) {
+        seconds = (reading.secondOfDay - lastSecondOfDay_ + kSecondsPerDay) % kSecondsPerDay;
+    } else if (before != nullptr && before->hasRunTime && point.hasRunTime) {
+        seconds = point.runTime - before->runTime;
+    }
+    lastSecondOfDay_ = reading.hasTimeOfDay && !reading.hasTime ? reading.secondOfDay : -1;
+    if (seconds <= 0)
+        return -1;
+    return static_cast<std::int32_t>(std::min(seconds, kLongestStatusInterval));
 }
 
 void RunSummaries::addStatus(const AnalysisState& state, const BoardReading& reading) {
@@ -267,18 +347,13 @@ void RunSummaries::addStatus(const AnalysisState& state, const BoardReading& rea
     point.time = reading.unixSeconds;
     if (reading.timedByEvents)
         stampWithLastEvent(state, point);
+    stampRunTime(state, point);
     TakeWeather(point, reading);
     point.supplyMv = reading.supplyMv;
     point.line = state.RecordsRead;
     point.dataLines = sinceStatus_;
     sinceStatus_ = {};
-    // The interval is known from the second status record with a time on.
-    const auto before = std::find_if(
-        records_.rbegin(), records_.rend(),
-        [](const BoardRecordPoint& p) { return p.kind == BoardRecordPoint::Kind::Status; });
-    if (before != records_.rend() && before->hasTime && point.hasTime && point.time > before->time)
-        point.interval = static_cast<std::int32_t>(
-            std::min<std::int64_t>(point.time - before->time, std::int64_t{1} << 30));
+    point.interval = statusInterval(point, reading);
     keep(point);
 }
 
@@ -286,13 +361,13 @@ void RunSummaries::addScalers(const AnalysisState& state, const BoardReading& re
     scalerRecords_ += 1;
     if (!records_.empty() && records_.back().kind == BoardRecordPoint::Kind::Status &&
         !records_.back().hasScalers) {
-        TakeScalers(records_.back(), reading);
+        TakeScalers(records_.back(), reading, scalerMode_);
         return;
     }
     BoardRecordPoint point;
     point.kind = BoardRecordPoint::Kind::Scalers;
     stampWithLastEvent(state, point);
-    TakeScalers(point, reading);
+    TakeScalers(point, reading, scalerMode_);
     point.line = state.RecordsRead;
     keep(point);
 }

@@ -7,11 +7,10 @@
 
 #include "Histogram.h"
 #include "engine/AnalysisState.h"
+#include "engine/BoardRecord.h"
 #include "engine/LifetimePairs.h"
 
 namespace velk {
-
-struct BoardReading;
 
 // Completed events of the data lines by fold (1 to 4 at index 0 to 3), and the
 // triggers of each channel (1 to 4 at index 0 to 3) in them.
@@ -27,24 +26,31 @@ struct DataLineCounts {
 // or temperature (TH) reply.
 struct BoardRecordPoint {
     enum class Kind : std::uint8_t { Status, Scalers, Reply };
-    Kind kind = Kind::Status;
     // Seconds since 1970 UTC: a status line's GPS date and time; for the others the
-    // time of the last event before them, when the run has GPS time.
-    bool hasTime = false;
+    // time of the last event before them, when the run has GPS time (hasTime).
     std::int64_t time = 0;
-    // Seconds since the status record before; -1 for the first, whose scaler counts
-    // cover an unknown time.
-    std::int32_t interval = -1;
+    // The last event's time before the record on the run's own time line, where a
+    // run without GPS time places its records (hasRunTime: false before the first event).
+    std::int64_t runTime = 0;
+    std::int64_t line = 0;  // record number of the status line (or the line itself)
+    Kind kind = Kind::Status;
+    // How the scalers ran when the counts were read, as the log last said.
+    ScalerMode scalerMode = ScalerMode::Unknown;
+    bool hasTime = false;
+    bool hasRunTime = false;
     bool hasPressure = false;
     bool hasTemperature = false;
     bool hasScalers = false;
+    // Seconds since the status record before; -1 for the first, whose scaler counts
+    // cover an unknown time.
+    std::int32_t interval = -1;
     float pressureMbar = 0;
     float temperatureC = 0;
     std::int32_t supplyMv = 0;
-    // The scaler line's counts of channels 1 to 4 and its coincidence triggers.
+    // The scaler line's counts of channels 1 to 4 and its coincidence triggers, as
+    // the board wrote them (per interval or running totals, see scalerMode).
     std::array<std::uint32_t, 4> counts{};
     std::uint32_t triggers = 0;
-    std::int64_t line = 0;  // record number of the status line (or the line itself)
     // Status records: the events the data lines completed since the status record before.
     DataLineCounts dataLines;
 };
@@ -74,6 +80,8 @@ class RunSummaries {
     static constexpr std::int64_t kMaxMinutes = 2 * 366 * 24 * 60;
     // More than a year of 5-minute status records; later records are only counted.
     static constexpr std::size_t kMaxBoardRecords = 131072;
+    // First events this few, far from those after them, are a misread date.
+    static constexpr std::int64_t kFewFarEvents = 16;
     // Pulse widths from 0 to 200 ns in bins of one TMC count of the 25 MHz clock
     // (1.25 ns); a board of another clock fills them with its widths in ns.
     static constexpr double kTotCountNs = 1.25;
@@ -94,8 +102,9 @@ class RunSummaries {
     // each run's own time line. False, with nothing added, when the lifetime
     // limits differ.
     bool mergeDistributions(const RunSummaries& other);
-    // Gives back the room kept for more minutes and records once the pass is over:
-    // a pool keeps every run's summaries until they are combined.
+    // Gives back the room kept for more minutes and records once the pass is over
+    // (a pool keeps every run's summaries until they are combined), the empty
+    // minutes before the earliest event's included.
     void shrinkToFit();
     // The bytes the summaries hold, room kept for growth included.
     std::size_t heldBytes() const;
@@ -124,9 +133,13 @@ class RunSummaries {
     std::int64_t statusRecords() const { return statusRecords_; }
     std::int64_t scalerRecords() const { return scalerRecords_; }
     std::int64_t replies() const { return replies_; }
+    // Lines that chose the scaler mode: "ST 2 5", "ST 3 5" and the board's replies.
+    std::int64_t scalerModeLines() const { return scalerModeLines_; }
 
     // The data lines' events per minute of GPS time (of the run's own time without
-    // GPS), from the minute of the first event, firstMinute() (minutes since 1970).
+    // GPS), from the minute of the earliest event kept, firstMinute() (minutes since
+    // 1970). Events more than kMaxMinutes from the first are counted outside; so are
+    // fewer than kFewFarEvents first events that lie that far from the rest.
     const std::vector<DataLineCounts>& countsPerMinute() const { return countsPerMinute_; }
     std::int64_t firstMinute() const { return firstMinute_; }
     std::int64_t eventsOutsideCountMinutes() const { return outsideCountMinutes_; }
@@ -163,12 +176,15 @@ class RunSummaries {
 
   private:
     void countEvent(const AnalysisState& state);
+    std::int64_t placeMinute(std::int64_t absoluteMinute);
     void addStatus(const AnalysisState& state, const BoardReading& reading);
     void addScalers(const AnalysisState& state, const BoardReading& reading);
     void addReply(const AnalysisState& state, const BoardReading& reading);
+    std::int32_t statusInterval(const BoardRecordPoint& point, const BoardReading& reading);
     bool keep(BoardRecordPoint point);
     // The time of the last completed event, for records that carry none.
     void stampWithLastEvent(const AnalysisState& state, BoardRecordPoint& point) const;
+    void stampRunTime(const AnalysisState& state, BoardRecordPoint& point) const;
 
     void addEdgeDifferences(const AnalysisState& state);
 
@@ -185,10 +201,15 @@ class RunSummaries {
     std::int64_t statusRecords_ = 0;
     std::int64_t scalerRecords_ = 0;
     std::int64_t replies_ = 0;
+    std::int64_t scalerModeLines_ = 0;
+    ScalerMode scalerMode_ = ScalerMode::Unknown;
+    // The last status record's time of day when it had no date; -1 otherwise.
+    std::int32_t lastSecondOfDay_ = -1;
     DataLineCounts sinceStatus_;
     std::vector<DataLineCounts> countsPerMinute_;
     std::int64_t firstMinute_ = 0;
     std::int64_t outsideCountMinutes_ = 0;
+    std::int64_t eventsInMinutes_ = 0;
     std::int64_t firstEventSecond_ = 0;
     std::int64_t lastEventSecond_ = -1;
     bool anyEvent_ = false;

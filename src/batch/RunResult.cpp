@@ -1,5 +1,6 @@
 #include "RunResult.h"
 
+#include "FluxFindings.h"
 #include "StatisticsFigures.h"
 
 namespace velk {
@@ -32,6 +33,10 @@ RunResult MakeRunResult(const PassTotals& totals, const BatchOptions& options, B
         result.endTime = totals.LastEvent.UTCTime.str();
     }
     result.summaries = std::move(summaries);
+    if (result.summaries) {
+        for (QualityFinding& f : FluxFindings(StudyFlux(*result.summaries)))
+            result.findings.push_back(std::move(f));
+    }
     return result;
 }
 

@@ -225,6 +225,8 @@ BoardLine ReadStatus(const Words& words, BoardReading& reading) {
         !PlausibleTemperature(r.temperatureC))
         return BoardLine::Unreadable;
     r.supplyMv = static_cast<std::int32_t>(DigitsValue(supply));
+    r.hasTimeOfDay = true;
+    r.secondOfDay = static_cast<std::int32_t>(*second);
     r.hasTime = *day >= 0;
     r.unixSeconds = r.hasTime ? SecondsOfDay(*day, 0, 0, 0) + *second : 0;
     r.gpsStatus = status[0];
@@ -256,25 +258,88 @@ BoardLine ReadScalers(const Words& words, BoardReading& reading) {
     return BoardLine::Reading;
 }
 
-// "1011", "1011.3", "1011.3 mbar", "1011.3mbar".
+BoardLine PressureReading(double mbar, BoardReading& reading) {
+    BoardReading r;
+    r.kind = BoardReadingKind::Pressure;
+    r.hasPressure = true;
+    r.pressureMbar = mbar;
+    reading = r;
+    return BoardLine::Reading;
+}
+
+// "1011.3", "1011.3 mbar", "1011.3mbar". A bare whole number is the count the user
+// types to calibrate the barometer, echoed: it says nothing of the pressure.
 BoardLine ReadPressure(const Words& words, BoardReading& reading) {
     constexpr std::string_view kUnit = "mbar";
     std::string_view number = words.word[1];
     const bool unitWord = words.count == 3 && words.word[2] == kUnit;
     if (words.count != 2 && !unitWord)
         return BoardLine::Unreadable;
+    if (words.count == 2 && AllDigits(number, 1, 10))
+        return BoardLine::Command;
     if (!unitWord && number.size() > kUnit.size() &&
         number.substr(number.size() - kUnit.size()) == kUnit)
         number.remove_suffix(kUnit.size());
     const std::optional<Decimal> value = ReadDecimal(number);
     if (!value || value->signedText || !PlausiblePressure(value->value))
         return BoardLine::Unreadable;
+    return PressureReading(value->value, reading);
+}
+
+// The barometer's reply to a calibration, " mBar now reads  = 913.3  (use cmd 'SA'
+// when done)": the pressure it reads with the count just typed.
+constexpr std::string_view kBarometerReply = "mBar now reads";
+
+BoardLine ReadBarometerReply(std::string_view text, BoardReading& reading) {
+    const std::size_t equals = text.find('=', kBarometerReply.size());
+    if (equals == std::string_view::npos)
+        return BoardLine::Unreadable;
+    const Words words = SplitWords(text.substr(equals + 1));
+    const std::optional<Decimal> value =
+        words.count > 0 ? ReadDecimal(words.word[0]) : std::nullopt;
+    if (!value || value->signedText || !PlausiblePressure(value->value))
+        return BoardLine::Unreadable;
+    return PressureReading(value->value, reading);
+}
+
+BoardLine ScalerModeReading(ScalerMode mode, BoardReading& reading) {
     BoardReading r;
-    r.kind = BoardReadingKind::Pressure;
-    r.hasPressure = true;
-    r.pressureMbar = value->value;
+    r.kind = BoardReadingKind::ScalerMode;
+    r.scalerMode = mode;
     reading = r;
     return BoardLine::Reading;
+}
+
+// "ST 2 5" and "ST 3 5" choose how the scalers run; "ST 1 5" (no scalers) or "ST"
+// alone choose nothing about them.
+BoardLine ReadStatusCommand(const Words& words, BoardReading& reading) {
+    if (words.count >= 2 && words.word[1] == "2")
+        return ScalerModeReading(ScalerMode::Running, reading);
+    if (words.count >= 2 && words.word[1] == "3")
+        return ScalerModeReading(ScalerMode::Resetting, reading);
+    return BoardLine::Command;
+}
+
+// The board's reply to ST: "ST Enabled, with scalar data." (running counts) or
+// "ST Enabled, scalar data plus reset counters"; any other "ST Enabled…" or
+// "ST Disabled…" is a reply that says nothing of the scalers.
+BoardLine ReadStatusReply(std::string_view text, BoardReading& reading) {
+    if (text.find("reset counters") != std::string_view::npos)
+        return ScalerModeReading(ScalerMode::Resetting, reading);
+    if (text.find("with scalar data") != std::string_view::npos)
+        return ScalerModeReading(ScalerMode::Running, reading);
+    return BoardLine::Command;
+}
+
+bool IsStatusReply(const Words& words) {
+    return words.count >= 2 &&
+           (words.word[1].starts_with("Enabled") || words.word[1].starts_with("Disabled"));
+}
+
+// A row of the board's help text: "DS     - Display Scalar, channel(S0-S3), ...":
+// a dash between blanks, which no record holds.
+bool IsHelpRow(std::string_view text) {
+    return text.find(" - ") != std::string_view::npos;
 }
 
 // "22.4" in degC, "+224" in 0.1 degC as in the status line.
@@ -312,6 +377,8 @@ BoardLine ReadBoardLine(std::string_view line, BoardReading& reading) {
     if (start == std::string_view::npos || line.size() - start < 2)
         return BoardLine::NotRecord;
     const std::string_view text = line.substr(start);
+    if (text.starts_with(kBarometerReply))
+        return ReadBarometerReply(text, reading);
     const std::string_view name = text.substr(0, 2);
     if (name != "ST" && name != "DS" && name != "BA" && name != "TH")
         return BoardLine::NotRecord;
@@ -319,8 +386,14 @@ BoardLine ReadBoardLine(std::string_view line, BoardReading& reading) {
     if (text.size() > 2 && text[2] != ' ' && text[2] != '\t' && text[2] != '\r' && text[2] != '\n')
         return BoardLine::NotRecord;
     const Words words = SplitWords(text);
+    if (IsHelpRow(text))
+        return BoardLine::Command;
+    if (name == "ST" && IsCommandEcho(words))
+        return ReadStatusCommand(words, reading);
     if (IsCommandEcho(words))
         return BoardLine::Command;
+    if (name == "ST" && IsStatusReply(words))
+        return ReadStatusReply(text, reading);
     if (name == "ST")
         return ReadStatus(words, reading);
     if (name == "DS")

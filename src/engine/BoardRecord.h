@@ -9,12 +9,17 @@ namespace velk {
 // What a header line is to the board-record reader.
 enum class BoardLine {
     NotRecord,   // any other header line
-    Command,     // an echo of ST, DS, BA or TH, alone or with small arguments ("ST 3 5")
+    Command,     // an echo of ST, DS, BA or TH, alone or with small arguments ("ST 3 5"),
+                 // a calibration count ("BA 1420"), a reply in words or a help text row
     Reading,     // a status, scaler, pressure or temperature record, read in full
     Unreadable,  // names a record but does not hold one: cut, garbled or out of range
 };
 
-enum class BoardReadingKind { Status, Scalers, Pressure, Temperature };
+enum class BoardReadingKind { Status, Scalers, Pressure, Temperature, ScalerMode };
+
+// How the board's scaler counts (DS) run. "ST 3 5" resets them at each status
+// record; "ST 2 5" lets them add up from the last reset.
+enum class ScalerMode : std::uint8_t { Unknown, Resetting, Running };
 
 // One record the board wrote between its data lines. Fields that the record does
 // not carry keep their defaults.
@@ -37,6 +42,11 @@ struct BoardReading {
     // since the scaler line before.
     std::array<std::uint32_t, 4> counts{};
     std::uint32_t triggers = 0;
+    // ST: the time of day as the receiver keeps it, also before it has the date.
+    bool hasTimeOfDay = false;
+    std::int32_t secondOfDay = 0;
+    // The "ST 2 5" or "ST 3 5" command, or the board's reply to it.
+    ScalerMode scalerMode = ScalerMode::Unknown;
 };
 
 // Reads a header line as one of the board's records:
@@ -48,7 +58,11 @@ struct BoardReading {
 //       pressure hPa (= mbar), supply V)
 //   DS 000018A1 0000167D 00001C32 00001AEA 00000038   and the older reply
 //   DS S0=000018A1 S1=0000167D S2=00001C32 S3=00001AEA S4=00000038
-//   BA 1011   BA 1011.3   BA 1011.3 mbar   (mbar)
+//   BA 1011.3   BA 1011.3 mbar   (mbar; "BA 1420", a whole number, is a calibration
+//                                  count the user typed and no pressure)
+//    mBar now reads  = 913.3  (use cmd 'SA' when done)   (the barometer's reply)
+//   ST 2 5   ST Enabled, with scalar data.                (running scaler counts)
+//   ST 3 5   ST Enabled, scalar data plus reset counters  (counts reset at each record)
 //   TH 22.4   TH +224     (a number with a point is degC; an integer is 0.1 degC and
 //                          needs a sign or three digits, so that "TH 5" stays a command)
 // Prompts ">" and blanks before the name are skipped. `reading` is set only for Reading.

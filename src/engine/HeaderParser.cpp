@@ -173,11 +173,12 @@ void NoteBoardRecord(AnalysisState& state, std::string_view line) {
     }
 }
 
-// Only a line whose first word could name a record is read as one.
+// Only a line whose first word could name a record (or start the barometer's
+// "mBar now reads" reply) is read as one.
 bool MayBeBoardRecord(std::string_view line) {
     const std::size_t start = line.find_first_not_of(" >");
     return start != std::string_view::npos &&
-           std::string_view("SDBT").find(line[start]) != std::string_view::npos;
+           std::string_view("SDBTm").find(line[start]) != std::string_view::npos;
 }
 
 }  // namespace

@@ -256,6 +256,49 @@ TEST(RunSummaries, RunTimeBeyondTheLastMinuteIsOnlyCounted) {
     EXPECT_EQ(summaries.eventsOutsideMinutes(), 2);
 }
 
+// The flux study's minutes of the events' time line, earlier events included, and a
+// first few events far from the rest given up for the run.
+TEST(RunSummaries, CountsMinutesOfTheEventsTimeLineBackwardsToo) {
+    constexpr std::int64_t kYears = 5 * 366 * 86400;
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> seconds;
+        std::int64_t firstMinute;
+        std::vector<std::int64_t> perMinute;
+        std::int64_t outside;
+    };
+    std::vector<std::int64_t> steppingBack;
+    for (std::int64_t m = 3000; m > 0; --m)
+        steppingBack.push_back(m * 60);
+    std::vector<std::int64_t> manyThenFar;
+    for (std::int64_t s = 0; s < 20; ++s)
+        manyThenFar.push_back(s);
+    manyThenFar.push_back(kYears);
+    const Case cases[] = {
+        {"Forward", {0, 59, 60, 185}, 0, {2, 1, 0, 1}, 0},
+        {"BackInTime", {600, 540, 0}, 0, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}, 0},
+        {"SteppingBackEveryMinute", steppingBack, 1, std::vector<std::int64_t>(3000, 1), 0},
+        {"FarFirstEventGivesWay", {kYears, 0, 60}, 0, {1, 1}, 1},
+        {"FarLastEventOnlyCounted", manyThenFar, 0, {20}, 1},
+    };
+    for (const Case& c : cases) {
+        RunSummaries summaries(200, 10000);
+        for (std::int64_t s : c.seconds) {
+            AnalysisState state;
+            state.LastEvent.ChTrig[1] = true;
+            state.LastEvent.Seconds = s;
+            summaries.add(state);
+        }
+        summaries.shrinkToFit();
+        std::vector<std::int64_t> perMinute;
+        for (const DataLineCounts& m : summaries.countsPerMinute())
+            perMinute.push_back(m.events());
+        EXPECT_EQ(summaries.firstMinute(), c.firstMinute) << c.name;
+        EXPECT_EQ(perMinute, c.perMinute) << c.name;
+        EXPECT_EQ(summaries.eventsOutsideCountMinutes(), c.outside) << c.name;
+    }
+}
+
 // One trigger of channel 2 with its edges as the stepper leaves them: ChTOT is the
 // falling time less the rising time when both were seen in that order, else 0.
 struct WidthCase {

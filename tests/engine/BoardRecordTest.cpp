@@ -26,6 +26,7 @@ struct LineCase {
     double temperature = kNone;
     std::int64_t unixSeconds = kNoTime;
     std::array<std::uint32_t, 5> counts = kNoCounts;
+    ScalerMode mode = ScalerMode::Unknown;
 };
 
 std::ostream& operator<<(std::ostream& out, const LineCase& c) {
@@ -56,6 +57,7 @@ TEST_P(BoardLineRead, GivesTheKindAndTheFields) {
     const std::array<std::uint32_t, 5> counts{r.counts[0], r.counts[1], r.counts[2], r.counts[3],
                                               r.triggers};
     EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(r.scalerMode, c.mode);
 }
 
 using K = BoardLine;
@@ -86,7 +88,8 @@ const LineCase kLines[] = {
      K::Reading, R::Scalers, kNone, kNone, kNoTime, kDsCounts},
     {"ScalersLowerCase", "DS 000018a1 0000167d 00001c32 00001aea 00000038", K::Reading, R::Scalers,
      kNone, kNone, kNoTime, kDsCounts},
-    {"PressureWhole", "BA 1011", K::Reading, R::Pressure, 1011},
+    {"BarometerReply", " mBar now reads  = 913.3  (use cmd 'SA' when done)", K::Reading,
+     R::Pressure, 913.3},
     {"PressureTenths", "BA 1011.3", K::Reading, R::Pressure, 1011.3},
     {"PressureWithUnit", "BA 1011.3 mbar", K::Reading, R::Pressure, 1011.3},
     {"PressureWithUnitJoined", "BA 1011.3mbar", K::Reading, R::Pressure, 1011.3},
@@ -95,10 +98,31 @@ const LineCase kLines[] = {
     {"TemperatureBelowZero", "TH -3.5", K::Reading, R::Temperature, kNone, -3.5},
     // Commands the user typed, echoed by the board.
     {"StatusCommand", "ST", K::Command},
-    {"StatusEveryFiveMinutes", "ST 3 5", K::Command},
-    {"StatusEveryFiveMinutesMode2", ">ST 2 5\r", K::Command},
-    {"ScalerCommand", "DS", K::Command},
+    {"StatusOnly", "ST 1 5", K::Command},
     {"PressureCommand", "BA", K::Command},
+    // A calibration count the user typed is no pressure, however near one it is.
+    {"CalibrationCount", "BA 1420", K::Command},
+    {"CalibrationCountNearAPressure", "BA 1011", K::Command},
+    {"CalibrationCountLarge", "BA 20000", K::Command},
+    // The scaler mode, from the command and from the board's reply to it.
+    {"ResettingScalersCommand", "ST 3 5", K::Reading, R::ScalerMode, kNone, kNone, kNoTime,
+     kNoCounts, ScalerMode::Resetting},
+    {"RunningScalersCommand", ">ST 2 5\r", K::Reading, R::ScalerMode, kNone, kNone, kNoTime,
+     kNoCounts, ScalerMode::Running},
+    {"RunningScalersReply", "ST Enabled, with scalar data.", K::Reading, R::ScalerMode, kNone,
+     kNone, kNoTime, kNoCounts, ScalerMode::Running},
+    {"ResettingScalersReply", "ST Enabled, scalar data plus reset counters", K::Reading,
+     R::ScalerMode, kNone, kNone, kNoTime, kNoCounts, ScalerMode::Resetting},
+    // Replies and help text that name no record.
+    {"StatusDisabledReply", "ST Disabled", K::Command},
+    {"HelpTextScalers", "DS     - Display Scalar, channel(S0-S3), trigger(S4), time(S5).",
+     K::Command},
+    {"HelpTextBarometer", "BA     - Display Barometer trim parameter, 'BA 1234' to set.",
+     K::Command},
+    {"HelpTextWithArguments", "ST n m - Status every m minutes, n = 3 resets the scalers",
+     K::Command},
+    {"CalibrationAdvice", " Adjust this count 1420 to calibrate sensor in mBar.", K::NotRecord},
+    {"ScalerCommand", "DS", K::Command},
     {"TemperatureCommand", "TH", K::Command},
     // Lines that are no records at all.
     {"DataLineFromBA", "BA1B985E A6 37 28 38 28 3D 25 2A B913947F 235920.454 310813 A 08 0 +0129",
@@ -128,7 +152,8 @@ const LineCase kLines[] = {
     {"ScalersLabelsOutOfOrder", "DS S1=000018A1 S0=0000167D S2=00001C32 S3=00001AEA S4=00000038",
      K::Unreadable},
     {"PressureWord", "BA high", K::Unreadable},
-    {"PressureImplausible", "BA 20000", K::Unreadable},
+    {"PressureImplausible", "BA 2000.0", K::Unreadable},
+    {"BarometerReplyCut", " mBar now reads  = ", K::Unreadable},
     {"PressureOtherUnit", "BA 1011.3 hPa", K::Unreadable},
     {"TemperatureImplausible", "TH 224.0", K::Unreadable},
 };

@@ -300,6 +300,66 @@ TEST(StatusRecords, ReadAsTheBoardWritesThem) {
     EXPECT_GE(status, 2);  // about 22 minutes at 3 Hz
 }
 
+// The board's words around its scalers and barometer, as real logs show them: the
+// mode switch from resetting to running counts, calibration counts with the
+// barometer's answers, and help text; the data lines stay those of the seed.
+TEST(StatusRecords, ScalerModeCalibrationAndHelpAsTheBoardWritesThem) {
+    Options plain;
+    plain.events = 9000;
+    plain.rateHz = 2;
+    plain.seed = 12;
+    plain.statusMinutes = 5;
+    Options o = plain;
+    o.quirks =
+        loggen::kQuirkRunningScalers | loggen::kQuirkBaroCalibration | loggen::kQuirkHelpText;
+    const std::string log = GenerateLog(o);
+    const std::vector<std::string_view> lines = SplitLines(log);
+    auto at = [&](std::string_view text) {
+        return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), text) -
+                                        lines.begin());
+    };
+    const std::size_t resetting = at("ST 3 5");
+    const std::size_t running = at("ST 2 5");
+    ASSERT_LT(resetting, running);
+    ASSERT_LT(running + 1, lines.size());
+    EXPECT_EQ(lines[resetting + 1], "ST Enabled, scalar data plus reset counters");
+    EXPECT_EQ(lines[running + 1], "ST Enabled, with scalar data.");
+    const std::size_t calibration = at("BA 1420");
+    ASSERT_LT(calibration + 2, lines.size());
+    EXPECT_EQ(lines[calibration + 1], " Adjust this count 1420 to calibrate sensor in mBar.");
+    double mbar = 0;
+    char tail[40] = {};
+    ASSERT_EQ(std::sscanf(std::string(lines[calibration + 2]).c_str(),
+                          " mBar now reads  = %lf  (use cmd %39[^)])", &mbar, tail),
+              2)
+        << lines[calibration + 2];
+    EXPECT_STREQ(tail, "'SA' when done");
+    EXPECT_NEAR(mbar, 1013, 30);
+    EXPECT_LT(at("DS     - Display Scalar, channel(S0-S3), trigger(S4), time(S5)."), lines.size());
+
+    // Each DS count of channel 1 adds up after the switch and starts afresh before.
+    std::vector<std::uint32_t> before;
+    std::vector<std::uint32_t> after;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        BoardReading r;
+        if (lines[i].substr(0, 3) == "DS " && ReadBoardLine(lines[i], r) == BoardLine::Reading)
+            (i < running ? before : after).push_back(r.counts[0]);
+    }
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_GE(after.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
+    EXPECT_GT(after.back(), 8 * before.back());
+
+    std::string dataLines;
+    std::string plainDataLines;
+    for (std::string_view line : lines)
+        dataLines += IsDataLine(line) ? std::string(line) + "\n" : "";
+    const std::string plainLog = GenerateLog(plain);
+    for (std::string_view line : SplitLines(plainLog))
+        plainDataLines += IsDataLine(line) ? std::string(line) + "\n" : "";
+    EXPECT_TRUE(dataLines == plainDataLines);
+}
+
 // A long run has more splices and missed seconds, and faults on top do not hide them.
 TEST(Quirks, LongFaultyRunStillShowsThemAndIsReproducible) {
     Options o;
@@ -804,7 +864,8 @@ TEST(QuirkList, EveryListedNameParses) {
     EXPECT_EQ(all, loggen::kAllQuirks | loggen::kQuirkGpsNeverLocked | loggen::kQuirkOldBoard |
                        loggen::kQuirkDeadChannel | loggen::kQuirkRateStep |
                        loggen::kQuirkAfterPulses | loggen::kQuirkCoincidenceWrite |
-                       loggen::kQuirkGpsNoFix);
+                       loggen::kQuirkGpsNoFix | loggen::kQuirkRunningScalers |
+                       loggen::kQuirkBaroCalibration | loggen::kQuirkHelpText);
 }
 
 }  // namespace

@@ -135,17 +135,27 @@ QString FluxResultWords(const FluxStudy& study) {
         words += scalers ? QStringLiteral(" (rates from the scalers)")
                          : QStringLiteral(" (rates from the data lines)");
     words += QStringLiteral(". ");
+    const CoincidenceComparison& c = study.coincidences;
+    if (c.made())
+        words += QStringLiteral("Coincidences %1 Hz from the scalers, %2 Hz from the data lines. ")
+                     .arg(static_cast<double>(c.scalerEvents) / c.seconds, 0, 'f', 4)
+                     .arg(static_cast<double>(c.dataLineEvents) / c.seconds, 0, 'f', 4);
     const BarometricFit& fit = study.fit;
     if (!fit.made)
         return words +
                QStringLiteral("No pressure coefficient: %1.").arg(QString::fromStdString(fit.why));
-    return words + QStringLiteral(
-                       "Pressure coefficient %1 ± %2 % per mbar, χ² %3 for %4 "
-                       "degrees of freedom.")
-                       .arg(fit.coefficientPerMbar * 100, 0, 'f', 3)
-                       .arg(fit.coefficientError * 100, 0, 'f', 3)
-                       .arg(fit.chi2, 0, 'f', 1)
-                       .arg(fit.ndf);
+    words += QStringLiteral(
+                 "Pressure coefficient %1 ± %2 % per mbar, χ² %3 for %4 "
+                 "degrees of freedom%5.")
+                 .arg(fit.coefficientPerMbar * 100, 0, 'f', 3)
+                 .arg(fit.coefficientError * 100, 0, 'f', 3)
+                 .arg(fit.chi2, 0, 'f', 1)
+                 .arg(fit.ndf)
+                 .arg(fit.errorScaled ? QStringLiteral(", error scaled by √(χ²/ndf)") : QString());
+    if (fit.rateFollowedOtherCause)
+        words += QStringLiteral(
+            " The rate did not follow the pressure alone: another cause changed it.");
+    return words;
 }
 
 QString TofResultWords(const TofStudy& study) {

@@ -363,6 +363,21 @@ void StudyTabsTest::fluxResultSaysTheCoefficientOrWhyNot() {
              QStringLiteral("12 status records, 6 intervals of 10 minutes (rates from the "
                             "scalers). Pressure coefficient -0.200 ± 0.040 % per mbar, χ² 4.2 "
                             "for 4 degrees of freedom."));
+    FluxStudy scattered = FluxFixture(true);
+    scattered.fit.chi2 = 20.4;
+    scattered.fit.errorScaled = true;
+    scattered.fit.rateFollowedOtherCause = true;
+    scattered.coincidences = {6, 3600, 630, 615, 10, 0.6};
+    StudyRig disturbed(scattered, TofFixture());
+    QVERIFY2(disturbed.label("lblFluxResult")
+                 .contains(QStringLiteral("(rates from the scalers). Coincidences 0.1750 Hz from "
+                                          "the scalers, 0.1708 Hz from the data lines. Pressure")),
+             qPrintable(disturbed.label("lblFluxResult")));
+    QVERIFY2(disturbed.label("lblFluxResult")
+                 .endsWith(QStringLiteral(
+                     "χ² 20.4 for 4 degrees of freedom, error scaled by √(χ²/ndf). The rate did "
+                     "not follow the pressure alone: another cause changed it.")),
+             qPrintable(disturbed.label("lblFluxResult")));
     StudyRig narrow(FluxFixture(false), TofFixture());
     QVERIFY2(narrow.label("lblFluxResult")
                  .endsWith(QStringLiteral(
