@@ -54,11 +54,14 @@ inline bool ClockInTolerance(double hz) {
 // between GPS-valid events, summed over pairs of events up to a minute apart (the
 // 32-bit count wraps after 171 s at 25 MHz). A time string that lags its 1PPS
 // count, or a missed 1PPS, puts ticks in one pair and their seconds in the next, so
-// the sums stay right whatever the glitches.
+// the sums stay right whatever the glitches. A pair whose ticks are more than such a
+// second off every clock in sight (the assumed one, the pair before's, the sums')
+// is a jump of the counter and is left out.
 struct ClockMeasure {
     std::int64_t Ticks = 0;
     std::int64_t Seconds = 0;
     std::int64_t FirstLine = 0;  // record number of the first event measured from
+    double LastPairHz = 0;       // ticks per second of the last pair a second or more apart
     double frequency() const {
         return Seconds > 0 ? static_cast<double>(Ticks) / static_cast<double>(Seconds) : 0.0;
     }
@@ -83,6 +86,11 @@ struct RebuiltTime {
     bool PpsSeen = false;
     std::int64_t PpsCount = 0;
     std::int64_t PpsSecond = 0;
+    // The time string's second where the 1PPS count began to run a second ahead of
+    // it; a string lags only for a moment after the pulse, so the same lag at a
+    // later string second is the count's fault, not the string's.
+    bool Lagging = false;
+    std::int64_t LagSecond = 0;
     // Events without a GPS fix count on from the last event before them with one (or
     // from the run's first event): its time in ns and the counter ticks since it.
     std::int64_t CounterAnchorNs = 0;

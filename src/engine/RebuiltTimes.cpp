@@ -84,21 +84,46 @@ std::optional<std::int64_t> SecondOfPps(const RebuiltTime& rebuilt, std::int64_t
     return rebuilt.PpsSecond + static_cast<std::int64_t>(whole);
 }
 
+// Whether the 1PPS count's second `counted` may stand against `stringPps`, the second
+// the time string gives the pulse: where they agree, or where the string lags the
+// count by the one second it does for a moment after a pulse.
+bool CountMayStand(RebuiltTime& rebuilt, std::int64_t counted, std::int64_t stringPps) {
+    if (counted == stringPps) {
+        rebuilt.Lagging = false;
+        return true;
+    }
+    if (counted != stringPps + 1)
+        return false;
+    if (!rebuilt.Lagging) {
+        rebuilt.Lagging = true;
+        rebuilt.LagSecond = stringPps;
+    }
+    if (rebuilt.LagSecond == stringPps)
+        return true;
+    rebuilt.Lagging = false;
+    return false;
+}
+
 // The GPS second of the event's 1PPS pulse: by the 1PPS count where it tells, else
 // the time string's. NanoSeconds of a second or more say that the 1PPS count is that
-// many seconds older than the time string.
-std::int64_t PpsSecondOf(const QualityCounters& quality, const EventTime& time,
-                         std::int64_t missed) {
-    const RebuiltTime& rebuilt = quality.Rebuilt;
+// many seconds older than the time string. The time string's step between two
+// events chooses how often the count wrapped; the count then checks the string.
+std::int64_t PpsSecondOf(QualityCounters& quality, const EventTime& time, std::int64_t missed) {
+    RebuiltTime& rebuilt = quality.Rebuilt;
     // The checks left the time string's second there, a misread day set right.
-    const std::int64_t stringSecond = quality.Previous.Second;
+    const std::int64_t stringPps = quality.Previous.Second - missed;
     if (!rebuilt.PpsSeen)
-        return stringSecond - missed;
-    const std::optional<std::int64_t> second =
-        SecondOfPps(rebuilt, time.ppsCount, stringSecond - missed,
-                    detail::TimelineClockHz(quality, time.clockHz));
-    // Where the count tells nothing, the event stays as the log gives it.
-    return second.value_or(stringSecond);
+        return stringPps;
+    const std::optional<std::int64_t> second = SecondOfPps(
+        rebuilt, time.ppsCount, stringPps, detail::TimelineClockHz(quality, time.clockHz));
+    // Where the count tells nothing, or more than a lagging string explains (a jump
+    // of the counter), the event stays as the log gives it, and the count is counted
+    // on from it.
+    if (!second || !CountMayStand(rebuilt, *second, stringPps)) {
+        rebuilt.Lagging = false;
+        return stringPps;
+    }
+    return *second;
 }
 
 void TimeFromPpsCount(AnalysisState& state, const EventTime& time) {

@@ -26,6 +26,9 @@ struct BoardEvent {
     bool continuation = true;  // a second line, one clock tick later
     int shownMs = -1;          // milliseconds of the time string, when not `ms`
     std::string date = "";     // the date as printed, when not the run's date
+    // Ticks by which this event alone has its counter and 1PPS count off the run's,
+    // as a line left from before the board's counter jumped.
+    std::int64_t counterJump = 0;
 };
 
 class BoardLog {
@@ -45,7 +48,7 @@ class BoardLog {
     // Appends an event's lines; returns the record number of its first line.
     std::int64_t event(const BoardEvent& e) {
         const std::int64_t ppsSecond = e.missedPps ? e.second - 1 : e.second;
-        const std::int64_t pps = (kPpsBase + ppsSecond * clockHz_) & kMask;
+        const std::int64_t pps = (kPpsBase + ppsSecond * clockHz_ + e.counterJump) & kMask;
         const std::int64_t sinceSecond = (e.second - ppsSecond) * clockHz_ + e.ms * clockHz_ / 1000;
         const std::int64_t clock = (pps + sinceSecond) & kMask;
         const std::int64_t shown = e.second - e.timeLag;
