@@ -56,6 +56,9 @@ struct DaqSetup {
     std::int32_t RegisterGateNs = 0;
     std::array<std::int32_t, 2> GateRegisters{};  // registers 2 (low) and 3 (high)
     bool GateFromRegisters = false;
+    // The last register write the board echoed was a WT (the time-to-digital
+    // converter's registers), whose "@000r=00hh" reply looks like a WC's.
+    bool TdcWriteEchoed = false;
 };
 
 // Statistics of one pass. Every counter is 64-bit so that none can wrap.

@@ -115,6 +115,7 @@ struct QualityCounters {
     QualityCount DataGap;        // more than 10 minutes of GPS time without an event
     QualityCount LongLine;       // record lines cut to their first 64 KiB
     QualityCount BadStatusLine;  // ST, DS, BA or TH records that could not be read
+    QualityCount PpsAhead;       // events whose 1PPS count is newer than their trigger's
     // Timing-status lines whose status is 2, which the older series writes on each
     // line that more of its event follows.
     std::int64_t TimingStatusTwo = 0;

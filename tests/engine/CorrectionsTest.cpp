@@ -431,6 +431,31 @@ TEST(Corrections, FixTimeKeepsTheTimesOfARealSparseStart) {
     }
 }
 
+// A 1PPS pulse that came between a trigger and its line gives the line a count newer
+// than the trigger's; the event lies before that pulse, and the counter wrap between
+// them is not one.
+TEST(Corrections, ACountNewerThanTheTriggerTimesTheEventFromThePulseBefore) {
+    // A counter that wraps 0.67 s into the run.
+    constexpr std::int64_t kNearWrap = 0x80000000;
+    for (const std::int64_t jump : {std::int64_t{0}, kNearWrap}) {
+        SCOPED_TRACE(jump);
+        MixedRun run;
+        run.log.line("Gate Width     : 640");
+        run.add({.second = 0, .ms = 300, .counterJump = jump});
+        run.add({.second = 0, .ms = 900, .counterJump = jump, .ppsAhead = true});
+        run.add({.second = 1, .ms = 30, .counterJump = jump});
+        run.add({.second = 4, .ms = 999, .counterJump = jump, .ppsAhead = true});
+        run.add({.second = 5, .ms = 500, .counterJump = jump});
+        for (const bool fix : {false, true}) {
+            const PassResult pass = RunPass(run.log.text(), {.FixTime = fix});
+            ExpectTruth(pass.events, run.truth, 1e-9);
+            EXPECT_EQ(pass.quality.PpsAhead.Count, 2);
+            EXPECT_EQ(pass.quality.MissedPps.Count, 0);
+            EXPECT_EQ(pass.quality.TimeBackwards.Count, 0);
+        }
+    }
+}
+
 TEST(Corrections, ARealDayGapAtMidnightIsNoDateRollover) {
     BoardLog log(8066, 86400 - 5);
     log.line("Gate Width     : 640");

@@ -29,6 +29,9 @@ struct BoardEvent {
     // Ticks by which this event alone has its counter and 1PPS count off the run's,
     // as a line left from before the board's counter jumped.
     std::int64_t counterJump = 0;
+    // The next 1PPS pulse came between the trigger and the writing of its lines, which
+    // then hold that pulse's count beside the time string of the trigger's second.
+    bool ppsAhead = false;
 };
 
 class BoardLog {
@@ -51,13 +54,15 @@ class BoardLog {
         const std::int64_t pps = (kPpsBase + ppsSecond * clockHz_ + e.counterJump) & kMask;
         const std::int64_t sinceSecond = (e.second - ppsSecond) * clockHz_ + e.ms * clockHz_ / 1000;
         const std::int64_t clock = (pps + sinceSecond) & kMask;
+        const std::int64_t written = e.ppsAhead ? (pps + clockHz_) & kMask : pps;
         const std::int64_t shown = e.second - e.timeLag;
         const std::string time = TimeText(shown, e.shownMs < 0 ? e.ms : e.shownMs);
         const std::string date = e.date.empty() ? DateText(shown, e.dateShift) : e.date;
-        const std::int64_t first = line(
-            e.prefix + Line(clock, "A1 00 21 00 00 00 00 00", pps, time, date, e.gps, e.timing));
+        const std::int64_t first = line(e.prefix + Line(clock, "A1 00 21 00 00 00 00 00", written,
+                                                        time, date, e.gps, e.timing));
         if (e.continuation)
-            line(Line(clock + 1, "00 25 00 26 00 00 00 00", pps, time, date, e.gps, e.timing));
+            line(Line((clock + 1) & kMask, "00 25 00 26 00 00 00 00", written, time, date, e.gps,
+                      e.timing));
         eventSeconds_.push_back(e.second);
         return first;
     }
