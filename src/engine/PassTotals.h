@@ -116,4 +116,18 @@ struct PassTotals {
     std::int64_t AnnouncedClockHz = 0;
 };
 
+// Whether the run's times lie on UTC: it began with a GPS fix and a date, or it began
+// without one and has since locked, which places its start back by the counter.
+inline bool RunHasUtc(const PassTotals& totals) {
+    const RebuiltTime& rebuilt = totals.Quality.Rebuilt;
+    return rebuilt.StartedWithoutFix ? !rebuilt.JoinPending : totals.BeginDate != "000000";
+}
+
+// An event's UTC time in ns since 1970, where RunHasUtc.
+inline std::int64_t UtcNsOf(const PassTotals& totals, const EventRecord& event) {
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    return (totals.BeginSeconds + event.Seconds) * kNsPerSecond + totals.Quality.Rebuilt.BeginNs +
+           event.NanoSeconds;
+}
+
 }  // namespace velk

@@ -68,7 +68,8 @@ void MeasureClock(ClockMeasure& clock, std::int64_t ticks, std::int64_t seconds,
     };
     const bool agrees =
         near(static_cast<double>(assumedHz)) || near(clock.LastPairHz) || near(clock.frequency());
-    clock.LastPairHz = t / s;
+    if (seconds != 0)
+        clock.LastPairHz = t / s;
     if (!agrees)
         return;
     clock.Ticks += ticks;

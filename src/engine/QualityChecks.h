@@ -72,9 +72,9 @@ inline std::int64_t CompareEventTime(QualityCounters& quality, const EventTime& 
         NoteTimeFaults(quality, event.line, rawStepNs, fixedStepNs);
     const std::int64_t secondStep =
         second - previous.Second + std::int64_t{stale} - std::int64_t{previous.Stale};
-    if (secondStep != 0)
-        MeasureClock(quality.Clock, (event.ppsCount - previous.PPSCount) & kCounterMask, secondStep,
-                     event.clockHz);
+    const std::int64_t ticks = (event.ppsCount - previous.PPSCount) & kCounterMask;
+    if ((secondStep | ticks) != 0)
+        MeasureClock(quality.Clock, ticks, secondStep, event.clockHz);
     previous.PPSCount = event.ppsCount;
     previous.Second = second;
     previous.Stale = stale;

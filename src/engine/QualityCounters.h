@@ -86,11 +86,6 @@ struct RebuiltTime {
     bool PpsSeen = false;
     std::int64_t PpsCount = 0;
     std::int64_t PpsSecond = 0;
-    // The time string's second where the 1PPS count began to run a second ahead of
-    // it; a string lags only for a moment after the pulse, so the same lag at a
-    // later string second is the count's fault, not the string's.
-    bool Lagging = false;
-    std::int64_t LagSecond = 0;
     // Events without a GPS fix count on from the last event before them with one (or
     // from the run's first event): its time in ns and the counter ticks since it.
     std::int64_t CounterAnchorNs = 0;
@@ -99,6 +94,10 @@ struct RebuiltTime {
     // the first event with a fix joins that timeline where it comes.
     bool StartedWithoutFix = false;
     bool JoinPending = false;
+    // Where it joined: the ns past BeginSeconds of the run's time 0, so that the first
+    // event with a fix lies where the counter puts it, to the ns, and every GPS time
+    // after it is moved by as much.
+    std::int64_t BeginNs = 0;
     bool operator==(const RebuiltTime&) const = default;
 };
 

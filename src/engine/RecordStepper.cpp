@@ -232,7 +232,8 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
                          state.RecordsRead,
                          TimingClockHz(state.ClockHz)};
     CheckEventTime(state.Quality, time);
-    if (state.Corrections.FixTime | !time.gpsValid | state.Quality.Rebuilt.JoinPending) [[unlikely]]
+    if (state.Corrections.FixTime | !time.gpsValid | state.Quality.Rebuilt.StartedWithoutFix)
+        [[unlikely]]
         RebuildEventTime(state, time);
     if (state.AwaitingFirstEvent) {
         state.BeginDate = event.UTCDate.str();

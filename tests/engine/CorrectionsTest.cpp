@@ -27,6 +27,7 @@ struct PassResult {
     RunCounters counters;
     DaqSetup setup;
     QualityCounters quality;
+    PassTotals totals;
 };
 
 PassResult RunPass(const std::string& log, CorrectionOptions corrections = {}) {
@@ -36,7 +37,7 @@ PassResult RunPass(const std::string& log, CorrectionOptions corrections = {}) {
     pass.state.Corrections = corrections;
     BeginPass(pass.state);
     pass.runToEnd();
-    return {recorder.events, pass.state.Counters, pass.state.Setup, pass.state.Quality};
+    return {recorder.events, pass.state.Counters, pass.state.Setup, pass.state.Quality, pass.state};
 }
 
 TEST(Corrections, DefaultGateActsAsAGateLineAtTheStart) {
@@ -242,7 +243,8 @@ TEST(Corrections, AStretchWithoutAFixCountsOnFromTheEventBeforeIt) {
 }
 
 // A run that begins without a fix is timed from its first event; where the GPS
-// locks, GPS times go on from where the counter has got to, to the nearest second.
+// locks, GPS times go on from where the counter has got to, with no step at the join,
+// and the run's start is placed on UTC back from there by the counter.
 TEST(Corrections, ARunThatLocksLaterKeepsOneTimeline) {
     MixedRun run;
     run.log.line("Gate Width     : 640");
@@ -254,15 +256,15 @@ TEST(Corrections, ARunThatLocksLaterKeepsOneTimeline) {
     ASSERT_EQ(accepted.events.size(), run.truth.size());
     EXPECT_EQ(accepted.events[0].Seconds, 0);
     EXPECT_EQ(accepted.events[0].NanoSeconds, 0);
-    for (std::size_t i = 1; i < run.truth.size(); ++i) {
-        const double step = RunTime(accepted.events[i]) - RunTime(accepted.events[i - 1]);
-        const double trueStep = run.truth[i] - run.truth[i - 1];
-        // Within the stretches exact; where they join, within half a second.
-        EXPECT_NEAR(step, trueStep, i == 4 ? 0.5 : 1e-9) << "event " << i;
-    }
-    // The events with a fix keep their GPS times within the second.
-    for (std::size_t i = 4; i < run.truth.size(); ++i)
-        EXPECT_EQ(accepted.events[i].NanoSeconds, 300'000'000);
+    ExpectTruth(accepted.events, run.truth, 1e-9);
+    // 12:00:00 of the log's day (8109 days after 2000), where its run time 0 is 0.7 s later.
+    ASSERT_TRUE(RunHasUtc(accepted.totals));
+    constexpr std::int64_t kRunDay = 10957 + 8109;
+    constexpr std::int64_t kNoonNs = (kRunDay * 86400 + 12 * 3600) * 1'000'000'000;
+    for (std::size_t i = 0; i < run.truth.size(); ++i)
+        EXPECT_EQ(UtcNsOf(accepted.totals, accepted.events[i]),
+                  kNoonNs + std::llround(run.truth[i] * 1e9))
+            << "event " << i;
 }
 
 // ---- The time fix by the 1PPS count -----------------------------------------
