@@ -520,6 +520,13 @@ TEST(BatchCommandCorrections, ARunThatLocksLateKeepsOneTimeline) {
     const double firstEvent = static_cast<double>(utcNs[0]) * 1e-9;
     EXPECT_LE(first, firstEvent);
     EXPECT_GT(first + 600, firstEvent);
+    // Every event lies in the intervals, those before the lock included.
+    std::size_t inIntervals = 0;
+    const std::size_t end = r.out.find("\"pressure_coefficient\"", flux);
+    for (std::size_t at = r.out.find("\"events\": ", flux); at < end;
+         at = r.out.find("\"events\": ", at + 1))
+        inIntervals += std::stoul(r.out.substr(at + 10));
+    EXPECT_EQ(inIntervals, utcNs.size());
 }
 
 struct TruthCase {
