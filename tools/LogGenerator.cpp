@@ -35,6 +35,15 @@ void PutHex(char* p, std::uint32_t v, int digits) {
     }
 }
 
+std::uint64_t ReadHex8(const char* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+        const char c = p[i];
+        v = v * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+    }
+    return v;
+}
+
 void PutDec(char* p, std::uint32_t v, int digits) {
     for (int i = digits - 1; i >= 0; --i) {
         p[i] = static_cast<char>('0' + v % 10);
@@ -182,9 +191,29 @@ class GpsClock {
             }
             build();
         }
+        if (tick < lockTick_)
+            return beforeLockTail(tick);
         if (ppsGlitches_ && !neverLocked_ && inGlitchWindow(tick))
             return glitchTail();
         return tail_.data();
+    }
+
+    // The tail of a line written just after the pulse that follows `tick`, before the
+    // receiver's time string for that pulse came: the new pulse's 1PPS count beside the
+    // time string of the second of `tick`. Call tailFor(tick) first.
+    const char* aheadTailFor(std::uint64_t tick) {
+        const std::uint64_t second = tick / ticksPerSecond_;
+        buildInto(ahead_.data(), second + 1, second);
+        return ahead_.data();
+    }
+
+    // No fix until second `lockSecond`: till then the receiver keeps its own seconds,
+    // which begin `jumpTicks` before the true ones, with its 1PPS pulse and time string;
+    // at the lock both jump onto the true seconds.
+    void setLateLock(std::uint64_t lockSecond, std::uint64_t jumpTicks) {
+        lockTick_ = lockSecond * ticksPerSecond_;
+        jumpTicks_ = jumpTicks;
+        setUnlocked(0, lockSecond);
     }
 
     int sats() const { return sats_; }
@@ -258,9 +287,18 @@ class GpsClock {
         return second >= unlockedFrom_ && second < unlockedTo_;
     }
 
-    void buildInto(char* p, std::uint64_t ppsSecond, std::uint64_t timeSecond) {
+    // A line before the lock: status V, date 000000, the receiver's own second.
+    const char* beforeLockTail(std::uint64_t tick) {
+        const std::uint64_t second = (tick + jumpTicks_) / ticksPerSecond_;
+        buildInto(beforeLock_.data(), second, std::min(second, lockTick_ / ticksPerSecond_ - 1),
+                  kCounterSpan - jumpTicks_);
+        return beforeLock_.data();
+    }
+
+    void buildInto(char* p, std::uint64_t ppsSecond, std::uint64_t timeSecond,
+                   std::uint64_t ppsShift = 0) {
         std::memset(p, ' ', kTailLen);
-        const std::uint64_t pps = (offset_ + ppsSecond * ticksPerSecond_) % kCounterSpan;
+        const std::uint64_t pps = (offset_ + ppsSecond * ticksPerSecond_ + ppsShift) % kCounterSpan;
         PutHex(p, static_cast<std::uint32_t>(pps), 8);
         const std::uint64_t utc = startUtc_ + timeSecond;
         const std::uint64_t day = utc / 86400;
@@ -310,6 +348,10 @@ class GpsClock {
     std::uint64_t glitchSecond_ = kNever;
     std::array<char, kTailLen> tail_{};
     std::array<char, kTailLen> glitch_{};
+    std::array<char, kTailLen> ahead_{};
+    std::array<char, kTailLen> beforeLock_{};
+    std::uint64_t lockTick_ = 0;
+    std::uint64_t jumpTicks_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -599,6 +641,8 @@ class Generator {
             gps.setNeverLocked();
         else if (quirk(kQuirkGpsNoFix))
             gps.setUnlocked(0, ~std::uint64_t{0});
+        else if (quirk(kQuirkLateLock))
+            gps.setLateLock(lockSecond_, jumpTicks_);
         writeHeader();
 
         Pulse pulses[kMaxPulses];
@@ -622,7 +666,9 @@ class Generator {
                 writeStatus();
 
             // Poisson arrivals; those while the board is busy are lost.
-            const double gap = inRateStep(done) ? meanGap / kRateStep : meanGap;
+            double gap = inRateStep(done) ? meanGap / kRateStep : meanGap;
+            if (done < lowRateEvents_)
+                gap = 1e9 * finePerNs_ / kLowRateHz;
             if (quirk(kQuirkRateStep))
                 physics_.setWidthFactor(inRateStep(done) ? kRateStepWidths : 1.0);
             if (weather_) {
@@ -673,7 +719,7 @@ class Generator {
             if (opt_.quirks != 0)
                 prefix = quirksBeforeEvent(done, firstTick, keepClean);
             sink_.flushIfFull();
-            writeEvent(firstTick, ev, keepClean, prefix);
+            writeEvent(firstTick, ev, keepClean, prefix, ppsAheadOf(done, firstTick, keepClean));
             writeTruth(firstTick * kFinePerTick +
                        static_cast<std::uint64_t>(pulses[0].rise) % kFinePerTick);
             nextFreeTick = firstTick + gateTicks + readoutTicks;
@@ -992,6 +1038,39 @@ class Generator {
             afterPulsing_[0] = r.between(0, 3);
             afterPulsing_[1] = (afterPulsing_[0] + r.between(1, 3)) % 4;
         }
+        if (quirk(kQuirkPpsAhead)) {
+            ppsAheadFrom_ = eventAt(0.2, 0.5);
+            ppsAheadLeft_ = 3;
+        }
+        if (quirk(kQuirkLateLock)) {
+            // The lock comes after about a third of the run; the receiver's own seconds
+            // were a fraction of a second off the true ones.
+            lockSecond_ = std::max<std::uint64_t>(
+                2, static_cast<std::uint64_t>(runS * r.uniform(0.25, 0.45)));
+            jumpTicks_ = static_cast<std::uint64_t>(static_cast<double>(ticksPerSecond_) *
+                                                    r.uniform(0.05, 0.45));
+        }
+        if (quirk(kQuirkLowRateStart))
+            lowRateEvents_ =
+                std::max<std::uint64_t>(20, static_cast<std::uint64_t>(0.07 * eventsEst));
+    }
+
+    // Whether the event at `firstTick` is one whose trigger came in the last moment of its
+    // second and whose lines were written after the next pulse: a few of them, some events
+    // apart, all with a fix.
+    bool ppsAheadOf(std::uint64_t done, std::uint64_t firstTick, bool keepClean) {
+        constexpr double kLastMoment = 0.15;
+        if (ppsAheadLeft_ == 0 || done < ppsAheadFrom_ || keepClean)
+            return false;
+        const std::uint64_t into = firstTick % ticksPerSecond_;
+        const std::uint64_t second = firstTick / ticksPerSecond_;
+        const bool lastMoment =
+            static_cast<double>(into) >= (1.0 - kLastMoment) * static_cast<double>(ticksPerSecond_);
+        if (!lastMoment || second < lockSecond_)
+            return false;
+        ppsAheadLeft_ -= 1;
+        ppsAheadFrom_ = done + 20;
+        return true;
     }
 
     // Starts the quirks due at event `done` and returns what is glued before its first line.
@@ -1042,9 +1121,9 @@ class Generator {
         return std::string(buf, 6);
     }
 
-    // A command as the board echoes it.
-    void echo(std::string_view command) {
-        std::string text = quirk(kQuirkSplice) ? ">" : "";
+    // A command as the board echoes it, behind its prompt where `prompted`.
+    void echo(std::string_view command, bool prompted = false) {
+        std::string text = prompted || quirk(kQuirkSplice) ? ">" : "";
         text += command;
         if (quirk(kQuirkEchoCrCrLf))
             sink_.lineWithEnd(text, "\r\r\n");
@@ -1063,11 +1142,18 @@ class Generator {
         const std::uint32_t units = (settings_.gateNs + 5) / 10;  // to the nearest, as DC
         const std::uint32_t bytes[2] = {units & 0xFFu, (units >> 8) & 0xFFu};
         char buf[32];
+        // A board whose converter's registers are written too echoes each write behind
+        // its prompt, and replies to both kinds alike.
+        const bool converters = quirk(kQuirkTdcWrites);
         for (unsigned reg = 0; reg < 2; ++reg) {
             std::snprintf(buf, sizeof buf, "WC 0%u %02X", reg + 2, bytes[reg]);
-            echo(buf);
+            echo(buf, converters);
             std::snprintf(buf, sizeof buf, "@000%u=00%02X", reg + 2, bytes[reg]);
             sink_.line(buf);
+        }
+        if (converters) {
+            echo("WT 02 32", true);
+            sink_.line("@0002=0032");
         }
     }
 
@@ -1149,7 +1235,7 @@ class Generator {
 
     board::GpsReport headerGpsReport() const {
         board::GpsReport r;
-        r.valid = !quirk(kQuirkGpsNeverLocked) && !quirk(kQuirkGpsNoFix);
+        r.valid = !quirk(kQuirkGpsNeverLocked) && !quirk(kQuirkGpsNoFix) && !quirk(kQuirkLateLock);
         r.sats = r.valid ? gps_->sats() : gps_->satsWithoutFix();
         r.secondOfDay = static_cast<int>(startUtc_ % 86400);
         if (r.valid) {
@@ -1208,19 +1294,27 @@ class Generator {
     // The event that holds the forced counter wrap is kept free of faults, so that the wrap
     // is always there to be found.
     void writeEvent(std::uint64_t firstTick, const EventLines& ev, bool keepClean,
-                    std::string_view prefix) {
+                    std::string_view prefix, bool ppsAhead) {
         char buf[kMaxPrefix + kLineLen];
         char* line = buf + kMaxPrefix;
         lastEventDates_.clear();
+        // The first event of a low-rate start is left from before the counter jumped.
+        const std::uint64_t jump = quirk(kQuirkLowRateStart) && eventLine_ == 0 ? kStartJump : 0;
         for (int i = 0; i < ev.n; ++i) {
             const std::uint64_t tick = firstTick + ev.k[i];
-            PutHex(line, static_cast<std::uint32_t>((counterOffset_ + tick) % kCounterSpan), 8);
+            PutHex(line, static_cast<std::uint32_t>((counterOffset_ + tick + jump) % kCounterSpan),
+                   8);
             line[8] = ' ';
             for (int w = 0; w < 8; ++w) {
                 PutHex(line + 9 + 3 * w, ev.w[i][w], 2);
                 line[11 + 3 * w] = ' ';
             }
             std::memcpy(line + 33, gps_->tailFor(tick), kTailLen);
+            if (ppsAhead)
+                std::memcpy(line + 33, gps_->aheadTailFor(firstTick), kTailLen);
+            if (jump != 0)
+                PutHex(line + 33,
+                       static_cast<std::uint32_t>((ReadHex8(line + 33) + jump) % kCounterSpan), 8);
             // Keys and prompts land before the first line of the event.
             std::string_view glued = i == 0 ? prefix : std::string_view();
             if (quirk(kQuirkOldBoard)) {
@@ -1384,17 +1478,50 @@ class Generator {
     std::uint64_t rateStepTo_ = 0;
     Schedule coincidenceAt_;
 
+    std::uint64_t ppsAheadFrom_ = 0;
+    int ppsAheadLeft_ = 0;
+    std::uint64_t lockSecond_ = 0;
+    std::uint64_t jumpTicks_ = 0;
+    std::uint64_t lowRateEvents_ = 0;
+    // About 7 events a minute, as a real capture's start.
+    static constexpr double kLowRateHz = 7.0 / 60.0;
+    // What the counter of a real capture's first line is off the others by.
+    static constexpr std::uint64_t kStartJump = kCounterSpan - 2'416'886'572;
+
     std::uint64_t eventLine_ = 0;  // line number of the first line of the event written last
     std::uint64_t firstEventFine_ = kNoTime;
     bool truthOk_ = true;
 };
 
-constexpr std::string_view kQuirkNames[] = {
-    "firmware",         "dc-reply",          "echo-crcrlf",   "splice",
-    "gps-unlocked",     "pps-glitch",        "date-rollover", "missed-pps",
-    "gps-never-locked", "old-board",         "dead-channel",  "rate-step",
-    "after-pulses",     "coincidence-write", "gps-no-fix",    "running-scalers",
-    "baro-calibration", "help-text",
+struct QuirkName {
+    unsigned bit;
+    std::string_view name;
+};
+
+// In the order of the bits.
+constexpr QuirkName kQuirkNames[] = {
+    {kQuirkFirmware, "firmware"},
+    {kQuirkDcReply, "dc-reply"},
+    {kQuirkEchoCrCrLf, "echo-crcrlf"},
+    {kQuirkSplice, "splice"},
+    {kQuirkGpsUnlocked, "gps-unlocked"},
+    {kQuirkPpsGlitch, "pps-glitch"},
+    {kQuirkDateRollover, "date-rollover"},
+    {kQuirkMissedPps, "missed-pps"},
+    {kQuirkGpsNeverLocked, "gps-never-locked"},
+    {kQuirkOldBoard, "old-board"},
+    {kQuirkDeadChannel, "dead-channel"},
+    {kQuirkRateStep, "rate-step"},
+    {kQuirkAfterPulses, "after-pulses"},
+    {kQuirkCoincidenceWrite, "coincidence-write"},
+    {kQuirkGpsNoFix, "gps-no-fix"},
+    {kQuirkRunningScalers, "running-scalers"},
+    {kQuirkBaroCalibration, "baro-calibration"},
+    {kQuirkHelpText, "help-text"},
+    {kQuirkTdcWrites, "tdc-writes"},
+    {kQuirkPpsAhead, "pps-ahead"},
+    {kQuirkLateLock, "late-lock"},
+    {kQuirkLowRateStart, "low-rate-start"},
 };
 
 }  // namespace
@@ -1405,9 +1532,9 @@ std::optional<unsigned> ParseQuirks(std::string_view list, std::string* unknown)
         const std::size_t comma = list.find(',');
         const std::string_view name = list.substr(0, comma);
         unsigned bit = 0;
-        for (std::size_t i = 0; i < std::size(kQuirkNames); ++i) {
-            if (name == kQuirkNames[i])
-                bit = 1u << i;
+        for (const QuirkName& quirk : kQuirkNames) {
+            if (name == quirk.name)
+                bit = quirk.bit;
         }
         if (name == "all")
             bit = kAllQuirks;
@@ -1425,10 +1552,10 @@ std::optional<unsigned> ParseQuirks(std::string_view list, std::string* unknown)
 
 std::string QuirkNames() {
     std::string names;
-    for (std::string_view name : kQuirkNames) {
+    for (const QuirkName& quirk : kQuirkNames) {
         if (!names.empty())
             names += ", ";
-        names += name;
+        names += quirk.name;
     }
     return names;
 }

@@ -31,11 +31,13 @@ enum Quirk : unsigned {
     kQuirkAfterPulses = 1u << 12,       // a second rising edge 35..200 ns after the first
     kQuirkCoincidenceWrite = 1u << 13,  // "WC 0 2F" written mid-run, between data lines
     kQuirkGpsNoFix = 1u << 14,  // no fix in the whole run, but the receiver keeps time and 1PPS
-    // clang-format off
-    kQuirkRunningScalers = 1u << 15,  // ST 2 running-total scalers, switching from ST 3 early on
-    kQuirkBaroCalibration = 1u << 16, // BA nnnn calibration echoes with the board's reply
-    kQuirkHelpText = 1u << 17,        // the board's help text and ST replies between data lines
-    // clang-format on
+    kQuirkRunningScalers = 1u << 15,   // ST 2 running-total scalers, switching from ST 3 early on
+    kQuirkBaroCalibration = 1u << 16,  // BA nnnn calibration echoes with the board's reply
+    kQuirkHelpText = 1u << 17,         // the board's help text and ST replies between data lines
+    kQuirkTdcWrites = 1u << 18,        // WT register writes echoed as @000r=00hh after the WC ones
+    kQuirkPpsAhead = 1u << 19,         // 1PPS count newer than the trigger count on a few events
+    kQuirkLateLock = 1u << 20,         // no fix at the start, then a lock with the receiver's jump
+    kQuirkLowRateStart = 1u << 21,     // a low-rate start: events seconds apart
 };
 
 // Every quirk that `--quirks` without a list turns on.

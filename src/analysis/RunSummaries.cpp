@@ -37,6 +37,21 @@ std::int64_t MinuteOf(std::int64_t second) {
 // long run holds little more than it uses.
 constexpr std::size_t kMinutesGrowth = 7 * 24 * 60;
 
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+// Seconds of a run without a fix whose events are held for a later fix.
+constexpr std::int64_t kSecondsHeldBeforeFix = 24 * 3600;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+void AddCounts(DataLineCounts& to, const DataLineCounts& counts) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        to.folds[i] += counts.folds[i];
+        to.triggers[i] += counts.triggers[i];
+    }
+}
+
 Histogram EdgeDifferenceBins() {
     const double half = RunSummaries::kEdgeBinNs / 2;
     const auto bins =
@@ -96,6 +111,7 @@ bool RunSummaries::mergeDistributions(const RunSummaries& other) {
 }
 
 void RunSummaries::shrinkToFit() {
+    beforeFix_ = {};
     const auto firstCounted = std::find_if(countsPerMinute_.begin(), countsPerMinute_.end(),
                                            [](const DataLineCounts& m) { return m.events() > 0; });
     firstMinute_ += firstCounted - countsPerMinute_.begin();
@@ -113,6 +129,7 @@ std::size_t RunSummaries::heldBytes() const {
                         histogramBytes(eventLifetimes_) +
                         perMinute_.capacity() * sizeof(std::int64_t) +
                         countsPerMinute_.capacity() * sizeof(DataLineCounts) +
+                        beforeFix_.capacity() * sizeof(DataLineCounts) +
                         records_.capacity() * sizeof(BoardRecordPoint);
     for (int n = 1; n <= kChannels; ++n)
         bytes += histogramBytes(tot_[n]);
@@ -203,16 +220,20 @@ void RunSummaries::countEvent(const AnalysisState& state) {
     if (fold == 0)
         return;
     counts.folds[static_cast<std::size_t>(fold - 1)] = 1;
-    auto addTo = [&counts](DataLineCounts& to) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            to.folds[i] += counts.folds[i];
-            to.triggers[i] += counts.triggers[i];
-        }
-    };
-    addTo(sinceStatus_);
+    AddCounts(sinceStatus_, counts);
 
-    const std::int64_t second = state.BeginSeconds + event.Seconds;
-    gpsTime_ = !state.Quality.Rebuilt.StartedWithoutFix && state.BeginDate != "000000";
+    const RebuiltTime& rebuilt = state.Quality.Rebuilt;
+    if (rebuilt.StartedWithoutFix && rebuilt.JoinPending)
+        holdBeforeFix(event, counts);
+    else if (!beforeFix_.empty())
+        placeBeforeFix(state);
+    gpsTime_ = RunHasUtc(state);
+    const std::int64_t second = gpsTime_ ? FloorDiv(UtcNsOf(state, event), kNsPerSecond)
+                                         : state.BeginSeconds + event.Seconds;
+    countAt(second, counts);
+}
+
+void RunSummaries::countAt(std::int64_t second, const DataLineCounts& counts) {
     if (!anyEvent_) {
         anyEvent_ = true;
         firstEventSecond_ = second;
@@ -223,17 +244,52 @@ void RunSummaries::countEvent(const AnalysisState& state) {
     lastEventSecond_ = std::max(lastEventSecond_, second);
     const std::int64_t minute = placeMinute(MinuteOf(second));
     if (minute < 0) {
-        outsideCountMinutes_ += 1;
+        outsideCountMinutes_ += counts.events();
         return;
     }
-    eventsInMinutes_ += 1;
+    eventsInMinutes_ += counts.events();
     const std::size_t index = static_cast<std::size_t>(minute);
     if (index >= countsPerMinute_.size()) {
         if (index >= countsPerMinute_.capacity())
             countsPerMinute_.reserve(index + 1 + kMinutesGrowth);
         countsPerMinute_.resize(index + 1);
     }
-    addTo(countsPerMinute_[index]);
+    AddCounts(countsPerMinute_[index], counts);
+}
+
+void RunSummaries::holdBeforeFix(const EventRecord& event, const DataLineCounts& counts) {
+    if (beforeFixGivenUp_)
+        return;
+    if (event.Seconds < 0 || event.Seconds >= kSecondsHeldBeforeFix) {
+        beforeFix_ = {};
+        beforeFixGivenUp_ = true;
+        return;
+    }
+    const std::size_t at = static_cast<std::size_t>(event.Seconds);
+    if (at >= beforeFix_.size())
+        beforeFix_.resize(at + 1);
+    AddCounts(beforeFix_[at], counts);
+}
+
+// The run has locked: the events held are counted again where UTC puts them, each
+// second of run time at the UTC second its middle falls in.
+void RunSummaries::placeBeforeFix(const AnalysisState& state) {
+    const std::vector<DataLineCounts> held = std::move(beforeFix_);
+    beforeFix_ = {};
+    countsPerMinute_.clear();
+    outsideCountMinutes_ = 0;
+    eventsInMinutes_ = 0;
+    anyEvent_ = false;
+    firstEventSecond_ = 0;
+    lastEventSecond_ = -1;
+    const std::int64_t startNs = UtcNsOf(state, EventRecord{});
+    for (std::size_t s = 0; s < held.size(); ++s) {
+        if (held[s].events() == 0)
+            continue;
+        const std::int64_t middleNs =
+            startNs + static_cast<std::int64_t>(s) * kNsPerSecond + kNsPerSecond / 2;
+        countAt(FloorDiv(middleNs, kNsPerSecond), held[s]);
+    }
 }
 
 // The index of an event's minute in the per-minute counts, which grow at the front

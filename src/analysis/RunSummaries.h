@@ -177,6 +177,10 @@ class RunSummaries {
   private:
     void countEvent(const AnalysisState& state);
     std::int64_t placeMinute(std::int64_t absoluteMinute);
+    // Counts `counts` at `second` of the run's time line.
+    void countAt(std::int64_t second, const DataLineCounts& counts);
+    void holdBeforeFix(const EventRecord& event, const DataLineCounts& counts);
+    void placeBeforeFix(const AnalysisState& state);
     void addStatus(const AnalysisState& state, const BoardReading& reading);
     void addScalers(const AnalysisState& state, const BoardReading& reading);
     void addReply(const AnalysisState& state, const BoardReading& reading);
@@ -213,6 +217,11 @@ class RunSummaries {
     std::int64_t firstEventSecond_ = 0;
     std::int64_t lastEventSecond_ = -1;
     bool anyEvent_ = false;
+    // The events of a run that began without a GPS fix, per second of its run time,
+    // held until its first fix places them on UTC; at most a day of them, so that a
+    // run that never locks keeps little. Counted meanwhile on the run's own time.
+    std::vector<DataLineCounts> beforeFix_;
+    bool beforeFixGivenUp_ = false;
     bool gpsTime_ = false;
     std::int32_t longestGate_ = 0;
     ChannelArray<Histogram> tot_;

@@ -203,6 +203,15 @@ Sentence MissedPpsMessage(const PassTotals& state) {
                 "strings of the others agree with their 1PPS counts."};
 }
 
+std::string PpsAheadMessage(const QualityCount& c) {
+    const bool one = c.Count == 1;
+    return CountOf(c.Count, "event", "events") + " " + Has(c.Count) + " a 1PPS count newer than " +
+           (one ? "its" : "their") +
+           " trigger count: a 1PPS pulse came between the trigger and the writing of " +
+           (one ? "its line, so it is" : "their lines, so they are") +
+           " timed from the pulse before; nothing needs to be done.";
+}
+
 // The clock a pass timed its events by, in Hz.
 double PassClock(const PassTotals& state) {
     return static_cast<double>(state.ClockHz != 0 ? state.ClockHz : kNominalClockHz);
@@ -340,6 +349,7 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     findings.add("time-backwards", q.TimeBackwards, TimeBackwardsMessage(state));
     findings.add("date-rollover", q.DateRollover, DateRolloverMessage(state));
     findings.add("missed-pps", q.MissedPps, MissedPpsMessage(state));
+    findings.add("pps-ahead", q.PpsAhead, PpsAheadMessage(q.PpsAhead));
     if (ClockOffNominal(state))
         findings.add("clock-frequency", {q.Clock.Seconds, q.Clock.FirstLine},
                      ClockFrequencyMessage(state));
@@ -359,8 +369,14 @@ std::vector<std::string> AppliedCorrections(const PassTotals& state) {
     const QualityCounters& q = state.Quality;
     std::vector<std::string> applied;
     if (options.DefaultGateNs != 0 && (q.DefaultGateLines > 0 || !state.Setup.GateFromLog)) {
-        applied.push_back("gate window of " + std::to_string(options.DefaultGateNs) +
-                          " ns where the log sets none (" +
+        // Register writes give way to the gate the user gives; the report says which won.
+        const std::int32_t registers = state.Setup.RegisterGateNs;
+        const std::string where = registers > 0
+                                      ? " as given, over the " + std::to_string(registers) +
+                                            " ns that the log's register writes set ("
+                                      : " where the log sets none (";
+        applied.push_back("gate window of " + std::to_string(options.DefaultGateNs) + " ns" +
+                          where +
                           CountOf(q.DefaultGateLines, "continuation line", "continuation lines") +
                           " joined events)");
     }

@@ -87,7 +87,7 @@ void AppendChannel(std::string& out, const EventRecord& event, int n, std::int64
 
 std::string_view EventsCsvHeader() {
     return "utc_time,run_seconds,fold,rise1_ns,width1_ns,rise2_ns,width2_ns,rise3_ns,width3_ns,"
-           "rise4_ns,width4_ns,corrections\n";
+           "rise4_ns,width4_ns,corrections,utc_source\n";
 }
 
 std::string CorrectionFlags(const CorrectionOptions& options) {
@@ -110,17 +110,10 @@ std::string CorrectionFlags(const CorrectionOptions& options) {
     return flags;
 }
 
-bool RunHasGpsTime(const AnalysisState& state) {
-    return !state.Quality.Rebuilt.StartedWithoutFix && state.BeginDate != "000000";
-}
-
-void AppendEventsCsvRow(std::string& out, const AnalysisState& state, std::string_view flags) {
+void AppendEventsCsvFields(std::string& out, const AnalysisState& state, std::string_view flags) {
     const EventRecord& event = state.LastEvent;
-    const std::int64_t runNs = event.Seconds * kNsPerSecond + event.NanoSeconds;
-    if (RunHasGpsTime(state))
-        AppendIsoTime(out, state.BeginSeconds * kNsPerSecond + runNs);
     out += ',';
-    AppendSeconds(out, runNs);
+    AppendSeconds(out, event.Seconds * kNsPerSecond + event.NanoSeconds);
     int fold = 0;
     for (int n = 1; n <= kChannels; ++n)
         fold += event.ChTrig[n] ? 1 : 0;
@@ -130,6 +123,25 @@ void AppendEventsCsvRow(std::string& out, const AnalysisState& state, std::strin
         AppendChannel(out, event, n, firstNs, state.ClockHz);
     out += ',';
     out += flags;
+    out += ',';
+}
+
+void AppendEventsCsvRowAround(std::string& out, const std::int64_t* utcNs, std::string_view fields,
+                              std::string_view source) {
+    if (utcNs != nullptr)
+        AppendIsoTime(out, *utcNs);
+    out += fields;
+    out += source;
+    out += '\n';
+}
+
+void AppendEventsCsvRow(std::string& out, const AnalysisState& state, std::string_view flags) {
+    const bool utc = RunHasUtc(state);
+    if (utc)
+        AppendIsoTime(out, UtcNsOf(state, state.LastEvent));
+    AppendEventsCsvFields(out, state, flags);
+    if (utc)
+        out += state.LastEvent.GPSStatus.view() == "A" ? "gps" : "counter";
     out += '\n';
 }
 

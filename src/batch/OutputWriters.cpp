@@ -204,6 +204,7 @@ void OutputWriters::WriteLifetimeLines(AnalysisState& state) {
 
 void OutputWriters::WriteCsvHeading(const AnalysisState& state) {
     csvFlags_ = CorrectionFlags(state.Corrections);
+    csvBeforeFix_ = {};
     csv_.write(EventsCsvHeader());
 }
 
@@ -211,6 +212,18 @@ void OutputWriters::EventCompleted(const AnalysisState& state) {
     if (!csv_.isOpen())
         return;
     csvRow_.clear();
+    const RebuiltTime& rebuilt = state.Quality.Rebuilt;
+    if (rebuilt.StartedWithoutFix && rebuilt.JoinPending && !csvBeforeFix_.full()) {
+        const EventRecord& event = state.LastEvent;
+        AppendEventsCsvFields(csvRow_, state, csvFlags_);
+        if (csvBeforeFix_.hold(event.Seconds * 1'000'000'000 + event.NanoSeconds, csvRow_))
+            return;
+        csvRow_.clear();
+        csvBeforeFix_.release(csvRow_, nullptr);
+    } else if (!csvBeforeFix_.empty()) {
+        const std::int64_t startNs = UtcNsOf(state, EventRecord{});
+        csvBeforeFix_.release(csvRow_, RunHasUtc(state) ? &startNs : nullptr);
+    }
     AppendEventsCsvRow(csvRow_, state, csvFlags_);
     csv_.write(csvRow_);
 }
@@ -231,6 +244,11 @@ bool OutputWriters::flushAll() {
 }
 
 bool OutputWriters::closeAll() {
+    if (csv_.isOpen() && !csvBeforeFix_.empty()) {
+        csvRow_.clear();
+        csvBeforeFix_.release(csvRow_, nullptr);
+        csv_.write(csvRow_);
+    }
     const bool e = events_.close();
     const bool l = lifetimes_.close();
     const bool c = csv_.close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CsvRowsBeforeFix.h"
 #include "OutputFile.h"
 #include "PrintList.h"
 #include "engine/AnalysisState.h"
@@ -20,7 +21,8 @@ class OutputWriters : public EventOutput {
     void WriteCsvHeading(const AnalysisState& state);
     void WriteEventLine(AnalysisState& state) override;
     void WriteLifetimeLines(AnalysisState& state) override;
-    // Writes the event's CSV row when the CSV is open.
+    // Writes the event's CSV row when the CSV is open; the rows of a run that began
+    // without a fix wait for its first fix, which gives them UTC.
     void EventCompleted(const AnalysisState& state) override;
 
     // True when a file that is open has had a write fail.
@@ -28,6 +30,7 @@ class OutputWriters : public EventOutput {
     // The error of the first file whose write failed; empty when none failed.
     std::string firstError() const;
     bool flushAll();
+    // Writes the CSV rows still waiting for a fix, without UTC, and closes the files.
     bool closeAll();
 
   private:
@@ -36,6 +39,7 @@ class OutputWriters : public EventOutput {
     OutputFile csv_;
     std::string csvFlags_;
     std::string csvRow_;
+    CsvRowsBeforeFix csvBeforeFix_;
     PrintList line_;
 };
 

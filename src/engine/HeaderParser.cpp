@@ -114,18 +114,35 @@ int ReadGateRegisterWrite(std::string_view line, int& value) {
     return -1;
 }
 
+// Notes which registers the board was told to write: the control registers (WC),
+// which hold the gate, or the time-to-digital converter's (WT), which do not.
+void NoteRegisterCommand(DaqSetup& setup, std::string_view line) {
+    const std::string_view text = AfterPrompts(line);
+    if (text.substr(0, 3) == "WT ")
+        setup.TdcWriteEchoed = true;
+    else if (text.substr(0, 3) == "WC ")
+        setup.TdcWriteEchoed = false;
+}
+
 // Register writes set the gate in 10 ns units. A log of the older series is timed by
-// them while no gate line or DC reply has set the gate; any log keeps what they set,
-// so that a finding can name it.
+// them while neither a gate line, a DC reply nor the user has set the gate; any log
+// keeps what they set, so that a finding can name it. The board replies alike to
+// writes of the converter's registers, which its echo before the reply tells apart.
 void NoteGateRegisterWrite(AnalysisState& state, std::string_view line) {
+    DaqSetup& setup = state.Setup;
+    NoteRegisterCommand(setup, line);
     int value = 0;
     const int reg = ReadGateRegisterWrite(line, value);
     if (reg < 0)
         return;
-    DaqSetup& setup = state.Setup;
+    const bool converters = setup.TdcWriteEchoed;
+    setup.TdcWriteEchoed = false;
+    if (converters)
+        return;
     setup.GateRegisters[static_cast<std::size_t>(reg)] = value;
     setup.RegisterGateNs = (setup.GateRegisters[1] * 256 + setup.GateRegisters[0]) * 10;
-    if (!state.Corrections.OldBoard || (setup.GateFromLog && !setup.GateFromRegisters))
+    if (!state.Corrections.OldBoard || state.Corrections.DefaultGateNs != 0 ||
+        (setup.GateFromLog && !setup.GateFromRegisters))
         return;
     SetGate(setup, SaturateInt16(setup.RegisterGateNs));
     setup.GateFromRegisters = true;

@@ -56,6 +56,9 @@ struct DaqSetup {
     std::int32_t RegisterGateNs = 0;
     std::array<std::int32_t, 2> GateRegisters{};  // registers 2 (low) and 3 (high)
     bool GateFromRegisters = false;
+    // The last register write the board echoed was a WT (the time-to-digital
+    // converter's registers), whose "@000r=00hh" reply looks like a WC's.
+    bool TdcWriteEchoed = false;
 };
 
 // Statistics of one pass. Every counter is 64-bit so that none can wrap.
@@ -112,5 +115,19 @@ struct PassTotals {
     // What the log's "CPLD freq:" reply says; 0 without one.
     std::int64_t AnnouncedClockHz = 0;
 };
+
+// Whether the run's times lie on UTC: it began with a GPS fix and a date, or it began
+// without one and has since locked, which places its start back by the counter.
+inline bool RunHasUtc(const PassTotals& totals) {
+    const RebuiltTime& rebuilt = totals.Quality.Rebuilt;
+    return rebuilt.StartedWithoutFix ? !rebuilt.JoinPending : totals.BeginDate != "000000";
+}
+
+// An event's UTC time in ns since 1970, where RunHasUtc.
+inline std::int64_t UtcNsOf(const PassTotals& totals, const EventRecord& event) {
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    return (totals.BeginSeconds + event.Seconds) * kNsPerSecond + totals.Quality.Rebuilt.BeginNs +
+           event.NanoSeconds;
+}
 
 }  // namespace velk

@@ -42,13 +42,38 @@ std::int64_t DayShift(const EventTime& event, const PreviousEventTime& previous,
 }  // namespace
 
 double TimelineClockHz(const QualityCounters& quality, std::int64_t assumedHz) {
-    constexpr std::int64_t kSecondsNeeded = 10;
+    constexpr std::int64_t kSecondsNeeded = 60;
     // A 1PPS count that never moved measures no clock.
     constexpr double kLeastClockHz = 1e6;
+    // Near the assumed clock, the assumed one is the better: a glitch's second that
+    // its next pair has not yet made up puts a short measure off by percents.
+    constexpr double kClearlyOther = 0.05;
+    const double assumed = static_cast<double>(assumedHz);
     const double measured = quality.Clock.frequency();
-    return quality.Clock.Seconds >= kSecondsNeeded && measured >= kLeastClockHz
-               ? measured
-               : static_cast<double>(assumedHz);
+    const bool other = std::fabs(measured - assumed) > kClearlyOther * assumed;
+    return quality.Clock.Seconds >= kSecondsNeeded && measured >= kLeastClockHz && other ? measured
+                                                                                         : assumed;
+}
+
+void MeasureClock(ClockMeasure& clock, std::int64_t ticks, std::int64_t seconds,
+                  std::int64_t assumedHz) {
+    if (static_cast<std::uint64_t>(seconds) > static_cast<std::uint64_t>(kClockPairSeconds))
+        return;
+    // A lagging time string or a missed 1PPS moves a second between two pairs.
+    constexpr double kGlitchSeconds = 1.5;
+    const double t = static_cast<double>(ticks);
+    const double s = static_cast<double>(seconds);
+    const auto near = [&](double hz) {
+        return hz > 0 && std::fabs(t - s * hz) <= kGlitchSeconds * hz;
+    };
+    const bool agrees =
+        near(static_cast<double>(assumedHz)) || near(clock.LastPairHz) || near(clock.frequency());
+    if (seconds != 0)
+        clock.LastPairHz = t / s;
+    if (!agrees)
+        return;
+    clock.Ticks += ticks;
+    clock.Seconds += seconds;
 }
 
 bool PpsCountMoved(std::int64_t ppsStep, std::int64_t seconds, double clockHz) {

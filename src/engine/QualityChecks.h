@@ -38,6 +38,10 @@ constexpr std::int64_t kClockPairSeconds = 60;
 
 VELK_COLD std::int64_t CheckUnusualEventTime(QualityCounters& quality, const EventTime& event);
 VELK_COLD void NoteMissedPps(QualityCounters& quality, const EventTime& event);
+// Adds a pair of events `seconds` apart whose 1PPS counts stepped by `ticks` to the
+// clock's sums, unless the step is a jump of the counter (ClockMeasure).
+void MeasureClock(ClockMeasure& clock, std::int64_t ticks, std::int64_t seconds,
+                  std::int64_t assumedHz);
 
 // The clock that event times are rebuilt by: the one measured from the 1PPS counts
 // once enough seconds are measured, else the one the pass assumes.
@@ -66,13 +70,11 @@ inline std::int64_t CompareEventTime(QualityCounters& quality, const EventTime& 
                          static_cast<std::uint64_t>(kGapNs + kBackStepNs);
     if ((rawStepNs < -kBackStepNs) | outside) [[unlikely]]
         NoteTimeFaults(quality, event.line, rawStepNs, fixedStepNs);
-    // The clock, measured by masks: whether a pair counts is as good as random.
     const std::int64_t secondStep =
         second - previous.Second + std::int64_t{stale} - std::int64_t{previous.Stale};
-    const std::int64_t measured =
-        -std::int64_t{static_cast<std::uint64_t>(secondStep) <= kClockPairSeconds};
-    quality.Clock.Ticks += ((event.ppsCount - previous.PPSCount) & kCounterMask) & measured;
-    quality.Clock.Seconds += secondStep & measured;
+    const std::int64_t ticks = (event.ppsCount - previous.PPSCount) & kCounterMask;
+    if ((secondStep | ticks) != 0)
+        MeasureClock(quality.Clock, ticks, secondStep, event.clockHz);
     previous.PPSCount = event.ppsCount;
     previous.Second = second;
     previous.Stale = stale;

@@ -54,11 +54,14 @@ inline bool ClockInTolerance(double hz) {
 // between GPS-valid events, summed over pairs of events up to a minute apart (the
 // 32-bit count wraps after 171 s at 25 MHz). A time string that lags its 1PPS
 // count, or a missed 1PPS, puts ticks in one pair and their seconds in the next, so
-// the sums stay right whatever the glitches.
+// the sums stay right whatever the glitches. A pair whose ticks are more than such a
+// second off every clock in sight (the assumed one, the pair before's, the sums')
+// is a jump of the counter and is left out.
 struct ClockMeasure {
     std::int64_t Ticks = 0;
     std::int64_t Seconds = 0;
     std::int64_t FirstLine = 0;  // record number of the first event measured from
+    double LastPairHz = 0;       // ticks per second of the last pair a second or more apart
     double frequency() const {
         return Seconds > 0 ? static_cast<double>(Ticks) / static_cast<double>(Seconds) : 0.0;
     }
@@ -91,6 +94,10 @@ struct RebuiltTime {
     // the first event with a fix joins that timeline where it comes.
     bool StartedWithoutFix = false;
     bool JoinPending = false;
+    // Where it joined: the ns past BeginSeconds of the run's time 0, so that the first
+    // event with a fix lies where the counter puts it, to the ns, and every GPS time
+    // after it is moved by as much.
+    std::int64_t BeginNs = 0;
     bool operator==(const RebuiltTime&) const = default;
 };
 
@@ -107,6 +114,7 @@ struct QualityCounters {
     QualityCount DataGap;        // more than 10 minutes of GPS time without an event
     QualityCount LongLine;       // record lines cut to their first 64 KiB
     QualityCount BadStatusLine;  // ST, DS, BA or TH records that could not be read
+    QualityCount PpsAhead;       // events whose 1PPS count is newer than their trigger's
     // Timing-status lines whose status is 2, which the older series writes on each
     // line that more of its event follows.
     std::int64_t TimingStatusTwo = 0;

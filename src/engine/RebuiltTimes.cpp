@@ -84,21 +84,35 @@ std::optional<std::int64_t> SecondOfPps(const RebuiltTime& rebuilt, std::int64_t
     return rebuilt.PpsSecond + static_cast<std::int64_t>(whole);
 }
 
+// Whether the 1PPS count's second `counted` may stand against `stringPps`, the second
+// the time string gives the pulse: where they agree, or where the string lags the
+// count by the one second it does for a moment after a pulse, before the receiver's
+// time string for it came (`sincePulseNs` from the count's pulse to the event).
+bool CountMayStand(std::int64_t counted, std::int64_t stringPps, std::int64_t sincePulseNs) {
+    constexpr std::int64_t kStringLagNs = kNsPerSecond / 2;
+    return counted == stringPps || (counted == stringPps + 1 && sincePulseNs < kStringLagNs);
+}
+
 // The GPS second of the event's 1PPS pulse: by the 1PPS count where it tells, else
 // the time string's. NanoSeconds of a second or more say that the 1PPS count is that
-// many seconds older than the time string.
+// many seconds older than the time string. The time string's step between two
+// events chooses how often the count wrapped; the count then checks the string.
 std::int64_t PpsSecondOf(const QualityCounters& quality, const EventTime& time,
                          std::int64_t missed) {
     const RebuiltTime& rebuilt = quality.Rebuilt;
     // The checks left the time string's second there, a misread day set right.
-    const std::int64_t stringSecond = quality.Previous.Second;
+    const std::int64_t stringPps = quality.Previous.Second - missed;
     if (!rebuilt.PpsSeen)
-        return stringSecond - missed;
-    const std::optional<std::int64_t> second =
-        SecondOfPps(rebuilt, time.ppsCount, stringSecond - missed,
-                    detail::TimelineClockHz(quality, time.clockHz));
-    // Where the count tells nothing, the event stays as the log gives it.
-    return second.value_or(stringSecond);
+        return stringPps;
+    const std::optional<std::int64_t> second = SecondOfPps(
+        rebuilt, time.ppsCount, stringPps, detail::TimelineClockHz(quality, time.clockHz));
+    // Where the count tells nothing, or more than a lagging string explains (a jump
+    // of the counter), the event stays as the log gives it, and the count is counted
+    // on from it.
+    const std::int64_t sincePulseNs = time.nanoSeconds - missed * kNsPerSecond;
+    if (!second || !CountMayStand(*second, stringPps, sincePulseNs))
+        return stringPps;
+    return *second;
 }
 
 void TimeFromPpsCount(AnalysisState& state, const EventTime& time) {
@@ -119,14 +133,26 @@ void TimeFromPpsCount(AnalysisState& state, const EventTime& time) {
     event.NanoSeconds -= missed * kNsPerSecond;
 }
 
-// The first event with a fix in a run that began without one: BeginSeconds is
-// chosen so that its GPS time lies where the counter puts it, to the nearest second.
+// The first event with a fix in a run that began without one: the run's start is
+// placed on UTC so that this event lies where the counter puts it, to the ns. The
+// receiver's time jumps at the lock by a fraction of a second; the counter does not.
 void JoinRunTimeline(AnalysisState& state) {
     const std::int64_t counterNs = CounterRunNs(state);
     const EventRecord& event = state.CurrentEvent;
-    state.BeginSeconds =
-        event.Seconds - FloorDiv(counterNs - event.NanoSeconds + kNsPerSecond / 2, kNsPerSecond);
+    const std::int64_t startNs = event.Seconds * kNsPerSecond + event.NanoSeconds - counterNs;
+    state.BeginSeconds = FloorDiv(startNs, kNsPerSecond);
+    state.Quality.Rebuilt.BeginNs = startNs - state.BeginSeconds * kNsPerSecond;
     state.Quality.Rebuilt.JoinPending = false;
+}
+
+// A GPS time of a run that locked late, moved onto the run's time line.
+void ShiftOntoRunTimeline(AnalysisState& state) {
+    EventRecord& event = state.CurrentEvent;
+    event.NanoSeconds -= state.Quality.Rebuilt.BeginNs;
+    if (event.NanoSeconds < 0) {
+        event.NanoSeconds += kNsPerSecond;
+        event.Seconds -= 1;
+    }
 }
 
 void NoteBackStepAfterFix(AnalysisState& state) {
@@ -150,6 +176,8 @@ void RebuildEventTime(AnalysisState& state, const EventTime& time) {
         return;
     if (state.Quality.Rebuilt.JoinPending)
         JoinRunTimeline(state);
+    if (state.Quality.Rebuilt.StartedWithoutFix)
+        ShiftOntoRunTimeline(state);
     if (state.Corrections.FixTime)
         NoteBackStepAfterFix(state);
 }

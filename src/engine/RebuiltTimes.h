@@ -12,8 +12,9 @@ namespace velk {
 
 // Sets CurrentEvent's Seconds (still whole seconds of its date, before BeginSeconds
 // is taken off) and NanoSeconds; `time` is what the time checks were given, after
-// they have run. A run that began without a fix moves BeginSeconds where its first
-// event with a fix joins the run's timeline.
+// they have run. A run that began without a fix places its start on UTC where its
+// first event with a fix joins the run's timeline (BeginSeconds and Rebuilt.BeginNs),
+// and moves the GPS times after it onto that timeline.
 VELK_COLD void RebuildEventTime(AnalysisState& state, const EventTime& time);
 
 }  // namespace velk

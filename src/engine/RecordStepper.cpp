@@ -194,6 +194,21 @@ std::int64_t CheckedNanoSeconds(const AnalysisState& state, const EventRecord& e
     return TicksToNs(event.EventClock - event.PPSCount, state.AnnouncedClockHz);
 }
 
+// An event whose 1PPS count is above its trigger's count: the counter wrapped
+// between the pulse and the trigger, or a pulse came between the trigger and the
+// writing of its line, so that the count is of a pulse less than a second after the
+// trigger. Such an event is timed from the pulse before, a second's count earlier.
+VELK_COLD void TakeCountAboveTrigger(AnalysisState& state, EventRecord& event) {
+    const std::int64_t second = TimingClockHz(state.ClockHz);
+    if (event.PPSCount - event.EventClock < second) {
+        state.Quality.PpsAhead.add(state.RecordsRead);
+        event.PPSCount = (event.PPSCount - second) & (kCounterWrap - 1);
+        if (event.PPSCount <= event.EventClock)
+            return;
+    }
+    event.EventClock += kCounterWrap;
+}
+
 // OpenEvent with the opening fields already read from `line`, the text of CurrentLine.
 void OpenEventWith(AnalysisState& state, std::string_view line,
                    const detail::OpeningFields& fields) {
@@ -207,8 +222,8 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
     event.UTCTime.assign(FieldText(line, dataline::kGpsTime));
     event.UTCDate.assign(FieldText(line, dataline::kGpsDate));
     event.Seconds = fields.seconds;
-    if (event.PPSCount > event.EventClock)
-        event.EventClock += kCounterWrap;
+    if (event.PPSCount > event.EventClock) [[unlikely]]
+        TakeCountAboveTrigger(state, event);
     event.NanoSeconds = TicksToNs(event.EventClock - event.PPSCount, state.ClockHz);
     const EventTime time{fields.seconds,
                          event.PPSCount,
@@ -217,7 +232,8 @@ void OpenEventWith(AnalysisState& state, std::string_view line,
                          state.RecordsRead,
                          TimingClockHz(state.ClockHz)};
     CheckEventTime(state.Quality, time);
-    if (state.Corrections.FixTime | !time.gpsValid | state.Quality.Rebuilt.JoinPending) [[unlikely]]
+    if (state.Corrections.FixTime | !time.gpsValid | state.Quality.Rebuilt.StartedWithoutFix)
+        [[unlikely]]
         RebuildEventTime(state, time);
     if (state.AwaitingFirstEvent) {
         state.BeginDate = event.UTCDate.str();

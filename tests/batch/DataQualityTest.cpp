@@ -179,6 +179,18 @@ std::string MissedPps(Expected& e) {
     return log.text();
 }
 
+// A 1PPS pulse between a trigger and its line: the event is timed from the pulse before.
+std::string PpsAhead(Expected& e) {
+    BoardLog log;
+    log.line(kGate);
+    log.events(0, 3);
+    const std::int64_t first = log.event({.second = 3, .ms = 870, .ppsAhead = true});
+    log.event({.second = 3, .ms = 990, .ppsAhead = true});
+    log.events(4, 6);
+    e = {"pps-ahead", 2, first, {"1PPS count newer than their trigger count", "pulse before"}};
+    return log.text();
+}
+
 // An older board whose clock runs at 41.67 MHz.
 std::string ClockFrequency(Expected& e) {
     BoardLog log(8109, 12 * 3600, 41'666'661);
@@ -261,10 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"GpsNeverLocked", GpsNeverLocked}, FaultCase{"TimingStatus", TimingStatus},
         FaultCase{"TimeBackwards", TimeBackwards}, FaultCase{"DateRollover", DateRollover},
         FaultCase{"TimeRolloverFirst", TimeRolloverFirst}, FaultCase{"MissedPps", MissedPps},
-        FaultCase{"ClockFrequency", ClockFrequency}, FaultCase{"SplicedLine", SplicedLine},
-        FaultCase{"DataGap", DataGap}, FaultCase{"LongLine", LongLine},
-        FaultCase{"CutLines", CutLines}, FaultCase{"Script", Script}, FaultCase{"Csv", Csv},
-        FaultCase{"EmptyFile", EmptyFile}, FaultCase{"SetupChangedMidRun", SetupChangedMidRun},
+        FaultCase{"PpsAhead", PpsAhead}, FaultCase{"ClockFrequency", ClockFrequency},
+        FaultCase{"SplicedLine", SplicedLine}, FaultCase{"DataGap", DataGap},
+        FaultCase{"LongLine", LongLine}, FaultCase{"CutLines", CutLines},
+        FaultCase{"Script", Script}, FaultCase{"Csv", Csv}, FaultCase{"EmptyFile", EmptyFile},
+        FaultCase{"SetupChangedMidRun", SetupChangedMidRun},
         FaultCase{"BadStatusLine", BadStatusLine}),
     [](const auto& info) { return info.param.name; });
 
@@ -387,6 +400,16 @@ TEST(DataQuality, AppliedCorrectionsNameWhatChanged) {
     EXPECT_EQ(gate[0],
               "gate window of 640 ns where the log sets none (4 continuation lines joined "
               "events)");
+    // The user's gate wins over the older board's register writes, and says so.
+    BoardLog registers;
+    for (const char* line : {">WC 02 32", "@0002=0032", ">WC 03 00", "@0003=0000"})
+        registers.line(line);
+    registers.events(0, 3);
+    const auto given = applied(registers.text(), {.DefaultGateNs = 1200, .OldBoard = true});
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0],
+              "gate window of 1200 ns as given, over the 500 ns that the log's register writes "
+              "set (3 continuation lines joined events)");
     const auto gps = applied(GpsNeverLocked(e), all);
     ASSERT_EQ(gps.size(), 1u);
     EXPECT_EQ(gps[0], "GPS status \"V\" accepted (10 data lines)");

@@ -166,4 +166,24 @@ inline std::vector<double> EventsFileTimes(const std::string& events) {
     return times;
 }
 
+// ns since 1970 of an events CSV's utc_time, "YYYY-MM-DDTHH:MM:SS.nnnnnnnnnZ".
+inline std::int64_t IsoUtcNs(std::string_view iso) {
+    const auto number = [&](std::size_t at, std::size_t digits) {
+        return std::stoll(std::string(iso.substr(at, digits)));
+    };
+    std::int64_t y = number(0, 4);
+    const std::int64_t m = number(5, 2);
+    const std::int64_t d = number(8, 2);
+    // Days from 1970-01-01 of a civil date.
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = y / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = era * 146097 + dayOfEra - 719468;
+    const std::int64_t seconds =
+        days * 86400 + number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
+    return seconds * 1'000'000'000 + number(20, 9);
+}
+
 }  // namespace velk::test

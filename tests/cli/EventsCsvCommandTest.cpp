@@ -71,7 +71,8 @@ TEST(BatchCommand, EventsCsvOfARunWithoutGpsTimeHasNoUtcTime) {
     ASSERT_LT(firstRow, csv.size());
     EXPECT_EQ(csv.substr(firstRow, 12), ",0.000000000");
     EXPECT_EQ(csv.find("\n2", firstRow), std::string::npos) << "a row with a UTC time";
-    EXPECT_NE(csv.find(",accept-unlocked-gps\n"), std::string::npos);
+    // Nor its source.
+    EXPECT_NE(csv.find(",accept-unlocked-gps,\n"), std::string::npos);
 }
 
 }  // namespace

@@ -475,6 +475,60 @@ TEST(BatchCommandCorrections, ANeverLockedRunIsTimedByTheBoardsCounter) {
         EXPECT_NE(accepted.result.out.find(words), std::string::npos) << words;
 }
 
+// A run that locks late: one time line through the lock, where the receiver's own
+// time jumps; every CSV row has UTC, those before the lock counted back by the counter
+// and marked so; the flux intervals start where the run does.
+TEST(BatchCommandCorrections, ARunThatLocksLateKeepsOneTimeline) {
+    test::TempDir dir;
+    loggen::Options o = Generated(3000, 11);
+    o.quirks = loggen::kQuirkLateLock;
+    const LogWithTruth made = GenerateWithTruth(o);
+    test::WriteFile(dir.path() / "log.txt", made.log);
+    const test::BatchResult r = Batch({dir.file("log.txt"), "--accept-unlocked-gps", "--events",
+                                       dir.file("e.txt"), "--csv", dir.file("e.csv"), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectTruthTimes(test::EventsFileTimes(test::ReadFile(dir.file("e.txt"))), made.truthNs, 1e3);
+
+    std::vector<std::int64_t> utcNs;
+    std::size_t counted = 0;
+    std::size_t gps = 0;
+    const std::string csv = test::ReadFile(dir.file("e.csv"));
+    const std::vector<std::string_view> rows = test::SplitLines(csv);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].empty())
+            continue;
+        const std::string_view source = rows[i].substr(rows[i].rfind(',') + 1);
+        counted += source == "counter" ? 1 : 0;
+        gps += source == "gps" ? 1 : 0;
+        ASSERT_GE(rows[i].size(), 30u);
+        utcNs.push_back(test::IsoUtcNs(rows[i].substr(0, rows[i].find(','))));
+        // Counted rows come first, then those with a fix.
+        EXPECT_EQ(source, counted == utcNs.size() ? "counter" : "gps") << "row " << i;
+    }
+    ASSERT_EQ(utcNs.size(), test::EventsFileTimes(test::ReadFile(dir.file("e.txt"))).size());
+    EXPECT_GT(counted, 500u);
+    EXPECT_GT(gps, 1000u);
+    for (std::size_t i = 0; i < utcNs.size(); ++i)
+        ASSERT_NEAR(static_cast<double>(utcNs[i] - utcNs[0]), made.truthNs[i], 1e3) << "row " << i;
+
+    const std::size_t flux = r.out.find("\"flux\": {");
+    ASSERT_NE(flux, std::string::npos);
+    EXPECT_NE(r.out.find("\"time\": \"utc\"", flux), std::string::npos);
+    const std::size_t start = r.out.find("{\"start\": ", flux);
+    ASSERT_NE(start, std::string::npos);
+    const double first = std::stod(r.out.substr(start + 10));
+    const double firstEvent = static_cast<double>(utcNs[0]) * 1e-9;
+    EXPECT_LE(first, firstEvent);
+    EXPECT_GT(first + 600, firstEvent);
+    // Every event lies in the intervals, those before the lock included.
+    std::size_t inIntervals = 0;
+    const std::size_t end = r.out.find("\"pressure_coefficient\"", flux);
+    for (std::size_t at = r.out.find("\"events\": ", flux); at < end;
+         at = r.out.find("\"events\": ", at + 1))
+        inIntervals += std::stoul(r.out.substr(at + 10));
+    EXPECT_EQ(inIntervals, utcNs.size());
+}
+
 struct TruthCase {
     const char* name;
     std::uint64_t events, seed;
@@ -515,15 +569,20 @@ TEST_P(FixTimeGivesTheTrueTimes, ToTheMicrosecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     BatchCommandCorrections, FixTimeGivesTheTrueTimes,
-    ::testing::Values(TruthCase{"PpsGlitches", 4000, 3, 3.0, loggen::kQuirkPpsGlitch},
-                      TruthCase{"PpsGlitchesAt2Hz", 3000, 3, 2.0, loggen::kQuirkPpsGlitch},
-                      TruthCase{"GlitchesAndMissedPps", 4000, 5, 3.0,
-                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
-                      TruthCase{"GlitchesAndMissedPpsAt2Hz", 3000, 7, 2.0,
-                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
-                      TruthCase{"GlitchesAndMidnight", 3000, 8, 3.0,
-                                loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps |
-                                    loggen::kQuirkDateRollover}),
+    ::testing::Values(
+        TruthCase{"PpsGlitches", 4000, 3, 3.0, loggen::kQuirkPpsGlitch},
+        TruthCase{"PpsGlitchesAt2Hz", 3000, 3, 2.0, loggen::kQuirkPpsGlitch},
+        TruthCase{"GlitchesAndMissedPps", 4000, 5, 3.0,
+                  loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
+        TruthCase{"GlitchesAndMissedPpsAt2Hz", 3000, 7, 2.0,
+                  loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
+        TruthCase{"GlitchesAndMidnight", 3000, 8, 3.0,
+                  loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps | loggen::kQuirkDateRollover},
+        // Events seconds apart after a first line from before a counter jump.
+        TruthCase{"LowRateStart", 3000, 9, 3.0,
+                  loggen::kQuirkLowRateStart | loggen::kQuirkPpsGlitch | loggen::kQuirkMissedPps},
+        TruthCase{"PpsAheadOfTriggers", 3000, 10, 3.0,
+                  loggen::kQuirkPpsAhead | loggen::kQuirkPpsGlitch}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

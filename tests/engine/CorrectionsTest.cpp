@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "support/BoardLog.h"
 #include "support/TestSupport.h"
@@ -25,6 +27,7 @@ struct PassResult {
     RunCounters counters;
     DaqSetup setup;
     QualityCounters quality;
+    PassTotals totals;
 };
 
 PassResult RunPass(const std::string& log, CorrectionOptions corrections = {}) {
@@ -34,7 +37,7 @@ PassResult RunPass(const std::string& log, CorrectionOptions corrections = {}) {
     pass.state.Corrections = corrections;
     BeginPass(pass.state);
     pass.runToEnd();
-    return {recorder.events, pass.state.Counters, pass.state.Setup, pass.state.Quality};
+    return {recorder.events, pass.state.Counters, pass.state.Setup, pass.state.Quality, pass.state};
 }
 
 TEST(Corrections, DefaultGateActsAsAGateLineAtTheStart) {
@@ -240,7 +243,8 @@ TEST(Corrections, AStretchWithoutAFixCountsOnFromTheEventBeforeIt) {
 }
 
 // A run that begins without a fix is timed from its first event; where the GPS
-// locks, GPS times go on from where the counter has got to, to the nearest second.
+// locks, GPS times go on from where the counter has got to, with no step at the join,
+// and the run's start is placed on UTC back from there by the counter.
 TEST(Corrections, ARunThatLocksLaterKeepsOneTimeline) {
     MixedRun run;
     run.log.line("Gate Width     : 640");
@@ -252,15 +256,15 @@ TEST(Corrections, ARunThatLocksLaterKeepsOneTimeline) {
     ASSERT_EQ(accepted.events.size(), run.truth.size());
     EXPECT_EQ(accepted.events[0].Seconds, 0);
     EXPECT_EQ(accepted.events[0].NanoSeconds, 0);
-    for (std::size_t i = 1; i < run.truth.size(); ++i) {
-        const double step = RunTime(accepted.events[i]) - RunTime(accepted.events[i - 1]);
-        const double trueStep = run.truth[i] - run.truth[i - 1];
-        // Within the stretches exact; where they join, within half a second.
-        EXPECT_NEAR(step, trueStep, i == 4 ? 0.5 : 1e-9) << "event " << i;
-    }
-    // The events with a fix keep their GPS times within the second.
-    for (std::size_t i = 4; i < run.truth.size(); ++i)
-        EXPECT_EQ(accepted.events[i].NanoSeconds, 300'000'000);
+    ExpectTruth(accepted.events, run.truth, 1e-9);
+    // 12:00:00 of the log's day (8109 days after 2000), where its run time 0 is 0.7 s later.
+    ASSERT_TRUE(RunHasUtc(accepted.totals));
+    constexpr std::int64_t kRunDay = 10957 + 8109;
+    constexpr std::int64_t kNoonNs = (kRunDay * 86400 + 12 * 3600) * 1'000'000'000;
+    for (std::size_t i = 0; i < run.truth.size(); ++i)
+        EXPECT_EQ(UtcNsOf(accepted.totals, accepted.events[i]),
+                  kNoonNs + std::llround(run.truth[i] * 1e9))
+            << "event " << i;
 }
 
 // ---- The time fix by the 1PPS count -----------------------------------------
@@ -323,6 +327,136 @@ INSTANTIATE_TEST_SUITE_P(Corrections, FixTimeByThePpsCount,
                                          {.second = 86400 + 6, .ms = 300}},
                                         0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where the time string, the 1PPS count and the counter agree, an event keeps its
+// time; only the events that a fault put off move.
+struct KeptTimeCase {
+    const char* name;
+    std::vector<BoardEvent> events;
+    std::vector<bool> right;  // the events whose time the log gives right
+};
+
+std::ostream& operator<<(std::ostream& out, const KeptTimeCase& c) {
+    return out << c.name;
+}
+
+class FixTimeKeepsRightTimes : public ::testing::TestWithParam<KeptTimeCase> {};
+
+TEST_P(FixTimeKeepsRightTimes, MovesOnlyTheEventsAFaultPutOff) {
+    const KeptTimeCase& c = GetParam();
+    MixedRun run{BoardLog(8066, 3600), {}};
+    run.log.line("Gate Width     : 640");
+    for (const BoardEvent& e : c.events)
+        run.add(e);
+    const PassResult plain = RunPass(run.log.text());
+    const PassResult fixed = RunPass(run.log.text(), {.FixTime = true});
+    ASSERT_EQ(fixed.events.size(), c.right.size());
+    // Measured from the last event, which every case gives right.
+    const std::size_t last = c.right.size() - 1;
+    for (std::size_t i = 0; i < c.right.size(); ++i) {
+        const double truth = run.truth[i] - run.truth[last];
+        const double got = RunTime(fixed.events[i]) - RunTime(fixed.events[last]);
+        const double read = RunTime(plain.events[i]) - RunTime(plain.events[last]);
+        if (c.right[i])
+            EXPECT_NEAR(got, truth, 1e-9) << "event " << i;
+        else
+            EXPECT_NEAR(got, read, 1e-9) << "event " << i << " has nothing to set it right by";
+    }
+}
+
+// Sparse events, seconds apart, as a board writes them at a low rate.
+INSTANTIATE_TEST_SUITE_P(
+    Corrections, FixTimeKeepsRightTimes,
+    ::testing::Values(
+        // The first line is left from before the counter jumped: its 1PPS count is no
+        // whole number of seconds from the others', which must not skew the clock.
+        KeptTimeCase{"CounterJumpBeforeSparseEvents",
+                     {{.second = 0, .ms = 517, .counterJump = -2'416'886'572},
+                      {.second = 33, .ms = 710},
+                      {.second = 55, .ms = 309},
+                      {.second = 60, .ms = 517},
+                      {.second = 86, .ms = 815},
+                      {.second = 131, .ms = 20},
+                      {.second = 140, .ms = 990}},
+                     {true, true, true, true, true, true, true}},
+        // A missed 1PPS where the count cannot be followed: only that event moves.
+        KeptTimeCase{"MissedPpsAfterACounterJump",
+                     {{.second = 0, .ms = 400, .counterJump = 123'456'789},
+                      {.second = 9, .ms = 300, .missedPps = true},
+                      {.second = 17, .ms = 600},
+                      {.second = 31, .ms = 100},
+                      {.second = 38, .ms = 800}},
+                     {true, true, true, true, true}},
+        // The first event's time string lags its count; nothing tells so, and the
+        // events after it keep their own right times.
+        KeptTimeCase{"LaggingFirstString",
+                     {{.second = 4, .ms = 30, .timeLag = 1},
+                      {.second = 12, .ms = 500},
+                      {.second = 20, .ms = 250},
+                      {.second = 27, .ms = 750}},
+                     {false, true, true, true}},
+        // Lags within a moment after the pulse are set right, each alone.
+        KeptTimeCase{"LagsInTwoSeconds",
+                     {{.second = 0, .ms = 500},
+                      {.second = 6, .ms = 40, .timeLag = 1},
+                      {.second = 6, .ms = 60, .timeLag = 1},
+                      {.second = 6, .ms = 700},
+                      {.second = 15, .ms = 20, .timeLag = 1},
+                      {.second = 22, .ms = 300}},
+                     {true, true, true, true, true, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The first lines of a real capture at a low rate: the first line is left from before
+// the counter jumped, the others follow one another by the counter.
+TEST(Corrections, FixTimeKeepsTheTimesOfARealSparseStart) {
+    const std::string log =
+        test::ReadFile(std::filesystem::path(VELK_TEST_DATA) / "real" / "sparse-start.txt");
+    const PassResult plain = RunPass(log, {.DefaultGateNs = 640});
+    const PassResult fixed = RunPass(log, {.DefaultGateNs = 640, .FixTime = true});
+    ASSERT_EQ(fixed.events.size(), 6u);
+    EXPECT_EQ(fixed.events[2].Seconds, 55);
+    EXPECT_EQ(fixed.quality.TimesFixed, 0);
+    for (std::size_t i = 0; i < fixed.events.size(); ++i)
+        EXPECT_EQ(RunTime(fixed.events[i]), RunTime(plain.events[i])) << "event " << i;
+    // Every pair that the 1PPS counts join by whole seconds, under 100 s apart, is as
+    // far apart as the counter says.
+    constexpr double kHz = 25e6;
+    for (std::size_t i = 1; i < fixed.events.size(); ++i) {
+        const EventRecord& a = fixed.events[i - 1];
+        const EventRecord& b = fixed.events[i];
+        const double pps = static_cast<double>((b.PPSCount - a.PPSCount) & 0xFFFFFFFF) / kHz;
+        if (std::fabs(pps - std::nearbyint(pps)) > 1e-3 || pps >= 100)
+            continue;
+        const double counter =
+            static_cast<double>((b.EventClock - a.EventClock) & 0xFFFFFFFF) / kHz;
+        EXPECT_NEAR(RunTime(b) - RunTime(a), counter, 0.010) << "events " << i << " and " << i + 1;
+    }
+}
+
+// A 1PPS pulse that came between a trigger and its line gives the line a count newer
+// than the trigger's; the event lies before that pulse, and the counter wrap between
+// them is not one.
+TEST(Corrections, ACountNewerThanTheTriggerTimesTheEventFromThePulseBefore) {
+    // A counter that wraps 0.67 s into the run.
+    constexpr std::int64_t kNearWrap = 0x80000000;
+    for (const std::int64_t jump : {std::int64_t{0}, kNearWrap}) {
+        SCOPED_TRACE(jump);
+        MixedRun run;
+        run.log.line("Gate Width     : 640");
+        run.add({.second = 0, .ms = 300, .counterJump = jump});
+        run.add({.second = 0, .ms = 900, .counterJump = jump, .ppsAhead = true});
+        run.add({.second = 1, .ms = 30, .counterJump = jump});
+        run.add({.second = 4, .ms = 999, .counterJump = jump, .ppsAhead = true});
+        run.add({.second = 5, .ms = 500, .counterJump = jump});
+        for (const bool fix : {false, true}) {
+            const PassResult pass = RunPass(run.log.text(), {.FixTime = fix});
+            ExpectTruth(pass.events, run.truth, 1e-9);
+            EXPECT_EQ(pass.quality.PpsAhead.Count, 2);
+            EXPECT_EQ(pass.quality.MissedPps.Count, 0);
+            EXPECT_EQ(pass.quality.TimeBackwards.Count, 0);
+        }
+    }
+}
 
 TEST(Corrections, ARealDayGapAtMidnightIsNoDateRollover) {
     BoardLog log(8066, 86400 - 5);

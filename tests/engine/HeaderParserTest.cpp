@@ -173,8 +173,33 @@ INSTANTIATE_TEST_SUITE_P(
         RegisterWriteCase{"NotAnOlderBoard", {"@0002=0096"}, false, 0, 1500},
         RegisterWriteCase{"CommandEchoOnly", {"WC 02 96"}, true, 0, 0},
         RegisterWriteCase{"CoincidenceRegister", {"WC 0 2F", "@0000=002F"}, true, 0, 0},
-        RegisterWriteCase{"NotHexadecimal", {"@0002=00G6"}, true, 0, 0}),
+        RegisterWriteCase{"NotHexadecimal", {"@0002=00G6"}, true, 0, 0},
+        // The converter's registers are echoed alike; only the WC writes hold the gate.
+        RegisterWriteCase{"ConverterWriteAfterward",
+                          {">WC 02 96", "@0002=0096", ">WT 02 32", "@0002=0032"},
+                          true,
+                          1500,
+                          1500},
+        RegisterWriteCase{"ConverterWriteFirst",
+                          {"WT 03 01", "@0003=0001", "WC 02 64", "@0002=0064"},
+                          true,
+                          1000,
+                          1000},
+        RegisterWriteCase{"ConverterWriteOnly", {"> WT 02 32", "@0002=0032"}, true, 0, 0}),
     [](const auto& info) { return info.param.name; });
+
+TEST(GateRegisterWrites, GiveWayToTheGateTheUserGives) {
+    AnalysisState state;
+    state.Corrections = {.DefaultGateNs = 1200, .OldBoard = true};
+    ResetAnalysis(state);
+    for (const std::string line : {"WC 02 32", "@0002=0032", "WC 03 00", "@0003=0000"}) {
+        state.CurrentLine = line;
+        ParseHeaderLine(state);
+    }
+    EXPECT_EQ(state.Setup.GateWindow, 1200);
+    EXPECT_FALSE(state.Setup.GateFromRegisters);
+    EXPECT_EQ(state.Setup.RegisterGateNs, 500);
+}
 
 struct ClockReplyCase {
     std::string name;

@@ -26,6 +26,12 @@ struct BoardEvent {
     bool continuation = true;  // a second line, one clock tick later
     int shownMs = -1;          // milliseconds of the time string, when not `ms`
     std::string date = "";     // the date as printed, when not the run's date
+    // Ticks by which this event alone has its counter and 1PPS count off the run's,
+    // as a line left from before the board's counter jumped.
+    std::int64_t counterJump = 0;
+    // The next 1PPS pulse came between the trigger and the writing of its lines, which
+    // then hold that pulse's count beside the time string of the trigger's second.
+    bool ppsAhead = false;
 };
 
 class BoardLog {
@@ -45,16 +51,18 @@ class BoardLog {
     // Appends an event's lines; returns the record number of its first line.
     std::int64_t event(const BoardEvent& e) {
         const std::int64_t ppsSecond = e.missedPps ? e.second - 1 : e.second;
-        const std::int64_t pps = (kPpsBase + ppsSecond * clockHz_) & kMask;
+        const std::int64_t pps = (kPpsBase + ppsSecond * clockHz_ + e.counterJump) & kMask;
         const std::int64_t sinceSecond = (e.second - ppsSecond) * clockHz_ + e.ms * clockHz_ / 1000;
         const std::int64_t clock = (pps + sinceSecond) & kMask;
+        const std::int64_t written = e.ppsAhead ? (pps + clockHz_) & kMask : pps;
         const std::int64_t shown = e.second - e.timeLag;
         const std::string time = TimeText(shown, e.shownMs < 0 ? e.ms : e.shownMs);
         const std::string date = e.date.empty() ? DateText(shown, e.dateShift) : e.date;
-        const std::int64_t first = line(
-            e.prefix + Line(clock, "A1 00 21 00 00 00 00 00", pps, time, date, e.gps, e.timing));
+        const std::int64_t first = line(e.prefix + Line(clock, "A1 00 21 00 00 00 00 00", written,
+                                                        time, date, e.gps, e.timing));
         if (e.continuation)
-            line(Line(clock + 1, "00 25 00 26 00 00 00 00", pps, time, date, e.gps, e.timing));
+            line(Line((clock + 1) & kMask, "00 25 00 26 00 00 00 00", written, time, date, e.gps,
+                      e.timing));
         eventSeconds_.push_back(e.second);
         return first;
     }

@@ -694,6 +694,56 @@ void ExpectRateStep(const Options& options) {
     EXPECT_LT(fastTime / allTime, 0.5);
 }
 
+// As the real board: the converter's register writes follow the control registers', each
+// behind its prompt, replied alike.
+void ExpectConverterWrites(const std::string& log) {
+    EXPECT_NE(log.find("\r\n>WC 02 B0\r\n@0002=00B0\r\n>WC 03 04\r\n@0003=0004\r\n>WT 02 32\r\n"
+                       "@0002=0032\r\n"),
+              std::string::npos);
+}
+
+// Three events whose first line holds a 1PPS count newer than its trigger count, by less
+// than a second's count, beside the time string of the second before that pulse.
+void ExpectPpsAhead(const std::string& log) {
+    constexpr std::uint32_t kHz = 25'000'000;
+    const std::vector<DataLine> lines = DataLines(log);
+    int ahead = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view l = lines[i].text;
+        const std::uint32_t above = Hex(Pps(l)) - Hex(l.substr(0, 8));
+        if (!OpensEvent(l) || above == 0 || above >= kHz)
+            continue;
+        ++ahead;
+        // The event before, in the same second, counted from the pulse before this one.
+        const std::string_view before = lines[i - 1].text;
+        EXPECT_EQ(Second(before), Second(l)) << l;
+        EXPECT_EQ(Hex(Pps(l)) - Hex(Pps(before)), kHz) << before << "\n" << l;
+    }
+    EXPECT_EQ(ahead, 3);
+}
+
+// No fix at first (status V, date 000000), then a fix to the end; the receiver's 1PPS
+// counts step by whole seconds on each side, and jump by a fraction of one at the lock.
+void ExpectLateLock(const std::string& log) {
+    constexpr std::uint32_t kHz = 25'000'000;
+    const std::vector<DataLine> lines = DataLines(log);
+    std::size_t lock = 0;
+    while (lock < lines.size() && Status(lines[lock].text) == 'V') {
+        EXPECT_EQ(Date(lines[lock].text), "000000");
+        ++lock;
+    }
+    ASSERT_GT(lock, lines.size() / 5);
+    ASSERT_LT(lock, lines.size() * 3 / 5);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(Status(lines[i].text), i < lock ? 'V' : 'A') << lines[i].text;
+        const std::uint32_t step = Hex(Pps(lines[i].text)) - Hex(Pps(lines[i - 1].text));
+        if (i == lock)
+            EXPECT_NE(step % kHz, 0u) << "no jump at the lock";
+        else
+            EXPECT_EQ(step % kHz, 0u) << lines[i].text;
+    }
+}
+
 struct ShapeCase {
     const char* name;
     unsigned quirks;
@@ -707,6 +757,9 @@ const ShapeCase kShapeCases[] = {
     {"DeadChannel", loggen::kQuirkDeadChannel, ExpectOneDeadChannel},
     {"AfterPulses", loggen::kQuirkAfterPulses, ExpectAfterPulses},
     {"CoincidenceWrite", loggen::kQuirkCoincidenceWrite, ExpectCoincidenceWrittenMidRun},
+    {"TdcWrites", loggen::kQuirkOldBoard | loggen::kQuirkTdcWrites, ExpectConverterWrites},
+    {"PpsAhead", loggen::kQuirkPpsAhead, ExpectPpsAhead},
+    {"LateLock", loggen::kQuirkLateLock, ExpectLateLock},
 };
 
 class QuirkShape : public testing::TestWithParam<std::tuple<ShapeCase, std::uint64_t>> {};
@@ -739,6 +792,31 @@ TEST(QuirkShape, RateStepRaisesTheRateAboutThirteenTimes) {
 }
 
 // Without the quirk, after-pulses are rare: the shares above come from the quirk.
+// As a real capture's start: about 7 events a minute, then the usual rate; its first
+// line is left from before the counter jumped, a count no whole number of seconds from
+// the next event's.
+TEST(QuirkShape, LowRateStartHasEventsSecondsApart) {
+    Options o;
+    o.events = 1500;
+    o.quirks = loggen::kQuirkLowRateStart;
+    std::string log;
+    std::vector<double> t;
+    for (const auto& [line, ns] : Truth(o, &log))
+        t.push_back(ns);
+    ASSERT_EQ(t.size(), 1500u);
+    EXPECT_NEAR((t[100] - t[0]) / 100 * 1e-9, 60.0 / 7, 2.5);
+    EXPECT_NEAR((t[1499] - t[300]) / 1199 * 1e-9, 1.0 / 3, 0.05);
+    const std::vector<DataLine> lines = DataLines(log);
+    std::size_t second = 1;
+    while (!OpensEvent(lines[second].text))
+        ++second;
+    std::size_t third = second + 1;
+    while (!OpensEvent(lines[third].text))
+        ++third;
+    EXPECT_NE((Hex(Pps(lines[second].text)) - Hex(Pps(lines[0].text))) % 25'000'000u, 0u);
+    EXPECT_EQ((Hex(Pps(lines[third].text)) - Hex(Pps(lines[second].text))) % 25'000'000u, 0u);
+}
+
 TEST(QuirkShape, AfterPulsesAreRareWithoutTheQuirk) {
     Options o;
     o.events = 1500;
@@ -865,7 +943,9 @@ TEST(QuirkList, EveryListedNameParses) {
                        loggen::kQuirkDeadChannel | loggen::kQuirkRateStep |
                        loggen::kQuirkAfterPulses | loggen::kQuirkCoincidenceWrite |
                        loggen::kQuirkGpsNoFix | loggen::kQuirkRunningScalers |
-                       loggen::kQuirkBaroCalibration | loggen::kQuirkHelpText);
+                       loggen::kQuirkBaroCalibration | loggen::kQuirkHelpText |
+                       loggen::kQuirkTdcWrites | loggen::kQuirkPpsAhead | loggen::kQuirkLateLock |
+                       loggen::kQuirkLowRateStart);
 }
 
 }  // namespace
