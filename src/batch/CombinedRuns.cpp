@@ -41,6 +41,8 @@ std::string FitJson(const LifetimeFitResult& fit, const FitOptions& options,
     out += next + "\"bins\": " + std::to_string(options.bins);
     if (fit.ok()) {
         out += next + "\"from_ns\": " + JsonNumber(fit.t0);
+        out += next + "\"to_ns\": " + JsonNumber(fit.tEnd);
+        out += next + "\"to_gate\": " + Bool(fit.endsAtGate);
         out += next + "\"fitted_candidates\": " + std::to_string(fit.candidates);
         out += next + "\"tau_ns\": " + JsonNumber(fit.tau);
         out += next + "\"tau_error_ns\": " + JsonNumber(fit.tauError);

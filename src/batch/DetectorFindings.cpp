@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/LifetimeFit.h"
+
 namespace velk {
 
 namespace {
@@ -13,8 +15,6 @@ constexpr std::int64_t kDeadChannelEvents = 100;
 constexpr std::int64_t kAfterPulseEvents = 50;
 // After-pulses in more than this share of a channel's events inflate its counts.
 constexpr double kAfterPulseShare = 0.10;
-// A decay is measured only within the gate: muons live 2.2 µs on average.
-constexpr std::int32_t kDecayGateNs = 10000;
 
 std::string ChannelName(int n) {
     return "Ch " + std::to_string(n);
@@ -177,9 +177,8 @@ void AddShortGate(std::vector<QualityFinding>& findings, const PassTotals& state
         "short-gate", state.Counters.ValidEvents, watch.LongestGateLine,
         "The gate of " + std::to_string(watch.LongestGate) +
             " ns is shorter than the longest lifetime sought (" +
-            std::to_string(state.MaxLifetime) +
-            " ns), so decays cannot be measured: a muon decays microseconds after it stops; "
-            "set the board's gate to " +
+            std::to_string(state.MaxLifetime) + " ns): " + ShortGateWords(watch.LongestGate) +
+            "; a muon decays microseconds after it stops; set the board's gate to " +
             GateNeeded(state.MaxLifetime) + "."));
 }
 

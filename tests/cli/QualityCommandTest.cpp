@@ -244,8 +244,10 @@ TEST(BatchCommandQuality, DetectorFindingsSayWhereAndWhat) {
         "3\\d%)? of (its|their) events");
     EXPECT_TRUE(std::regex_search(block, pulses)) << block;
     EXPECT_NE(block.find("The gate of 2000 ns is shorter than the longest lifetime sought (10000 "
-                         "ns), so decays cannot be measured: a muon decays microseconds after it "
-                         "stops; set the board's gate to 10 microseconds (10000 ns) or more.\n"),
+                         "ns): it measures decays only up to 2000 ns (39 % of all decays fall "
+                         "between 500 ns and the gate, against 79 % with a gate of 10 µs); a muon "
+                         "decays microseconds after it stops; set the board's gate to 10 "
+                         "microseconds (10000 ns) or more.\n"),
               std::string::npos)
         << block;
     // The write is the only line after the data began that touches the setup.
@@ -264,9 +266,10 @@ TEST(BatchCommandQuality, ShortGateAsksForTheLongestLifetimeSought) {
     const BatchResult text = Batch({dir.file("log.txt"), "--max", "20000"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("The gate of 12000 ns is shorter than the longest lifetime sought "
-                            "(20000 ns), so decays cannot be measured: a muon decays microseconds "
-                            "after it stops; set the board's gate to 10 microseconds or more, and "
-                            "at least 20000 ns to reach the longest lifetime sought.\n"),
+                            "(20000 ns): it measures decays only up to 12000 ns; a muon decays "
+                            "microseconds after it stops; set the board's gate to 10 "
+                            "microseconds or more, and at least 20000 ns to reach the longest "
+                            "lifetime sought.\n"),
               std::string::npos)
         << text.out;
 }
@@ -280,9 +283,9 @@ TEST(BatchCommandQuality, TheFitSaysAShortGateIsWhyThereAreTooFewEvents) {
     const BatchResult text = Batch({dir.file("log.txt"), "--fit"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("No lifetime fit: too few events to fit (0 events with a candidate "
-                            "from 690 ns, at least 20 needed): the gate of 400 ns is shorter "
-                            "than the lifetimes sought, so decays cannot be measured; a gate of "
-                            "10 µs or more is needed.\n"),
+                            "from 200 ns, at least 20 needed): the gate of 400 ns is shorter "
+                            "than the lifetimes sought: it closes before the fit can start, so "
+                            "decays cannot be measured; a gate of 10 µs or more is needed.\n"),
               std::string::npos)
         << text.out;
 }
