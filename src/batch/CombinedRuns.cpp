@@ -92,7 +92,7 @@ std::string RowJson(const CombinedRunRow& row, const FitOptions& options) {
     out += "   \"gate_ns\": " + std::to_string(row.gateNs) + ",\n";
     out += "   \"coincidence_level\": " + std::to_string(row.coincidenceLevel) + ",\n";
     out += "   \"findings\": " + FindingsJson(row.findings) + ",\n";
-    out += "   \"pull\": " + JsonNumber(row.pull) + ",\n";
+    out += "   \"pull\": " + (row.pull ? JsonNumber(*row.pull) : std::string("null")) + ",\n";
     out += "   \"disagrees\": " + Bool(row.disagrees) + ",\n";
     out += "   \"fit\": " + FitJson(row.fit, options, "    ") + "\n   }\n  }";
     return out;
@@ -170,9 +170,11 @@ std::string CombinedRunsJson(const CombinedRuns& c, const FitOptions& options) {
     out += "  \"mixed_setups\": " + Bool(c.mixedSetups) + ",\n";
     out += "  \"fit\": " + FitJson(c.fit, options, "   ") +
            ",\n   \"mixed\": " + Bool(c.mixedBoards || c.mixedSetups) + "\n  },\n";
-    out += "  \"consistency\": {\"chi2\": " + JsonNumber(c.consistencyChi2) +
-           ", \"ndf\": " + std::to_string(c.consistencyNdf) +
-           ", \"chi2_probability\": " + JsonNumber(c.consistencyProbability) +
+    const bool compared = c.fittedRuns > 0;
+    out += "  \"consistency\": {\"fitted_runs\": " + std::to_string(c.fittedRuns) +
+           ", \"chi2\": " + (compared ? JsonNumber(c.consistencyChi2) : std::string("null")) +
+           ", \"ndf\": " + std::to_string(c.consistencyNdf) + ", \"chi2_probability\": " +
+           (compared ? JsonNumber(c.consistencyProbability) : std::string("null")) +
            ", \"disagreeing_runs\": " + DisagreeingJson(c) + "},\n";
     out += "  \"counters\": " + CountersJson(c.totals) + ",\n";
     out += "  \"rate\": " + RateJson(c.rate) + ",\n";
