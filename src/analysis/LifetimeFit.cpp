@@ -278,6 +278,7 @@ LifetimeFitResult FitFromBin(const BinnedCounts& data, std::size_t first, double
     r.t0 = first < end ? data.edges[first] : 0;
     r.tEnd = data.counts.empty() ? 0 : data.edges[end];
     r.endsAtGate = end < data.counts.size();
+    r.gateNs = options.gateNs;
     std::size_t occupied = 0;
     double total = 0;
     double sumT = 0;
@@ -465,7 +466,8 @@ std::string DescribeFitResult(const LifetimeFitResult& fit) {
                   decimals, tau, decimals, err, background, fit.chi2, fit.ndf,
                   Nanoseconds(fit.t0).c_str());
     if (fit.endsAtGate)
-        return text + (" to " + Nanoseconds(fit.tEnd) + ", where the gate ends");
+        return text + (" to " + Nanoseconds(fit.tEnd) + " (the gate of " +
+                       std::to_string(fit.gateNs) + " ns ends the fit)");
     return text;
 }
 

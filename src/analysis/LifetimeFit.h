@@ -70,6 +70,7 @@ struct LifetimeFitResult {
     double t0 = 0;            // ns
     double tEnd = 0;          // ns, the end of the last bin fitted
     bool endsAtGate = false;  // the gate ended the fit before the last bin
+    std::int32_t gateNs = 0;  // that gate
     double tau = 0;           // ns
     double tauError = 0;      // ns
     double amplitude = 0;     // per bin at t0
@@ -102,7 +103,8 @@ double ChiSquareProbability(double chi2, int ndf);
 LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options = {});
 LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options = {});
 
-// "τ = 2.130 ± 0.050 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns",
+// "τ = 2.130 ± 0.050 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns"
+// (and "to 4855 ns (the gate of 5000 ns ends the fit)" when the gate ends it),
 // followed by FitWarning's words when there are any, or why there is no fit. The
 // error is shown to two significant digits and τ to the same decimal place.
 std::string DescribeFit(const LifetimeFitResult& fit);

@@ -325,9 +325,9 @@ TEST_P(FitAndGate, TheFitEndsWhereTheGateEnds) {
     ASSERT_TRUE(fit.ok()) << fit.message;
     EXPECT_EQ(fit.tEnd, c.endNs);
     EXPECT_EQ(fit.endsAtGate, c.endsAtGate);
-    const bool suffix = DescribeFit(fit).ends_with(", fitted from 500 ns to " +
-                                                   std::to_string(static_cast<int>(c.endNs)) +
-                                                   " ns, where the gate ends");
+    const bool suffix = DescribeFit(fit).ends_with(
+        ", fitted from 500 ns to " + std::to_string(static_cast<int>(c.endNs)) +
+        " ns (the gate of " + std::to_string(c.gateNs) + " ns ends the fit)");
     EXPECT_EQ(suffix, c.endsAtGate) << DescribeFit(fit);
     if (c.endsAtGate) {
         EXPECT_NEAR(fit.tau, 2197, 1e-3 * 2197);
