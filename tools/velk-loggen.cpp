@@ -64,6 +64,8 @@ constexpr const char kUsage[] =
     "                        coincidence-write  \"WC 0 2F\" written mid-run between data lines\n"
     "                        gps-no-fix     no fix in the whole run (status V, date 000000),\n"
     "                                       while time string and 1PPS count go on\n"
+    "                        utf16          the whole log as a text editor's \"Unicode\" save\n"
+    "                                       writes it: UTF-16 little-endian after FF FE\n"
     "                      Quirks draw from their own stream: the pulses of the events stay\n"
     "                      those of the same seed without them, unless the quirk is about\n"
     "                      the pulses or their times.\n"
