@@ -31,9 +31,9 @@ enum Quirk : unsigned {
     kQuirkAfterPulses = 1u << 12,       // a second rising edge 35..200 ns after the first
     kQuirkCoincidenceWrite = 1u << 13,  // "WC 0 2F" written mid-run, between data lines
     kQuirkGpsNoFix = 1u << 14,  // no fix in the whole run, but the receiver keeps time and 1PPS
+    // the whole log saved as UTF-16 little-endian after the mark FF FE, as a text
+    // editor's "Unicode" save writes it (not part of "all")
     kQuirkUtf16 = 1u << 22,
-    // the whole log saved as UTF-16 little-endian with a byte order mark, as a text
-    // editor's "Unicode" save writes it
 };
 
 // Every quirk that `--quirks` without a list turns on.
