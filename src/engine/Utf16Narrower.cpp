@@ -6,11 +6,16 @@
 namespace velk {
 
 std::size_t Utf16Narrower::decide(std::string_view first) {
-    if (first.starts_with("\xFF\xFE")) {
+    // The mark and, where it has come, a first character of ASCII: noise on a serial
+    // line that starts with the mark's bytes is not taken for one.
+    const auto asciiAt = [first](std::size_t zero) {
+        return first.size() <= zero || first[zero] == '\0';
+    };
+    if (first.starts_with("\xFF\xFE") && asciiAt(3)) {
         order_ = Order::Little;
         return 2;
     }
-    if (first.starts_with("\xFE\xFF")) {
+    if (first.starts_with("\xFE\xFF") && asciiAt(2)) {
         order_ = Order::Big;
         return 2;
     }
@@ -53,9 +58,9 @@ void Utf16Narrower::narrow(std::string_view bytes, std::string& out) {
     std::size_t skip = 0;
     std::string first;
     if (!decided()) {
-        // Pieces too short to show a mark are held until two bytes have come.
+        // Pieces too short to show a mark and a character are held until they have come.
         first = std::exchange(opening_, {}) + std::string(bytes);
-        if (first.size() < 2) {
+        if (first.size() < kDecidingBytes) {
             opening_ = first;
             return;
         }

@@ -169,6 +169,11 @@ const NarrowCase kNarrowCases[] = {
       std::string("\0S", 2), std::string("\0", 1)},
      "DS"},
     {"MarkAloneFirst", {"\xFF\xFE", std::string("D\0", 2)}, "D"},
+    {"NoiseLikeAMarkBeforePlainText",
+     {"\xFF\xFE"
+      "AB\r\n"},
+     "\xFF\xFE"
+     "AB\r\n"},
     {"BeyondAscii", {std::string("\xFF\xFE\xB5\0s\0", 6)}, "?s"},
     {"PlainPassesThrough", {"DS 1\r\n", "\xFF\xFE"}, "DS 1\r\n\xFF\xFE"},
 };
