@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -1522,6 +1523,7 @@ constexpr QuirkName kQuirkNames[] = {
     {kQuirkPpsAhead, "pps-ahead"},
     {kQuirkLateLock, "late-lock"},
     {kQuirkLowRateStart, "low-rate-start"},
+    {kQuirkUtf16, "utf16"},
 };
 
 }  // namespace
@@ -1560,9 +1562,39 @@ std::string QuirkNames() {
     return names;
 }
 
+namespace {
+
+// The bytes of `in`, from its start, written to `out` as UTF-16 little-endian
+// after a byte order mark; the log is ASCII, so each byte is one code unit.
+bool CopyAsUtf16(std::FILE* in, std::FILE* out) {
+    std::rewind(in);
+    if (std::fwrite("\xFF\xFE", 1, 2, out) != 2)
+        return false;
+    char narrow[4096];
+    char wide[2 * sizeof narrow];
+    for (std::size_t n; (n = std::fread(narrow, 1, sizeof narrow, in)) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            wide[2 * i] = narrow[i];
+            wide[2 * i + 1] = '\0';
+        }
+        if (std::fwrite(wide, 1, 2 * n, out) != 2 * n)
+            return false;
+    }
+    return !std::ferror(in);
+}
+
+}  // namespace
+
 bool Generate(const Options& options, std::FILE* out) {
-    Generator g(options, out);
-    return g.run();
+    if ((options.quirks & kQuirkUtf16) == 0) {
+        Generator g(options, out);
+        return g.run();
+    }
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> plain(std::tmpfile(), &std::fclose);
+    if (!plain)
+        return false;
+    Generator g(options, plain.get());
+    return g.run() && CopyAsUtf16(plain.get(), out);
 }
 
 }  // namespace velk::loggen

@@ -38,6 +38,9 @@ enum Quirk : unsigned {
     kQuirkPpsAhead = 1u << 19,         // 1PPS count newer than the trigger count on a few events
     kQuirkLateLock = 1u << 20,         // no fix at the start, then a lock with the receiver's jump
     kQuirkLowRateStart = 1u << 21,     // a low-rate start: events seconds apart
+    // the whole log saved as UTF-16 little-endian after the mark FF FE, as a text
+    // editor's "Unicode" save writes it (not part of "all")
+    kQuirkUtf16 = 1u << 22,
 };
 
 // Every quirk that `--quirks` without a list turns on.

@@ -240,31 +240,49 @@ std::string Nanoseconds(double ns) {
     return text;
 }
 
+bool GateEndsFirst(const BinnedCounts& data, const FitOptions& options) {
+    return options.gateNs > 0 && !data.edges.empty() &&
+           static_cast<double>(options.gateNs) + 1 < data.edges.back();
+}
+
+// The end of the bins to fit: those that end within the gate, as no decay later
+// than the gate's end is recorded.
+std::size_t EndBin(const BinnedCounts& data, const FitOptions& options) {
+    std::size_t end = data.counts.size();
+    if (!GateEndsFirst(data, options))
+        return end;
+    while (end > 0 && data.edges[end] > static_cast<double>(options.gateNs) + 1)
+        --end;
+    return end;
+}
+
 // Why there are too few events, when the gate is the cause: a decay comes after
 // the gate has closed.
 std::string ShortGateReason(const BinnedCounts& data, const FitOptions& options) {
-    const bool shortGate = options.gateNs > 0 && !data.edges.empty() &&
-                           static_cast<double>(options.gateNs) + 1 < data.edges.back();
-    if (!shortGate)
+    if (!GateEndsFirst(data, options))
         return {};
     return ": the gate of " + std::to_string(options.gateNs) +
-           " ns is shorter than the lifetimes sought, so decays cannot be measured; a gate of "
-           "10 µs or more is needed";
+           " ns is shorter than the lifetimes sought: " + ShortGateWords(options.gateNs) +
+           "; a gate of 10 µs or more is needed";
 }
 
 // The fit over the bins from `first` on; `requestedStart` names the start in words
 // when no bin is left.
 LifetimeFitResult FitFromBin(const BinnedCounts& data, std::size_t first, double requestedStart,
                              const FitOptions& options) {
+    const std::size_t end = EndBin(data, options);
     LifetimeFitResult r;
     r.binned = data;
     FitData d;
     d.width = data.nominalWidth();
-    r.t0 = first < data.counts.size() ? data.edges[first] : 0;
+    r.t0 = first < end ? data.edges[first] : 0;
+    r.tEnd = data.counts.empty() ? 0 : data.edges[end];
+    r.endsAtGate = end < data.counts.size();
+    r.gateNs = options.gateNs;
     std::size_t occupied = 0;
     double total = 0;
     double sumT = 0;
-    for (std::size_t k = first; k < data.counts.size(); ++k) {
+    for (std::size_t k = first; k < end; ++k) {
         d.a.push_back(data.edges[k] - r.t0);
         d.b.push_back(data.edges[k + 1] - r.t0);
         d.n.push_back(data.counts[k]);
@@ -275,7 +293,7 @@ LifetimeFitResult FitFromBin(const BinnedCounts& data, std::size_t first, double
     r.candidates = static_cast<std::int64_t>(std::llround(total));
     r.ndf = static_cast<int>(d.n.size()) - 3;
     if (total < static_cast<double>(options.minCandidates)) {
-        const double start = first < data.counts.size() ? r.t0 : requestedStart;
+        const double start = first < end ? r.t0 : requestedStart;
         return Fail(r, FitStatus::TooFewCandidates,
                     "too few events to fit (" + std::to_string(r.candidates) +
                         " events with a candidate from " + Nanoseconds(start) + ", at least " +
@@ -344,7 +362,7 @@ LifetimeFitResult FitFromBin(const BinnedCounts& data, std::size_t first, double
 
 // The bin the fit chooses to start at, as DefaultFitStart describes.
 std::size_t DefaultStartBin(const BinnedCounts& data, const FitOptions& options) {
-    const std::size_t bins = data.counts.size();
+    const std::size_t bins = EndBin(data, options);
     std::size_t first = FirstBinFrom(data, kPromptEndNs);
     if (first >= bins)
         first = 0;  // the whole range lies before the end of the prompt region
@@ -447,6 +465,25 @@ std::string DescribeFitResult(const LifetimeFitResult& fit) {
     std::snprintf(text, sizeof text, "τ = %.*f ± %.*f µs, %s, χ²/ndf = %.1f/%d, fitted from %s",
                   decimals, tau, decimals, err, background, fit.chi2, fit.ndf,
                   Nanoseconds(fit.t0).c_str());
+    if (fit.endsAtGate)
+        return text + (" to " + Nanoseconds(fit.tEnd) + " (the gate of " +
+                       std::to_string(fit.gateNs) + " ns ends the fit)");
+    return text;
+}
+
+std::string ShortGateWords(std::int32_t gateNs) {
+    if (gateNs <= kPromptEndNs)
+        return "it closes before the fit can start, so decays cannot be measured";
+    const auto seenUpTo = [](double ns) {
+        return 100 * (std::exp(-kPromptEndNs / kMuonLifetimeNs) - std::exp(-ns / kMuonLifetimeNs));
+    };
+    if (gateNs >= kDecayGateNs)
+        return "it measures decays only up to " + std::to_string(gateNs) + " ns";
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "it measures decays only up to %d ns (%.0f %% of all decays fall between "
+                  "%.0f ns and the gate, against %.0f %% with a gate of 10 µs)",
+                  gateNs, seenUpTo(gateNs), kPromptEndNs, seenUpTo(kDecayGateNs));
     return text;
 }
 

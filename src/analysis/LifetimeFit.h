@@ -67,11 +67,14 @@ enum class FitStatus {
 struct LifetimeFitResult {
     FitStatus status = FitStatus::TooFewCandidates;
     std::string message;
-    double t0 = 0;          // ns
-    double tau = 0;         // ns
-    double tauError = 0;    // ns
-    double amplitude = 0;   // per bin at t0
-    double background = 0;  // per bin
+    double t0 = 0;            // ns
+    double tEnd = 0;          // ns, the end of the last bin fitted
+    bool endsAtGate = false;  // the gate ended the fit before the last bin
+    std::int32_t gateNs = 0;  // that gate
+    double tau = 0;           // ns
+    double tauError = 0;      // ns
+    double amplitude = 0;     // per bin at t0
+    double background = 0;    // per bin
     double backgroundError = 0;
     bool backgroundFixed = false;  // held at 0: a free background ran below zero
     double chi2 = 0;               // likelihood ratio
@@ -94,11 +97,14 @@ struct LifetimeFitResult {
 // The probability of a χ² at least `chi2` with `ndf` degrees of freedom; 1 for ndf < 1.
 double ChiSquareProbability(double chi2, int ndf);
 
-// Binned Poisson maximum likelihood, the model integrated over each bin.
+// Binned Poisson maximum likelihood, the model integrated over each bin. With a
+// gate shorter than the range, the fit ends with the last bin that ends within it:
+// no decay later than the gate is recorded, so the bins beyond are empty by design.
 LifetimeFitResult FitLifetime(const BinnedCounts& data, const FitOptions& options = {});
 LifetimeFitResult FitLifetime(const Histogram& fine, const FitOptions& options = {});
 
-// "τ = 2.130 ± 0.050 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns",
+// "τ = 2.130 ± 0.050 µs, background 0.8 per bin, χ²/ndf = 36.2/37, fitted from 690 ns"
+// (and "to 4855 ns (the gate of 5000 ns ends the fit)" when the gate ends it),
 // followed by FitWarning's words when there are any, or why there is no fit. The
 // error is shown to two significant digits and τ to the same decimal place.
 std::string DescribeFit(const LifetimeFitResult& fit);
@@ -107,6 +113,14 @@ std::string DescribeFitResult(const LifetimeFitResult& fit);
 // The decimals that show `error` to two significant digits once rounded to them
 // (0.112 → 2, 1.2 → 1, 0.0996 → 2 as it shows 0.10), from 0 to 6.
 int DecimalsOfError(double error);
+// The mean lifetime of a muon at rest, ns; what a gate's reach is measured by.
+inline constexpr double kMuonLifetimeNs = 2197;
+// A gate this long measures nearly every decay.
+inline constexpr std::int32_t kDecayGateNs = 10000;
+// What a gate of `gateNs` shorter than the range sought means for decays: "it
+// measures decays only up to 5000 ns (69 % of all decays …)", or that it measures
+// none when it closes before the fit's own start.
+std::string ShortGateWords(std::int32_t gateNs);
 // "poor fit: …" for a fit whose χ² probability is below kPoorFitProbability; else empty.
 std::string FitWarning(const LifetimeFitResult& fit);
 

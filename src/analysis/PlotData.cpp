@@ -131,7 +131,7 @@ PlotTable LifetimeTable(const RunSummaries& summaries, const LifetimeFitResult& 
     for (std::size_t k = 0; k < events.counts.size(); ++k) {
         const double a = events.edges[k];
         const double b = events.edges[k + 1];
-        const bool fitted = fit.ok() && a >= fit.t0;
+        const bool fitted = fit.ok() && a >= fit.t0 && b <= fit.tEnd;
         const double candidates = k < all.counts.size() ? all.counts[k] : kEmpty;
         table.rows.push_back(
             {a, b, events.counts[k], candidates, fitted ? fit.expected(a, b) : kEmpty});
@@ -293,6 +293,8 @@ std::string AnalysisJson(const RunSummaries& summaries, const LifetimeFitResult&
     out += "   \"bins\": " + std::to_string(options.bins);
     if (fit.ok()) {
         out += ",\n   \"from_ns\": " + JsonNumber(fit.t0);
+        out += ",\n   \"to_ns\": " + JsonNumber(fit.tEnd);
+        out += ",\n   \"to_gate\": " + std::string(fit.endsAtGate ? "true" : "false");
         out += ",\n   \"fitted_candidates\": " + std::to_string(fit.candidates);
         out += ",\n   \"tau_ns\": " + JsonNumber(fit.tau);
         out += ",\n   \"tau_error_ns\": " + JsonNumber(fit.tauError);

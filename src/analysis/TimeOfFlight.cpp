@@ -36,6 +36,14 @@ struct Moments {
     double sd = kNaN;
 };
 
+std::string Fixed(double value, int decimals) {
+    if (!std::isfinite(value))
+        return "nan";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 double BinCentre(const Histogram& h, std::size_t i) {
     return h.lowEdge(i) + h.binWidth() / 2;
 }
@@ -203,6 +211,10 @@ bool UsableForSpeed(const TofPair& pair) {
     return pair.inWindow > 1 && std::isfinite(pair.meanErrorNs) && pair.meanErrorNs > 0;
 }
 
+// A slope within this many errors of zero does not grow with the distance.
+constexpr double kFlatSlopeSigmas = 3;
+std::string WhyNoSpeed(double slope, double slopeError, double spacingCm);
+
 // The weighted fit through zero of the mean differences against distance, and
 // the error of its slope from the full covariance of the pairs' means.
 void FitSpeed(const RunSummaries& summaries, const ChannelOffsets& appliedErrors, TofStudy& study) {
@@ -236,38 +248,167 @@ void FitSpeed(const RunSummaries& summaries, const ChannelOffsets& appliedErrors
         }
     }
     const double slopeError = std::sqrt(std::max(0.0, variance)) / sumWDD;
-    if (!(slope > 0)) {
-        study.speedWhy =
-            "the differences do not grow with the distance: the muons seem to go "
-            "up, or the offsets are not applied";
+    const double speed = 1 / (slope * kSpeedOfLightCmPerNs);
+    const double speedError = std::fabs(speed) * slopeError / std::fabs(slope);
+    if (slope > 0 && speed <= kFastestMeasuredSpeed && speedError < speed) {
+        study.speedMade = true;
+        study.speedOfLightFraction = speed;
+        study.speedError = speedError;
         return;
     }
-    study.speedMade = true;
-    study.speedOfLightFraction = 1 / (slope * kSpeedOfLightCmPerNs);
-    study.speedError = study.speedOfLightFraction * slopeError / slope;
+    study.speedWhy = WhyNoSpeed(slope, slopeError, study.spacingCm);
+    if (slope > 0)
+        study.speedWhy += " (the fit gives " + Fixed(speed, 3) + " +- " + Fixed(speedError, 3) +
+                          " of the speed of light)";
+}
+
+// The flight time over one spacing and its error, in words.
+std::string FlightWords(double slope, double slopeError, double spacingCm) {
+    return Fixed(slope * spacingCm, 3) + " +- " + Fixed(slopeError * spacingCm, 3) + " ns over " +
+           Fixed(spacingCm, 1) + " cm, where light takes " +
+           Fixed(spacingCm / kSpeedOfLightCmPerNs, 3) + " ns";
+}
+
+// Why a fitted slope (ns per cm) gives no speed: the timing spread hides the flight,
+// the differences do not grow (paddles together), fall (muons going up) or grow
+// too little for any muon.
+std::string WhyNoSpeed(double slope, double slopeError, double spacingCm) {
+    const double light = 1 / kSpeedOfLightCmPerNs;
+    const std::string flight = FlightWords(slope, slopeError, spacingCm);
+    if (slopeError > light / 2)
+        return "the spacing is too small for the timing spread (" + flight +
+               "); set the paddles further apart or take more events";
+    if (std::fabs(slope) <= kFlatSlopeSigmas * slopeError)
+        return "the differences do not grow with the distance (" + flight +
+               "): the paddles seem to be together, not " + Fixed(spacingCm, 1) + " cm apart";
+    if (slope < 0)
+        return "the differences shrink with the distance (" + flight +
+               "): the muons seem to go up, or the offsets are not applied";
+    return "faster than " + Fixed(kFastestMeasuredSpeed, 1) +
+           " times the speed of light, so no muon's (" + flight +
+           "): the spacing is smaller than given, the offsets do not fit this setup, or many "
+           "muons go up";
+}
+
+// The peak's window widened to be even about zero once the offsets are taken
+// off, so that muons going up, whose differences mirror those going down, count
+// even when their few lie beyond the peak.
+BinRange DirectionWindow(const Histogram& h, double shift) {
+    const BinRange peak = PeakWindow(h);
+    if (peak.first > peak.last)
+        return peak;
+    const double reach = std::max(std::fabs(h.lowEdge(peak.first) - shift),
+                                  std::fabs(h.lowEdge(peak.last + 1) - shift));
+    return BinsBetween(h, shift - reach, shift + reach);
+}
+
+// The share of a difference, counted in whole TMC counts, whose true value lies
+// below zero: half for a corrected zero, as the count rounds either way, and in
+// proportion for one that offsets moved off the counts' steps.
+double ShareBelowZero(double correctedNs) {
+    return std::clamp(0.5 - correctedNs / kDistributionBinNs, 0.0, 1.0);
+}
+
+// Beyond this share seeming to go up by the spread alone, the flight is lost in it.
+constexpr double kMostUpFromTiming = 0.4;
+
+// The squared widths of the pairs against the squared number of spacings between
+// their channels: w² = spread² + k²·mix, where a share f going up each way adds
+// mix = 4 f (1 - f) t² of a flight t over one spacing to the timing's own spread.
+struct WidthFit {
+    double spread2 = 0;  // ns², of a pair's difference from timing alone
+    double mix = 0;      // ns²
+};
+
+WidthFit FitWidths(const std::vector<TofPair>& pairs) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const TofPair& pair : pairs) {
+        if (!UsableForSpeed(pair) || !(pair.widthNs > 0))
+            continue;
+        const double k2 = std::pow(pair.second - pair.first, 2);
+        const double w2 = pair.widthNs * pair.widthNs;
+        n += 1;
+        sx += k2;
+        sy += w2;
+        sxx += k2 * k2;
+        sxy += k2 * w2;
+    }
+    const double det = n * sxx - sx * sx;
+    if (n == 0)
+        return {};
+    if (det <= 0)
+        return {sy / n, 0};
+    const double mix = (n * sxy - sx * sy) / det;
+    const double spread2 = (sy - mix * sx) / n;
+    // Widths that do not grow with the distance hold no mix of directions.
+    return spread2 > 0 && mix > 0 ? WidthFit{spread2, mix} : WidthFit{sy / n, 0};
+}
+
+// The share of muons going down that the timing's own spread makes seem to go
+// up, over the events of each outermost pair. The mean differences shrink as
+// (1 - 2f) t with a share f going up, so the flight t over one spacing is that
+// of the speed measured with the widths' mix added back: t² = m² + mix.
+double UpFromTiming(const TofStudy& study, const std::array<std::int64_t, kChannelPairCount>& n) {
+    const WidthFit widths = FitWidths(study.pairs);
+    const double spread = std::sqrt(widths.spread2);
+    const double meanFlight = study.spacingCm / (study.speedOfLightFraction * kSpeedOfLightCmPerNs);
+    const double flight = std::sqrt(meanFlight * meanFlight + widths.mix);
+    double seeming = 0;
+    for (int p = 0; p < kChannelPairCount; ++p) {
+        const TofPair& pair = study.pairs[static_cast<std::size_t>(p)];
+        const double flightNs = (pair.second - pair.first) * flight;
+        const double below =
+            spread > 0 ? 0.5 * std::erfc(flightNs / (spread * std::sqrt(2.0))) : 0.0;
+        seeming += static_cast<double>(n[static_cast<std::size_t>(p)]) * below;
+    }
+    return seeming / static_cast<double>(study.directionEvents);
+}
+
+// The share going up, once what the timing spread alone gives is taken off.
+void TakeOffTimingSpread(const std::array<std::int64_t, kChannelPairCount>& n, TofStudy& study) {
+    if (!study.speedMade) {
+        study.fractionUpWhy =
+            "no speed is measured, so the flight that the timing spread blurs is unknown";
+        return;
+    }
+    const double e = UpFromTiming(study, n);
+    study.fractionUpFromTiming = e;
+    if (e > kMostUpFromTiming) {
+        study.fractionUpWhy = "the timing spread alone makes " + Fixed(100 * e, 1) +
+                              " % of muons going down seem to go up";
+        return;
+    }
+    study.fractionUpDeterminable = true;
+    study.fractionGoingUp = (study.fractionUp - e) / (1 - 2 * e);
+    study.fractionGoingUpError = study.fractionUpError / (1 - 2 * e);
 }
 
 void FindDirection(const RunSummaries& summaries, const ChannelOffsets& applied, TofStudy& study) {
     double up = 0;
     std::int64_t events = 0;
+    std::array<std::int64_t, kChannelPairCount> pairEvents{};
     for (int p = 0; p < kChannelPairCount; ++p) {
         const auto [first, second] = kChannelPairs[p];
-        const BinRange window = PeakWindow(summaries.edgeDifferences(p));
         const Histogram& h = summaries.outermostDifferences(p);
         const double shift = ShiftOf(applied, first, second);
+        const BinRange window = DirectionWindow(summaries.edgeDifferences(p), shift);
         for (std::size_t i = window.first; i <= window.last && i < h.size(); ++i) {
             const double corrected = BinCentre(h, i) - shift;
             const double c = static_cast<double>(h.count(i));
-            up += corrected < -1e-9 ? c : corrected <= 1e-9 ? c / 2 : 0;
-            events += h.count(i);
+            up += c * ShareBelowZero(corrected);
+            pairEvents[static_cast<std::size_t>(p)] += h.count(i);
         }
+        events += pairEvents[static_cast<std::size_t>(p)];
     }
     study.directionEvents = events;
-    if (events == 0)
+    if (events == 0) {
+        study.fractionUpWhy = "no event has two channels that rose in their pair's window";
         return;
+    }
     const double n = static_cast<double>(events);
     study.fractionUp = up / n;
     study.fractionUpError = std::sqrt(study.fractionUp * (1 - study.fractionUp) / n);
+    TakeOffTimingSpread(pairEvents, study);
 }
 
 std::string JsonList(const ChannelOffsets& values) {
@@ -286,6 +427,10 @@ std::string PairJson(const TofPair& pair) {
            ", \"mean_error_ns\": " + JsonNumber(pair.meanErrorNs) +
            ", \"width_ns\": " + JsonNumber(pair.widthNs) + ", \"window_ns\": [" +
            JsonNumber(pair.windowLowNs) + ", " + JsonNumber(pair.windowHighNs) + "]}";
+}
+
+std::string NumberOrNull(bool known, double value) {
+    return known ? JsonNumber(value) : std::string("null");
 }
 
 std::string SpeedJson(const TofStudy& study) {
@@ -310,12 +455,14 @@ std::string PairName(const TofPair& pair) {
     return "ch" + std::to_string(pair.second) + "-ch" + std::to_string(pair.first);
 }
 
-std::string Fixed(double value, int decimals) {
-    if (!std::isfinite(value))
-        return "nan";
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+std::string GoingUpText(const TofStudy& study) {
+    if (!study.fractionUpDeterminable)
+        return "Going up: not determinable: " + study.fractionUpWhy + "\n";
+    return "Going up: " + Fixed(100 * study.fractionGoingUp, 2) + " +- " +
+           Fixed(100 * study.fractionGoingUpError, 2) + " % of " +
+           std::to_string(study.directionEvents) + " muons (" + Fixed(100 * study.fractionUp, 2) +
+           " % seem to, of which the timing spread alone gives " +
+           Fixed(100 * study.fractionUpFromTiming, 2) + " %)\n";
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -474,12 +621,8 @@ std::string TofReportText(const TofStudy& study) {
     out += "Speed with the paddles " + Fixed(study.spacingCm, 1) + " cm apart: ";
     out += study.speedMade ? Fixed(study.speedOfLightFraction, 3) + " +- " +
                                  Fixed(study.speedError, 3) + " of the speed of light\n"
-                           : "not worked out: " + study.speedWhy + "\n";
-    if (study.directionEvents > 0)
-        out += "Going up: " + Fixed(100 * study.fractionUp, 2) + " +- " +
-               Fixed(100 * study.fractionUpError, 2) + " % of " +
-               std::to_string(study.directionEvents) + " muons\n";
-    return out;
+                           : "not measured: " + study.speedWhy + "\n";
+    return out + GoingUpText(study);
 }
 
 std::string TofJson(const TofStudy& study) {
@@ -499,8 +642,14 @@ std::string TofJson(const TofStudy& study) {
     out += ",\n  \"speed\": " + SpeedJson(study);
     if (!study.speedMade)
         out += ",\n  \"speed_why\": " + JsonString(study.speedWhy);
-    out += ",\n  \"fraction_up\": " + JsonNumber(study.fractionUp);
-    out += ",\n  \"fraction_up_error\": " + JsonNumber(study.fractionUpError);
+    const bool up = study.fractionUpDeterminable;
+    out += ",\n  \"fraction_up\": " + NumberOrNull(up, study.fractionGoingUp);
+    out += ",\n  \"fraction_up_error\": " + NumberOrNull(up, study.fractionGoingUpError);
+    if (!up && study.spacingCm > 0)
+        out += ",\n  \"fraction_up_why\": " + JsonString(study.fractionUpWhy);
+    out += ",\n  \"fraction_seeming_up\": " +
+           NumberOrNull(study.directionEvents > 0, study.fractionUp);
+    out += ",\n  \"fraction_up_from_timing\": " + NumberOrNull(up, study.fractionUpFromTiming);
     out += ",\n  \"direction_events\": " + std::to_string(study.directionEvents);
     return out + "\n }";
 }

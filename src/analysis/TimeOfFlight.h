@@ -59,17 +59,31 @@ struct TofStudy {
     bool offsetsApplied = false;
     ChannelOffsets appliedOffsetsNs{};
     ChannelOffsets appliedOffsetErrorsNs{};
-    // The speed from the spacing, as a fraction of c, and the fraction of muons
-    // going up; made only with a spacing and enough events.
+    // The speed from the spacing, as a fraction of c; measured only with a spacing,
+    // enough events, a speed of at most kFastestMeasuredSpeed and an error below
+    // the speed itself. Otherwise speedWhy says why not.
     bool speedMade = false;
     std::string speedWhy;
     double spacingCm = 0;
     double speedOfLightFraction = 0;
     double speedError = 0;
+    // The share of muons that seem to go up (binomial error), made with a spacing.
     double fractionUp = 0;
-    double fractionUpError = 0;  // binomial
+    double fractionUpError = 0;
     std::int64_t directionEvents = 0;
+    // The share the timing spread alone makes seem to go up when all go down at the
+    // speed measured, and the share going up once that is taken off. Determinable
+    // only with a speed measured and flights not lost in the spread; otherwise
+    // fractionUpWhy says why not.
+    bool fractionUpDeterminable = false;
+    std::string fractionUpWhy;
+    double fractionUpFromTiming = 0;
+    double fractionGoingUp = 0;
+    double fractionGoingUpError = 0;
 };
+
+// Faster than this, as a fraction of c, is no measurement of a muon's speed.
+inline constexpr double kFastestMeasuredSpeed = 1.2;
 
 // Each pair's mean and width come from a window around its peak: starting from
 // the median +-25 ns, the window is set to the mean +-4 standard deviations of
@@ -79,8 +93,13 @@ struct TofStudy {
 // summaries. The speed is a weighted fit, through zero, of the corrected mean
 // differences against the distance of the pairs; its error takes the events the
 // pairs share and the applied offsets' errors into account. A muon goes up when
-// the corrected difference of the outermost channels that rose is below zero
-// (exactly zero counts half), over the events inside that pair's window.
+// the corrected difference of the outermost channels that rose is below zero (a
+// difference within half a TMC count of zero counts in proportion), over the
+// events inside that pair's window made even about zero. A muon
+// going down looks up when the spread of its pair's differences (the pair's width)
+// outweighs its flight: with all going down at the speed measured, a share e of
+// Gaussian differences falls below zero, so a seeming share m means (m - e) / (1 - 2e)
+// going up.
 TofStudy StudyTimeOfFlight(const RunSummaries& summaries, const TofOptions& options = {});
 
 // low_ns, high_ns, then one column per pair: "ch2-ch1", "ch3-ch1", ….

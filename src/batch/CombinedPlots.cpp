@@ -51,7 +51,7 @@ std::string RunCsvRow(const CombinedRunRow& row) {
         std::to_string(row.candidates),
         fitted ? Number(row.fit.tau, "%.3f") : std::string(),
         fitted ? Number(row.fit.tauError, "%.3f") : std::string(),
-        Number(row.pull, "%.4f"),
+        row.pull ? Number(*row.pull, "%.4f") : std::string(),
         row.disagrees ? "true" : "false",
         std::to_string(row.gateNs),
         std::to_string(row.coincidenceLevel),

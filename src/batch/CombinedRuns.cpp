@@ -41,6 +41,8 @@ std::string FitJson(const LifetimeFitResult& fit, const FitOptions& options,
     out += next + "\"bins\": " + std::to_string(options.bins);
     if (fit.ok()) {
         out += next + "\"from_ns\": " + JsonNumber(fit.t0);
+        out += next + "\"to_ns\": " + JsonNumber(fit.tEnd);
+        out += next + "\"to_gate\": " + Bool(fit.endsAtGate);
         out += next + "\"fitted_candidates\": " + std::to_string(fit.candidates);
         out += next + "\"tau_ns\": " + JsonNumber(fit.tau);
         out += next + "\"tau_error_ns\": " + JsonNumber(fit.tauError);
@@ -90,7 +92,7 @@ std::string RowJson(const CombinedRunRow& row, const FitOptions& options) {
     out += "   \"gate_ns\": " + std::to_string(row.gateNs) + ",\n";
     out += "   \"coincidence_level\": " + std::to_string(row.coincidenceLevel) + ",\n";
     out += "   \"findings\": " + FindingsJson(row.findings) + ",\n";
-    out += "   \"pull\": " + JsonNumber(row.pull) + ",\n";
+    out += "   \"pull\": " + (row.pull ? JsonNumber(*row.pull) : std::string("null")) + ",\n";
     out += "   \"disagrees\": " + Bool(row.disagrees) + ",\n";
     out += "   \"fit\": " + FitJson(row.fit, options, "    ") + "\n   }\n  }";
     return out;
@@ -168,9 +170,11 @@ std::string CombinedRunsJson(const CombinedRuns& c, const FitOptions& options) {
     out += "  \"mixed_setups\": " + Bool(c.mixedSetups) + ",\n";
     out += "  \"fit\": " + FitJson(c.fit, options, "   ") +
            ",\n   \"mixed\": " + Bool(c.mixedBoards || c.mixedSetups) + "\n  },\n";
-    out += "  \"consistency\": {\"chi2\": " + JsonNumber(c.consistencyChi2) +
-           ", \"ndf\": " + std::to_string(c.consistencyNdf) +
-           ", \"chi2_probability\": " + JsonNumber(c.consistencyProbability) +
+    const bool compared = c.fittedRuns > 0;
+    out += "  \"consistency\": {\"fitted_runs\": " + std::to_string(c.fittedRuns) +
+           ", \"chi2\": " + (compared ? JsonNumber(c.consistencyChi2) : std::string("null")) +
+           ", \"ndf\": " + std::to_string(c.consistencyNdf) + ", \"chi2_probability\": " +
+           (compared ? JsonNumber(c.consistencyProbability) : std::string("null")) +
            ", \"disagreeing_runs\": " + DisagreeingJson(c) + "},\n";
     out += "  \"counters\": " + CountersJson(c.totals) + ",\n";
     out += "  \"rate\": " + RateJson(c.rate) + ",\n";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ struct CombinedRunRow {
     std::int32_t gateNs = 0;
     std::int32_t coincidenceLevel = 0;
     bool included = true;
-    // (τ_run − τ_combined) / σ_run, for an included run with a fit; 0 otherwise.
-    double pull = 0;
+    // (τ_run − τ_combined) / σ_run, for an included run with a fit of its own and
+    // a combined fit; none otherwise.
+    std::optional<double> pull;
     // Its τ lies more than kDisagreeSigmas of its error from the combined τ.
     bool disagrees = false;
 };
@@ -82,7 +84,9 @@ struct CombinedRuns {
     std::int64_t candidates = 0;           // every candidate
     std::int64_t eventsWithCandidate = 0;  // one per event
     LifetimeFitResult fit;
-    // χ² of the runs' own τ about the combined τ, over the runs with a fit.
+    // χ² of the runs' own τ about the combined τ, over the runs with a fit; with
+    // none (fittedRuns 0) there is nothing to compare.
+    int fittedRuns = 0;
     double consistencyChi2 = 0;
     int consistencyNdf = 0;
     double consistencyProbability = 1;

@@ -120,7 +120,12 @@ std::string CutLineMessage(const QualityCount& c) {
            Was(c.Count) + " not counted as valid; nothing needs to be done unless there are many.";
 }
 
-std::string NoDataMessage() {
+std::string NoDataMessage(const QualityCounters& q) {
+    if (q.Utf16)
+        return "This file is UTF-16 text (a text editor's \"Unicode\" save), not the plain text "
+               "the board writes, so none of its lines can be read: open it in the editor and "
+               "save it again as plain text (ANSI or UTF-8), or convert it with iconv -f UTF-16 "
+               "-t UTF-8, and read that copy.";
     return "No line of this file is a data line of the board: is this a board log? Check that "
            "the right file was chosen.";
 }
@@ -341,7 +346,7 @@ std::vector<QualityFinding> DataQualityFindings(const PassTotals& state) {
     const QualityCounters& q = state.Quality;
     Findings findings;
     if (state.Counters.DataLines == 0)
-        findings.always("no-data", LinesWithoutData(state), NoDataMessage());
+        findings.always("no-data", LinesWithoutData(state), NoDataMessage(q));
     findings.add("no-gate", q.NoGate, NoGateMessage(state));
     findings.add("gps-unlocked", q.GpsUnlocked, GpsUnlockedMessage(state));
     findings.add("cut-line", q.CutLine, CutLineMessage(q.CutLine));

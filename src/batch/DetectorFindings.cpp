@@ -1,7 +1,10 @@
 #include "DetectorFindings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+
+#include "analysis/LifetimeFit.h"
 
 namespace velk {
 
@@ -13,8 +16,6 @@ constexpr std::int64_t kDeadChannelEvents = 100;
 constexpr std::int64_t kAfterPulseEvents = 50;
 // After-pulses in more than this share of a channel's events inflate its counts.
 constexpr double kAfterPulseShare = 0.10;
-// A decay is measured only within the gate: muons live 2.2 µs on average.
-constexpr std::int32_t kDecayGateNs = 10000;
 
 std::string ChannelName(int n) {
     return "Ch " + std::to_string(n);
@@ -79,6 +80,53 @@ void AddDeadChannel(std::vector<QualityFinding>& findings, const PassTotals& sta
                     (one ? "it." : "them.")));
 }
 
+// When the log does not say which channels are enabled: channels without a single
+// hit while another has at least kBusyChannelTriggers.
+constexpr std::int64_t kBusyChannelTriggers = 1000;
+
+std::vector<int> SilentChannels(const PassTotals& state) {
+    const RunCounters& c = state.Counters;
+    std::vector<int> silent;
+    if (AnyEnabled(state.Setup) || c.EventsCompleted < kDeadChannelEvents)
+        return silent;
+    std::int64_t busiest = 0;
+    for (int n = 1; n <= kChannels; ++n)
+        busiest = std::max(busiest, c.ChTriggerCount[n]);
+    if (busiest < kBusyChannelTriggers)
+        return silent;
+    for (int n = 1; n <= kChannels; ++n)
+        if (c.ChTriggerCount[n] == 0)
+            silent.push_back(n);
+    return silent;
+}
+
+// 62835 as "62,835".
+std::string Grouped(std::int64_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+void AddSilentChannel(std::vector<QualityFinding>& findings, const PassTotals& state) {
+    const std::vector<int> silent = SilentChannels(state);
+    if (silent.empty())
+        return;
+    std::vector<std::string> names;
+    for (int n : silent)
+        names.push_back(ChannelName(n));
+    const bool one = silent.size() == 1;
+    const std::int64_t events = state.Counters.EventsCompleted;
+    findings.push_back(Finding(
+        "dead-channel", events, 1,
+        ListOf(names) + (one ? " has" : " have") + " no hits in " + Grouped(events) +
+            " events while the other channels have thousands, and the log does not say which "
+            "channels are enabled. If " +
+            (one ? "it is" : "they are") + " connected, check " + (one ? "its" : "their") +
+            " cable, high voltage and threshold; if not, leave " + (one ? "it" : "them") +
+            " out of the efficiencies and the coincidence counts."));
+}
+
 // ---- rate-step ----------------------------------------------------------------
 
 // "2026-12-13 14:05:09 UTC" from the GPS date "131226" and time "140509.123"; the
@@ -95,27 +143,47 @@ std::string GpsDateTime(const FixedText<6>& date, const FixedText<10>& time) {
            t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2) + " UTC";
 }
 
-std::string PerMinute(std::int64_t eventsPerInterval) {
+std::string PerMinute(std::int64_t events, std::int64_t intervals) {
     char text[32];
-    std::snprintf(
-        text, sizeof text, "%.1f",
-        static_cast<double>(eventsPerInterval) * 60.0 / static_cast<double>(kRateIntervalSeconds));
+    std::snprintf(text, sizeof text, "%.1f",
+                  static_cast<double>(events) * 60.0 /
+                      (static_cast<double>(kRateIntervalSeconds) * static_cast<double>(intervals)));
     return text;
 }
 
+// "from 10.0 to 130.2 events per minute at line 12 (…) for about 9.0 hours, back at
+// line 3456 (…)".
+std::string EpisodeText(const RateEpisode& e) {
+    char hours[32];
+    std::snprintf(hours, sizeof hours, "%.1f",
+                  static_cast<double>(e.DuringIntervals * kRateIntervalSeconds) / 3600.0);
+    std::string text = "from " + PerMinute(e.BeforeEvents, e.BeforeIntervals) + " to " +
+                       PerMinute(e.DuringEvents, e.DuringIntervals) +
+                       " events per minute at line " + std::to_string(e.StartLine) + " (" +
+                       GpsDateTime(e.StartDate, e.StartTime) + ") for about " + hours + " hours, ";
+    if (e.EndLine == 0)
+        return text + "to the end of the log";
+    return text + "back by line " + std::to_string(e.EndLine) + " (" +
+           GpsDateTime(e.EndDate, e.EndTime) + ")";
+}
+
 void AddRateStep(std::vector<QualityFinding>& findings, const RateWatch& rate) {
-    if (rate.Steps == 0)
+    if (rate.Episodes == 0)
         return;
-    const std::string times =
-        rate.Steps == 1 ? "once" : std::to_string(rate.Steps) + " times, first";
+    const std::size_t told =
+        std::min(static_cast<std::size_t>(rate.Episodes), rate.EpisodeList.size());
+    std::string episodes;
+    for (std::size_t k = 0; k < told; ++k)
+        episodes += (k == 0 ? "" : "; then ") + EpisodeText(rate.EpisodeList[k]);
+    if (rate.Episodes > static_cast<std::int64_t>(told))
+        episodes += "; and " + std::to_string(rate.Episodes - static_cast<std::int64_t>(told)) +
+                    " more times";
     findings.push_back(Finding(
-        "rate-step", rate.Steps, rate.StepLine,
-        "The event rate changed " + times + " from " + PerMinute(rate.StepFrom) + " to " +
-            PerMinute(rate.StepTo) + " events per minute by line " + std::to_string(rate.StepLine) +
-            " (" + GpsDateTime(rate.StepDate, rate.StepTime) +
-            "), far beyond chance (more than 5 standard deviations between neighbouring "
-            "10-minute intervals): a high voltage or a threshold changed; analyse the runs "
-            "before and after the change apart."));
+        "rate-step", rate.Episodes, rate.EpisodeList[0].StartLine,
+        "The event rate stepped " + episodes +
+            ", far beyond chance (more than 5 standard deviations from the 10-minute intervals "
+            "around): a high voltage or a threshold changed; analyse the runs before, during and "
+            "after apart."));
 }
 
 // ---- after-pulses -------------------------------------------------------------
@@ -177,9 +245,8 @@ void AddShortGate(std::vector<QualityFinding>& findings, const PassTotals& state
         "short-gate", state.Counters.ValidEvents, watch.LongestGateLine,
         "The gate of " + std::to_string(watch.LongestGate) +
             " ns is shorter than the longest lifetime sought (" +
-            std::to_string(state.MaxLifetime) +
-            " ns), so decays cannot be measured: a muon decays microseconds after it stops; "
-            "set the board's gate to " +
+            std::to_string(state.MaxLifetime) + " ns): " + ShortGateWords(watch.LongestGate) +
+            "; a muon decays microseconds after it stops; set the board's gate to " +
             GateNeeded(state.MaxLifetime) + "."));
 }
 
@@ -205,6 +272,7 @@ void AddSetupChanged(std::vector<QualityFinding>& findings, const QualityCount& 
 std::vector<QualityFinding> DetectorFindings(const PassTotals& state) {
     std::vector<QualityFinding> findings;
     AddDeadChannel(findings, state);
+    AddSilentChannel(findings, state);
     AddRateStep(findings, state.Quality.Rate);
     AddAfterPulses(findings, state);
     AddShortGate(findings, state);

@@ -23,7 +23,7 @@ void LineFeed::feed(std::string_view bytes) {
     // What was pending holds no line end, except perhaps a last CR waiting for its
     // LF: only that CR and the new bytes need looking at, however long the line.
     const std::size_t scanFrom = pending_.empty() ? 0 : pending_.size() - 1;
-    pending_.append(bytes);
+    narrower_.narrow(bytes, pending_);
     handOverCompleteLines(scanFrom);
     capPendingLine();
 }
@@ -59,6 +59,7 @@ void LineFeed::capPendingLine() {
 }
 
 void LineFeed::finish() {
+    narrower_.finish(pending_);
     reader_.feed(pending_);
     pending_.clear();
     reader_.endFeed();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/RecordReader.h"
+#include "engine/Utf16Narrower.h"
 
 namespace velk {
 
@@ -21,7 +22,8 @@ class LineFeed {
     LineFeed(const LineFeed&) = delete;
     LineFeed& operator=(const LineFeed&) = delete;
 
-    // Takes bytes exactly as they came.
+    // Takes bytes exactly as they came; those of a UTF-16 input as the plain text
+    // they hold.
     void feed(std::string_view bytes);
     // The lines that may be stepped now, each counted once: every line handed
     // over but the last.
@@ -42,6 +44,7 @@ class LineFeed {
     RecordReader& reader_;
     std::string pending_;         // bytes not yet handed to the reader
     std::int64_t linesHeld_ = 0;  // complete lines handed over, not yet taken
+    Utf16Narrower narrower_;
 };
 
 // The end of the bytes that surely hold complete lines: just after the last line

@@ -93,11 +93,13 @@ void CheckConsistency(CombinedRuns& c) {
     for (CombinedRunRow& row : c.runs) {
         if (!row.included || !row.fit.ok() || !(row.fit.tauError > 0))
             continue;
-        row.pull = (row.fit.tau - c.fit.tau) / row.fit.tauError;
-        row.disagrees = std::fabs(row.pull) > kDisagreeSigmas;
-        c.consistencyChi2 += row.pull * row.pull;
+        const double pull = (row.fit.tau - c.fit.tau) / row.fit.tauError;
+        row.pull = pull;
+        row.disagrees = std::fabs(pull) > kDisagreeSigmas;
+        c.consistencyChi2 += pull * pull;
         ++fitted;
     }
+    c.fittedRuns = fitted;
     c.consistencyNdf = std::max(0, fitted - 1);
     c.consistencyProbability = ChiSquareProbability(c.consistencyChi2, c.consistencyNdf);
 }

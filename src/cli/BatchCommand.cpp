@@ -704,7 +704,9 @@ int RunBatchCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (!printed)
         err << "velk-batch: " << problem << "\n";
     if (result->counters().DataLines == 0)
-        err << "velk-batch: no data lines: is this a board log?\n";
+        err << (result->totals.Quality.Utf16
+                    ? "velk-batch: no data lines: the file is UTF-16 text; save it as plain text\n"
+                    : "velk-batch: no data lines: is this a board log?\n");
     if (!cmd.plotsDir.empty() && !WritePlots(plots, cmd, *summaries, fit, problem)) {
         err << "velk-batch: " << problem << "\n";
         return kExitFile;

@@ -171,12 +171,25 @@ std::string RunLine(const CombinedRunRow& row) {
     line += row.fit.ok()
                 ? "τ " + FixedText(row.fit.tau, 0) + " ± " + FixedText(row.fit.tauError, 0) + " ns"
                 : std::string("no fit of its own");
-    if (row.disagrees)
-        line += " (disagrees: " + FixedText(row.pull, 1) + " σ)";
+    if (row.disagrees && row.pull)
+        line += " (disagrees: " + FixedText(*row.pull, 1) + " σ)";
     line += ", gate " + std::to_string(row.gateNs) + " ns, coincidence level " +
             std::to_string(row.coincidenceLevel) +
             ", findings: " + (findings.empty() ? "none" : findings);
     return line;
+}
+
+// χ² of the runs' own τ, or why there is none to give.
+std::string ConsistencyText(const CombinedRuns& c, const std::vector<std::string>& disagreeing) {
+    if (!c.fit.ok())
+        return "no combined fit to compare with";
+    if (c.fittedRuns == 0)
+        return "no run could be fitted alone";
+    if (c.fittedRuns == 1)
+        return "only one run could be fitted alone, so there is nothing to compare";
+    return "χ²/ndf = " + FixedText(c.consistencyChi2, 1) + "/" + std::to_string(c.consistencyNdf) +
+           ", probability " + FixedText(c.consistencyProbability, 3) +
+           "; disagreeing runs: " + JoinNames(disagreeing);
 }
 
 std::string CombinedText(const CombinedRuns& c) {
@@ -196,10 +209,8 @@ std::string CombinedText(const CombinedRuns& c) {
         if (row.disagrees)
             disagreeing.push_back(row.file);
     }
-    out += "Consistency of the runs' τ with the combined τ: χ²/ndf = " +
-           FixedText(c.consistencyChi2, 1) + "/" + std::to_string(c.consistencyNdf) +
-           ", probability " + FixedText(c.consistencyProbability, 3) +
-           "; disagreeing runs: " + JoinNames(disagreeing) + "\n";
+    out +=
+        "Consistency of the runs' τ with the combined τ: " + ConsistencyText(c, disagreeing) + "\n";
     const RunCounters& t = c.totals;
     out += "Totals: " + std::to_string(t.HeaderLines + t.DataLines) + " lines, " +
            std::to_string(t.DataLines) + " data lines, " + std::to_string(t.EventsTotal) +

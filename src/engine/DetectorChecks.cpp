@@ -20,6 +20,66 @@ bool FarBeyondChance(std::int64_t before, std::int64_t after) {
     return difference * difference > 25 * (before + after);
 }
 
+// An interval of `events` against the mean of `intervals` steady ones holding
+// `steady`: beyond five standard deviations of the difference.
+bool FarFromSteady(std::int64_t events, std::int64_t steady, std::int64_t intervals) {
+    const double mean = static_cast<double>(steady) / static_cast<double>(intervals);
+    const double difference = static_cast<double>(events) - mean;
+    return difference * difference >
+           25 * (static_cast<double>(events) + mean / static_cast<double>(intervals));
+}
+
+void BeginEpisode(RateWatch& rate) {
+    rate.InEpisode = true;
+    if (rate.Episodes++ >= static_cast<std::int64_t>(kRateEpisodesKept))
+        return;
+    RateEpisode& e = rate.EpisodeList[static_cast<std::size_t>(rate.Episodes - 1)];
+    e.StartLine = rate.CurrentFirstLine;
+    e.StartDate = rate.CurrentDate;
+    e.StartTime = rate.CurrentTime;
+    e.BeforeEvents = rate.SteadyEvents;
+    e.BeforeIntervals = rate.SteadyIntervals;
+}
+
+// The episode under way, when it is one told in detail.
+RateEpisode* OngoingEpisode(RateWatch& rate) {
+    if (!rate.InEpisode || rate.Episodes > static_cast<std::int64_t>(kRateEpisodesKept))
+        return nullptr;
+    return &rate.EpisodeList[static_cast<std::size_t>(rate.Episodes - 1)];
+}
+
+void EndEpisode(RateWatch& rate) {
+    if (RateEpisode* e = OngoingEpisode(rate)) {
+        e->EndLine = rate.CurrentFirstLine;
+        e->EndDate = rate.CurrentDate;
+        e->EndTime = rate.CurrentTime;
+    }
+    rate.InEpisode = false;
+    rate.SteadyEvents = 0;
+    rate.SteadyIntervals = 0;
+}
+
+// The interval closed last, next to the one before it: it begins an episode with
+// a step far beyond chance, belongs to one while it stays far from the steady
+// rate before, and ends one once back in line with it.
+void TrackEpisodes(RateWatch& rate) {
+    const bool step = rate.Previous >= 0 && FarBeyondChance(rate.Previous, rate.Current);
+    if (!rate.InEpisode && step && rate.SteadyIntervals > 0)
+        BeginEpisode(rate);
+    else if (rate.InEpisode &&
+             !FarFromSteady(rate.Current, rate.SteadyEvents, rate.SteadyIntervals))
+        EndEpisode(rate);
+    if (rate.InEpisode) {
+        if (RateEpisode* e = OngoingEpisode(rate)) {
+            e->DuringEvents += rate.Current;
+            e->DuringIntervals += 1;
+        }
+        return;
+    }
+    rate.SteadyEvents += rate.Current;
+    rate.SteadyIntervals += 1;
+}
+
 void CompareRates(RateWatch& rate) {
     if (!FarBeyondChance(rate.Previous, rate.Current))
         return;
@@ -43,6 +103,7 @@ void CloseRateInterval(RateWatch& rate, std::int64_t second, std::int64_t line,
     if (second >= next && second < next + kRateIntervalSeconds && !timesUnclear) {
         if (rate.Previous >= 0)
             CompareRates(rate);
+        TrackEpisodes(rate);
         rate.Previous = rate.Current;
         rate.IntervalStart = next;
     } else {

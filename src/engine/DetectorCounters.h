@@ -14,6 +14,26 @@ namespace velk {
 // Run time is cut into intervals of this many seconds to compare the event rate.
 constexpr std::int64_t kRateIntervalSeconds = 600;
 
+// A stretch of intervals whose rate stands far from the rate before it: from the
+// first interval of a step between neighbours to the first that is back in line
+// with the rate before (EndLine 0 while it lasts). Rates are events per interval.
+struct RateEpisode {
+    std::int64_t StartLine = 0;
+    FixedText<6> StartDate;
+    FixedText<10> StartTime;
+    std::int64_t EndLine = 0;
+    FixedText<6> EndDate;
+    FixedText<10> EndTime;
+    std::int64_t BeforeEvents = 0;  // of the intervals before, since the last episode
+    std::int64_t BeforeIntervals = 0;
+    std::int64_t DuringEvents = 0;
+    std::int64_t DuringIntervals = 0;
+    bool operator==(const RateEpisode&) const = default;
+};
+
+// The episodes told in detail; later ones are only counted.
+constexpr std::size_t kRateEpisodesKept = 4;
+
 // Events per interval of run time. Only neighbouring intervals are compared;
 // a stretch of a whole interval without an event, a step back in time, or many
 // events without a GPS time where an interval ends (they cannot be told to lie on
@@ -36,6 +56,14 @@ struct RateWatch {
     std::int64_t StepTo = 0;    // events in the interval after it
     FixedText<6> StepDate;
     FixedText<10> StepTime;
+    // The intervals outside the episodes since the last one ended (held while one
+    // lasts, as the rate it must come back to); the episodes, the first
+    // kRateEpisodesKept of them in detail.
+    std::int64_t SteadyEvents = 0;
+    std::int64_t SteadyIntervals = 0;
+    bool InEpisode = false;
+    std::int64_t Episodes = 0;
+    std::array<RateEpisode, kRateEpisodesKept> EpisodeList{};
     bool operator==(const RateWatch&) const = default;
 };
 

@@ -160,6 +160,20 @@ void NoteLongLine(QualityCounters& quality, std::int64_t line) {
     quality.LongLine.add(line);
 }
 
+bool LooksLikeUtf16(std::string_view line) {
+    if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF"))
+        return true;
+    // Without a mark: zero bytes at every other place of an ASCII line.
+    constexpr std::size_t kShortest = 8;
+    if (line.size() < kShortest)
+        return false;
+    std::size_t zeros[2] = {0, 0};
+    for (std::size_t i = 0; i < line.size(); ++i)
+        zeros[i % 2] += line[i] == '\0';
+    const std::size_t half = line.size() / 2;
+    return zeros[0] >= half || zeros[1] >= half;
+}
+
 bool IsSplicedDataLine(std::string_view line) {
     for (std::size_t skip = 1; skip <= 3; ++skip) {
         if (line.size() < detail::kDataLayoutLength + skip)

@@ -112,6 +112,12 @@ VELK_COLD void NoteGpsFault(QualityCounters& quality, std::string_view text, cha
                             int timingStatus, std::int64_t line);
 
 VELK_COLD void NoteLongLine(QualityCounters& quality, std::int64_t line);
+// True for one of a log's first lines in UTF-16, as a text editor's "Unicode" save
+// writes it: a byte order mark FF FE or FE FF, or characters each followed or led
+// by a zero byte. The first kUtf16ProbeLines lines are looked at, as a log's first
+// lines may be empty or short.
+inline constexpr std::int64_t kUtf16ProbeLines = 8;
+VELK_COLD bool LooksLikeUtf16(std::string_view line);
 
 // True when the line would be a data line without its first one to three
 // characters: a prompt or keys typed while the board printed.

@@ -132,6 +132,8 @@ struct QualityCounters {
     // Record number of the last data line that a GPS fault kept from opening an
     // event, or that opened one without a fix: data flowed while GPS time did not.
     std::int64_t LastLineWithoutFix = 0;
+    // The first lines are UTF-16 text, not the plain text the board writes.
+    bool Utf16 = false;
 
     ClockMeasure Clock;
     PreviousEventTime Previous;

@@ -144,6 +144,10 @@ void RecordReader::measureLength() {
 void RecordReader::openBytes(std::string bytes) {
     close();
     memoryMode_ = true;
+    std::string text;
+    narrower_.narrow(bytes, text);
+    if (narrower_.isUtf16())
+        bytes = std::move(text);
     length_ = bytes.size();
     buffer_.assign(bytes.begin(), bytes.end());
     fill_ = buffer_.size();
@@ -183,6 +187,7 @@ void RecordReader::close() {
     lineInBuffer_ = false;
     stream_ = readStarted_ = anyByte_ = false;
     eof_ = failed_ = stopped_ = false;
+    narrower_.reset();
 }
 
 bool RecordReader::rewind() {
@@ -210,6 +215,7 @@ bool RecordReader::rewind() {
     }
     fill_ = 0;
     eof_ = stopped_ = false;
+    narrower_.reset();
     std::clearerr(file_);
     if (!SeekFile(file_, startOffset_)) {
         failed_ = true;
@@ -261,9 +267,13 @@ bool RecordReader::refill() {
     } else {
         chunk = ReadChunk(file_, buffer_.data(), buffer_.size());
     }
+    const std::size_t raw = chunk.size;
+    chunk.size = narrowChunk(raw);
     bufferStart_ += fill_;
     pos_ = 0;
     fill_ = chunk.size;
+    if (raw > 0 && chunk.size == 0)
+        return refill();  // only a byte order mark, or half a code unit, so far
     if (chunk.size == 0) {
         eof_ = true;
         if (chunk.stopped) {
@@ -283,9 +293,22 @@ bool RecordReader::refill() {
         return false;
     }
     // A full chunk: the file likely goes on, so the next one is read meanwhile.
-    if (!stream_ && chunk.size == buffer_.size())
+    if (!stream_ && raw == buffer_.size())
         readAhead();
     return true;
+}
+
+// The plain text of a chunk of `raw` bytes just read into the buffer. A UTF-16
+// input, found at its first chunk, is measured in the bytes of its text: one a
+// code unit, after the byte order mark.
+std::size_t RecordReader::narrowChunk(std::size_t raw) {
+    if (narrower_.decided() && !narrower_.isUtf16())
+        return raw;
+    const bool first = !narrower_.decided();
+    const std::size_t size = narrower_.narrow(buffer_.data(), raw, narrowScratch_);
+    if (first && narrower_.isUtf16())
+        length_ = length_ >= 2 ? (length_ - 2) / 2 : 0;
+    return size;
 }
 
 bool RecordReader::peekByte(char& c) {

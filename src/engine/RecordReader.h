@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BackgroundWorker.h"
+#include "Utf16Narrower.h"
 
 namespace velk {
 
@@ -25,7 +26,9 @@ struct StreamWait {
 
 // The input log read one record line at a time through a large buffer, the next
 // part of a file being read meanwhile on a second thread. A record line ends at
-// CR, CR LF or a lone LF; a last line without a line end is a line.
+// CR, CR LF or a lone LF; a last line without a line end is a line. A file or a
+// stream saved as UTF-16 (it starts with a byte order mark) is read as the plain
+// text it holds; its length and the bytes read count that text's bytes.
 //
 // A pipe, a FIFO or a terminal (a stream) is read as its bytes come, without the
 // second thread, and can be read once: only a regular file can be rewound once
@@ -51,6 +54,8 @@ class RecordReader {
     static std::string StandardInputPath();
     // Sets how a stream waits for its bytes; kept across open() and close().
     void setStreamWait(StreamWait wait) { wait_ = std::move(wait); }
+    // True when the input is UTF-16 text, read as the plain text it holds.
+    bool utf16() const { return narrower_.isUtf16(); }
     // Reads from bytes held in memory, as if they were a file.
     void openBytes(std::string bytes);
     // Reads bytes handed over as they arrive (a live capture, the browser edition),
@@ -120,6 +125,7 @@ class RecordReader {
     void dropReadAhead();
 
     bool refill();
+    std::size_t narrowChunk(std::size_t raw);
     bool peekByte(char& c);
     bool readLineAcrossFills(std::string& line);
     void skipLfAfterCr();
@@ -148,6 +154,8 @@ class RecordReader {
     bool failed_ = false;
     bool stopped_ = false;
     std::string error_;
+    Utf16Narrower narrower_;
+    std::vector<char> narrowScratch_;
 };
 
 }  // namespace velk

@@ -309,6 +309,8 @@ inline bool ReadNextRecord(AnalysisState& state) {
     state.RecordsRead += 1;
     if (input->lineCut()) [[unlikely]]
         NoteLongLine(state.Quality, state.RecordsRead);
+    if (state.RecordsRead <= kUtf16ProbeLines) [[unlikely]]
+        state.Quality.Utf16 |= LooksLikeUtf16(input->lineView(state.CurrentLine));
     if (input->atEnd())
         state.EndOfInput = true;
     return true;

@@ -280,15 +280,71 @@ TEST(DescribeFit, TooFewNamesAGateShorterThanTheRange) {
         "20 needed)";
     FitOptions options;
     options.gateNs = 640;
+    // The fit ends with the gate: no candidate lies before 640 ns, and the fit
+    // starts at the range's start, as the range within the gate is all prompt.
     EXPECT_EQ(DescribeFit(FitLifetime(data, options)),
-              tooFew +
-                  ": the gate of 640 ns is shorter than the lifetimes sought, so decays cannot be "
-                  "measured; a gate of 10 µs or more is needed.");
+              "No lifetime fit: too few events to fit (0 events with a candidate from 200 ns, at "
+              "least 20 needed): the gate of 640 ns is shorter than the lifetimes sought: it "
+              "measures decays only up to 640 ns (5 % of all decays fall between 500 ns and the "
+              "gate, against 79 % with a gate of 10 µs); a gate of 10 µs or more is needed.");
+    options.gateNs = 400;
+    EXPECT_EQ(DescribeFit(FitLifetime(data, options)),
+              "No lifetime fit: too few events to fit (0 events with a candidate from 200 ns, at "
+              "least 20 needed): the gate of 400 ns is shorter than the lifetimes sought: it "
+              "closes before the fit can start, so decays cannot be measured; a gate of 10 µs or "
+              "more is needed.");
     for (std::int32_t gate : {0, 10000, 12000}) {
         options.gateNs = gate;
         EXPECT_EQ(DescribeFit(FitLifetime(data, options)), tooFew + ".") << gate;
     }
 }
+
+// Decays of a run with a 5 µs gate, recorded only up to it: the bins beyond are
+// empty because the gate had closed. The fit stops where the gate ends and gives
+// back the lifetime; run on to the range's end it would bend τ down and be poor.
+struct GateCase {
+    const char* name;
+    std::int32_t gateNs;
+    double endNs;  // of the last bin fitted
+    bool endsAtGate;
+};
+
+class FitAndGate : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(FitAndGate, TheFitEndsWhereTheGateEnds) {
+    const GateCase& c = GetParam();
+    BinnedCounts data = ModelCounts(0, 10000, 40, 500, 400, 2197, 2);
+    for (std::size_t k = 0; k < data.counts.size(); ++k) {
+        if (data.edges[k + 1] > 5000)
+            data.counts[k] = 0;
+    }
+    FitOptions options;
+    options.fitFrom = 500;
+    options.gateNs = c.gateNs;
+    const LifetimeFitResult fit = FitLifetime(data, options);
+    ASSERT_TRUE(fit.ok()) << fit.message;
+    EXPECT_EQ(fit.tEnd, c.endNs);
+    EXPECT_EQ(fit.endsAtGate, c.endsAtGate);
+    const bool suffix = DescribeFit(fit).ends_with(
+        ", fitted from 500 ns to " + std::to_string(static_cast<int>(c.endNs)) +
+        " ns (the gate of " + std::to_string(c.gateNs) + " ns ends the fit)");
+    EXPECT_EQ(suffix, c.endsAtGate) << DescribeFit(fit);
+    if (c.endsAtGate) {
+        EXPECT_NEAR(fit.tau, 2197, 1e-3 * 2197);
+        EXPECT_FALSE(fit.poor());
+    } else {
+        EXPECT_LT(fit.tau, 2000);
+    }
+}
+
+const GateCase kGateCases[] = {
+    {"FiveMicroseconds", 5000, 5000, true},
+    {"BetweenBinEdges", 5100, 5000, true},
+    {"GateNotKnown", 0, 10000, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitAndGate, ::testing::ValuesIn(kGateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FitLifetime, CountsRisingWithTimeGiveNoLifetime) {
     // Counts that grow with t fit only as a background minus a decay: no lifetime.

@@ -179,6 +179,90 @@ TEST(TimeOfFlight, FractionUpIsTheGeneratorsAndTheSpreadsMistakes) {
     EXPECT_NEAR(both.fractionUp, 0.5, 0.03);
 }
 
+// A speed above 1.2 c, or one whose error exceeds it, is no measurement: the
+// report says why, and nothing is said of the muons going up.
+struct NoSpeedCase {
+    const char* name;
+    double runSpacingCm;  // as the generator stacks the paddles
+    double givenSpacingCm;
+    double upFraction;
+    std::uint64_t events;
+    const char* whySays;
+};
+
+class SpeedNotMeasured : public ::testing::TestWithParam<NoSpeedCase> {};
+
+TEST_P(SpeedNotMeasured, SaysWhy) {
+    const NoSpeedCase& c = GetParam();
+    loggen::Options run = TimedRun(11, c.runSpacingCm);
+    run.events = c.events;
+    run.upFraction = c.upFraction;
+    TofOptions options;
+    options.spacingCm = c.givenSpacingCm;
+    options.offsets = ChannelOffsets{0, TrueOffset(2), TrueOffset(3), TrueOffset(4)};
+    const TofStudy study = StudyTimeOfFlight(test::SummariesOfGeneratedRun(run), options);
+
+    EXPECT_FALSE(study.speedMade) << study.speedOfLightFraction;
+    EXPECT_NE(study.speedWhy.find(c.whySays), std::string::npos) << study.speedWhy;
+    EXPECT_FALSE(study.fractionUpDeterminable);
+    const std::string text = TofReportText(study);
+    EXPECT_NE(text.find("apart: not measured: " + study.speedWhy + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Going up: not determinable: "), std::string::npos) << text;
+    const std::string json = TofJson(study);
+    for (const char* key : {"\"speed\": null", "\"speed_why\": ", "\"fraction_up\": null",
+                            "\"fraction_up_error\": null", "\"fraction_up_why\": "})
+        EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
+}
+
+const NoSpeedCase kNoSpeedCases[] = {
+    {"PaddlesTogether", 0, 100, 0, 20000, "the paddles seem to be together, not 100.0 cm apart"},
+    {"SpacingTooSmallForTheSpread", 2, 2, 0, 1000, "the spacing is too small for the timing"},
+    {"FasterThanLight", 10, 100, 0, 20000, "faster than 1.2 times the speed of light"},
+    {"AllGoingUp", 100, 100, 1, 5000, "the muons seem to go up"},
+};
+
+INSTANTIATE_TEST_SUITE_P(TimeOfFlight, SpeedNotMeasured, ::testing::ValuesIn(kNoSpeedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The timing spread makes muons going down seem to go up; taken off, the share
+// going up is the generator's.
+struct GoingUpCase {
+    const char* name;
+    double spacingCm;
+    double upFraction;
+};
+
+class GoingUpShare : public ::testing::TestWithParam<GoingUpCase> {};
+
+TEST_P(GoingUpShare, IsTheGeneratorsOnceTheSpreadIsTakenOff) {
+    const GoingUpCase& c = GetParam();
+    loggen::Options run = TimedRun(12, c.spacingCm);
+    run.upFraction = c.upFraction;
+    TofOptions options;
+    options.spacingCm = c.spacingCm;
+    options.offsets = ChannelOffsets{0, TrueOffset(2), TrueOffset(3), TrueOffset(4)};
+    const TofStudy study = StudyTimeOfFlight(test::SummariesOfGeneratedRun(run), options);
+
+    ASSERT_TRUE(study.speedMade) << study.speedWhy;
+    ASSERT_TRUE(study.fractionUpDeterminable) << study.fractionUpWhy;
+    EXPECT_GT(study.fractionGoingUpError, study.fractionUpError);
+    EXPECT_NEAR(study.fractionGoingUp, c.upFraction, 3 * study.fractionGoingUpError);
+    // The share that only seems to go up lies above the true one by the spread's.
+    EXPECT_GT(study.fractionUp - c.upFraction, 3 * study.fractionUpError);
+    const std::string text = TofReportText(study);
+    EXPECT_NE(text.find("% seem to, of which the timing spread alone gives "), std::string::npos)
+        << text;
+}
+
+const GoingUpCase kGoingUpCases[] = {
+    {"NoneAt50Cm", 50, 0},
+    {"SomeAt100Cm", 100, 0.05},
+};
+
+INSTANTIATE_TEST_SUITE_P(TimeOfFlight, GoingUpShare, ::testing::ValuesIn(kGoingUpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TimeOfFlight, OffsetsFileReadsBackWhatWasSaved) {
     const ChannelOffsets offsets = {0, -7.9125, -8.25, 2.2};
     const ChannelOffsets errors = {0, 0.021, 0.0196, 0.03};

@@ -17,9 +17,20 @@ using test::ReadFile;
 struct FedCase {
     std::string log;  // a reference log's name
     std::size_t piece;
+    bool utf16 = false;  // fed as a text editor's "Unicode" save of it
 
     friend void PrintTo(const FedCase& c, std::ostream* os) { *os << c.log << "/" << c.piece; }
 };
+
+// UTF-16 little-endian after its byte order mark.
+std::string AsUtf16(const std::string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
 
 // The outputs of a session whose log is fed in pieces and whose outputs go to sinks.
 struct FedPass {
@@ -61,7 +72,8 @@ TEST_P(FedSession, GivesTheReferenceFilesThroughItsSinks) {
     const std::string name = GetParam().log + ".txt";
     const std::string bytes = ReadFile(GoldenDir() / name);
     FedPass pass;
-    ASSERT_EQ(pass.run(name, bytes, GetParam().piece), BatchStatus::Finished)
+    ASSERT_EQ(pass.run(name, GetParam().utf16 ? AsUtf16(bytes) : bytes, GetParam().piece),
+              BatchStatus::Finished)
         << pass.session.message();
     EXPECT_EQ(pass.events, ReadFile(GoldenDir() / (GetParam().log + ".events.txt")));
     EXPECT_EQ(pass.lifetimes, ReadFile(GoldenDir() / (GetParam().log + ".lifetimes.txt")));
@@ -89,10 +101,13 @@ INSTANTIATE_TEST_SUITE_P(Pieces, FedSession,
                          ::testing::Values(FedCase{"sample-crlf", 1}, FedCase{"sample-crlf", 4096},
                                            FedCase{"sample-faults-lf", 7},
                                            FedCase{"sample-faults-lf", 1 << 20},
-                                           FedCase{"sample-board-replies", 3}),
+                                           FedCase{"sample-board-replies", 3},
+                                           FedCase{"sample-crlf", 1, true},
+                                           FedCase{"sample-faults-lf", 4095, true}),
                          [](const auto& info) {
-                             std::string name =
-                                 info.param.log + "_" + std::to_string(info.param.piece);
+                             std::string name = info.param.log + "_" +
+                                                std::to_string(info.param.piece) +
+                                                (info.param.utf16 ? "_utf16" : "");
                              for (char& c : name)
                                  if (c == '-')
                                      c = '_';

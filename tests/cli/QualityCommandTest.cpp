@@ -230,13 +230,12 @@ TEST(BatchCommandQuality, DetectorFindingsSayWhereAndWhat) {
         "never triggered in 20000 events");
     EXPECT_TRUE(std::regex_search(block, dead)) << block;
     const std::regex step(
-        "rate-step: \\d+, first at line (\\d+)\n    The event rate changed "
-        "(once|\\d+ times, first) from \\d+\\.\\d to \\d+\\.\\d events per "
-        "minute by line (\\d+) \\(20\\d\\d-\\d\\d-\\d\\d "
+        "rate-step: \\d+, first at line (\\d+)\n    The event rate stepped from \\d+\\.\\d "
+        "to \\d+\\.\\d events per minute at line (\\d+) \\(20\\d\\d-\\d\\d-\\d\\d "
         "\\d\\d:\\d\\d:\\d\\d UTC\\)");
     std::smatch at;
     ASSERT_TRUE(std::regex_search(block, at, step)) << block;
-    EXPECT_EQ(at[1], at[3]);
+    EXPECT_EQ(at[1], at[2]);
     // Two channels after-pulse, unless one of them is the dead one.
     const std::regex pulses(
         "after-pulses: \\d+, first at line \\d+\n    Ch [1-4](?: and Ch "
@@ -244,8 +243,10 @@ TEST(BatchCommandQuality, DetectorFindingsSayWhereAndWhat) {
         "3\\d%)? of (its|their) events");
     EXPECT_TRUE(std::regex_search(block, pulses)) << block;
     EXPECT_NE(block.find("The gate of 2000 ns is shorter than the longest lifetime sought (10000 "
-                         "ns), so decays cannot be measured: a muon decays microseconds after it "
-                         "stops; set the board's gate to 10 microseconds (10000 ns) or more.\n"),
+                         "ns): it measures decays only up to 2000 ns (39 % of all decays fall "
+                         "between 500 ns and the gate, against 79 % with a gate of 10 µs); a muon "
+                         "decays microseconds after it stops; set the board's gate to 10 "
+                         "microseconds (10000 ns) or more.\n"),
               std::string::npos)
         << block;
     // The write is the only line after the data began that touches the setup.
@@ -257,6 +258,96 @@ TEST(BatchCommandQuality, DetectorFindingsSayWhereAndWhat) {
         << block;
 }
 
+// A 13-fold step of the rate that lasts about 11 hours and returns is one episode,
+// told with both rates, its start, its length and its end.
+TEST(BatchCommandQuality, RateStepTellsTheEpisodeWithBothRates) {
+    test::TempDir dir;
+    loggen::Options o = Generated(30000, 3);
+    o.rateHz = 0.05;
+    o.quirks = loggen::kQuirkRateStep;
+    test::WriteGeneratedLog(dir.path() / "log.txt", o);
+    const BatchResult text = Batch({dir.file("log.txt")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::regex episode(
+        "rate-step: 1, first at line (\\d+)\n    The event rate stepped from (\\d+\\.\\d) to "
+        "(\\d+\\.\\d) events per minute at line (\\d+) \\([^)]+\\) for about "
+        "(\\d+\\.\\d) hours, back by line (\\d+) \\([^)]+\\), far beyond chance");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text.out, m, episode)) << text.out;
+    EXPECT_NEAR(std::stod(m[2]), 60 * o.rateHz, 0.3 * 60 * o.rateHz);
+    EXPECT_NEAR(std::stod(m[3]) / std::stod(m[2]), 13, 2);
+    EXPECT_EQ(m[1], m[4]);
+    EXPECT_LT(std::stoll(m[4]), std::stoll(m[6]));
+    // 85 % of the events at 13 times 0.05 per second.
+    EXPECT_NEAR(std::stod(m[5]), 0.85 * 30000 / (13 * 0.05) / 3600, 1.5);
+}
+
+// With no line saying which channels are enabled, a channel without a hit while the
+// others have thousands is still found, in words that allow it is not connected.
+TEST(BatchCommandQuality, ASilentChannelIsFoundWithoutTheEnabledChannels) {
+    test::TempDir dir;
+    loggen::Options o = Generated(3000, 2);
+    o.quirks = loggen::kQuirkDeadChannel;
+    std::string log = test::GenerateLog(o);
+    const std::size_t row = log.find("  Ch(s) Enabled  : 0 1 2 3\r\n");
+    ASSERT_NE(row, std::string::npos);
+    log.erase(row, log.find('\n', row) + 1 - row);
+    test::WriteFile(dir.path() / "log.txt", log);
+    const BatchResult text = Batch({dir.file("log.txt")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::regex silent(
+        "dead-channel: \\d+, first at line 1\n    Ch [1-4] has no hits in \\d,\\d\\d\\d events "
+        "while "
+        "the other channels have thousands, and the log does not say which channels are "
+        "enabled. If it is connected, check its cable");
+    EXPECT_TRUE(std::regex_search(text.out, silent)) << text.out;
+}
+
+// Every output of a log saved as UTF-16, but for the file's name, is the plain log's.
+TEST(BatchCommandQuality, AUtf16LogGivesThePlainLogsOutputs) {
+    test::TempDir dir;
+    loggen::Options o = Generated(2000, 6);
+    o.faults = true;
+    o.quirks = loggen::kQuirkDeadChannel | loggen::kQuirkAfterPulses;
+    test::WriteGeneratedLog(dir.path() / "plain.txt", o);
+    o.quirks |= loggen::kQuirkUtf16;
+    test::WriteGeneratedLog(dir.path() / "wide.txt", o);
+    const auto outputs = [&dir](const std::string& name) {
+        std::string all;
+        for (const char* json : {"--json", "--fit"}) {
+            const BatchResult r = Batch(
+                {dir.file(name + ".txt"), json, "--events", dir.file(name + ".events"),
+                 "--lifetimes", dir.file(name + ".lifetimes"), "--csv", dir.file(name + ".csv")});
+            EXPECT_EQ(r.status, 0) << r.err;
+            all += r.out + r.err;
+            for (const char* kind : {".events", ".lifetimes", ".csv"})
+                all += test::ReadFile(dir.path() / (name + kind));
+        }
+        for (std::size_t at; (at = all.find(name)) != std::string::npos;)
+            all.replace(at, name.size(), "LOG");
+        return all;
+    };
+    const std::string plain = outputs("plain");
+    EXPECT_NE(plain.find("\"ValidEvents\": "), std::string::npos);
+    EXPECT_EQ(outputs("wide"), plain);
+}
+
+// Without its byte order mark a UTF-16 log cannot be read, and is told so.
+TEST(BatchCommandQuality, AUtf16LogWithoutItsMarkIsToldSo) {
+    test::TempDir dir;
+    loggen::Options o = Generated(200, 6);
+    o.quirks = loggen::kQuirkUtf16;
+    test::WriteFile(dir.path() / "log.txt", test::GenerateLog(o).substr(2));
+    const BatchResult r = Batch({dir.file("log.txt")});
+    EXPECT_NE(r.out.find("This file is UTF-16 text (a text editor's \"Unicode\" save), not the "
+                         "plain text the board writes"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("save it again as plain text"), std::string::npos);
+    EXPECT_NE(r.err.find("the file is UTF-16 text; save it as plain text"), std::string::npos)
+        << r.err;
+}
+
 // A lifetime maximum beyond 10 µs asks for a gate that reaches it.
 TEST(BatchCommandQuality, ShortGateAsksForTheLongestLifetimeSought) {
     test::TempDir dir;
@@ -264,9 +355,10 @@ TEST(BatchCommandQuality, ShortGateAsksForTheLongestLifetimeSought) {
     const BatchResult text = Batch({dir.file("log.txt"), "--max", "20000"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("The gate of 12000 ns is shorter than the longest lifetime sought "
-                            "(20000 ns), so decays cannot be measured: a muon decays microseconds "
-                            "after it stops; set the board's gate to 10 microseconds or more, and "
-                            "at least 20000 ns to reach the longest lifetime sought.\n"),
+                            "(20000 ns): it measures decays only up to 12000 ns; a muon decays "
+                            "microseconds after it stops; set the board's gate to 10 "
+                            "microseconds or more, and at least 20000 ns to reach the longest "
+                            "lifetime sought.\n"),
               std::string::npos)
         << text.out;
 }
@@ -280,9 +372,9 @@ TEST(BatchCommandQuality, TheFitSaysAShortGateIsWhyThereAreTooFewEvents) {
     const BatchResult text = Batch({dir.file("log.txt"), "--fit"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("No lifetime fit: too few events to fit (0 events with a candidate "
-                            "from 690 ns, at least 20 needed): the gate of 400 ns is shorter "
-                            "than the lifetimes sought, so decays cannot be measured; a gate of "
-                            "10 µs or more is needed.\n"),
+                            "from 200 ns, at least 20 needed): the gate of 400 ns is shorter "
+                            "than the lifetimes sought: it closes before the fit can start, so "
+                            "decays cannot be measured; a gate of 10 µs or more is needed.\n"),
               std::string::npos)
         << text.out;
 }

@@ -108,6 +108,56 @@ std::vector<std::string> IntervalStarts(const std::string& json) {
     return starts;
 }
 
+// Runs too small to be fitted alone have no pull (null in the JSON, nothing in the
+// text), and with none fitted alone there is no χ² of their τ to give.
+struct PullCase {
+    const char* name;
+    std::vector<int> events;  // of each run
+    const char* consistencySays;
+};
+
+class RunsWithoutAFit : public ::testing::TestWithParam<PullCase> {};
+
+TEST_P(RunsWithoutAFit, HaveNoPull) {
+    test::TempDir dir;
+    std::vector<std::string> logs;
+    for (std::size_t i = 0; i < GetParam().events.size(); ++i) {
+        loggen::Options o;
+        o.seed = 70 + i;
+        o.events = static_cast<std::uint64_t>(GetParam().events[i]);
+        logs.push_back(dir.file("run" + std::to_string(i) + ".txt"));
+        test::WriteGeneratedLog(logs.back(), o);
+    }
+    const test::BatchResult text = test::Batch(logs);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Consistency of the runs' τ with the combined τ: " +
+                            std::string(GetParam().consistencySays)),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("χ²/ndf = 0.0/0"), std::string::npos) << text.out;
+
+    const test::BatchResult json = test::Batch(With({"--json"}, logs));
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::regex row(
+        "\"pull\": (null|-?[0-9][0-9.e+-]*),\n   \"disagrees\": (?:true|false),\n   "
+        "\"fit\": \\{\n    \"status\": \"(\\w+)\"");
+    std::size_t rows = 0;
+    for (std::sregex_iterator m(json.out.begin(), json.out.end(), row), end; m != end; ++m) {
+        EXPECT_EQ((*m)[1] == "null", (*m)[2] != "ok") << (*m)[0];
+        ++rows;
+    }
+    EXPECT_EQ(rows, logs.size()) << json.out;
+}
+
+const PullCase kPullCases[] = {
+    {"NoneFittedAlone", {300, 300, 300, 300, 300, 300}, "no run could be fitted alone\n"},
+    {"OneFittedAlone", {300, 300, 300, 3000}, "only one run could be fitted alone"},
+    {"SomeFittedAlone", {300, 3000, 4000}, "χ²/ndf = "},
+};
+
+INSTANTIATE_TEST_SUITE_P(ManyRuns, RunsWithoutAFit, ::testing::ValuesIn(kPullCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ManyRuns, TheCombinedFluxAndTimeOfFlightHoldEveryRunsIntervalsAndSums) {
     test::TempDir dir;
     const std::vector<std::string> logs = WriteTwoDays(dir);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "CliRig.h"
 
@@ -56,6 +57,34 @@ TEST(BatchCommand, SavedOffsetsAppliedToASpreadStackGiveTheSpeed) {
     EXPECT_NEAR(speed, 1.0, 2 * error) << r.out;
     EXPECT_NE(r.out.find("\"offsets_applied\": true"), std::string::npos);
     EXPECT_NE(r.out.find("\"spacing_cm\": 120"), std::string::npos);
+}
+
+// The run's own offsets applied with the paddles together leave nothing that grows
+// with a spacing given: the speed and the share going up are not measured.
+TEST(BatchCommand, PaddlesTogetherGiveNoSpeed) {
+    test::TempDir dir;
+    test::WriteGeneratedLog(dir.path() / "together.txt", TimedLog(3, 0));
+    const test::BatchResult saved =
+        Batch({dir.file("together.txt"), "--save-offsets", dir.file("offsets.csv")});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const std::vector<std::string> run = {dir.file("together.txt"), "--offsets",
+                                          dir.file("offsets.csv"), "--spacing", "100"};
+    const test::BatchResult text = Batch(run);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Speed with the paddles 100.0 cm apart: not measured: the differences "
+                            "do not grow with the distance ("),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("the paddles seem to be together, not 100.0 cm apart"),
+              std::string::npos);
+    EXPECT_NE(text.out.find("\nGoing up: not determinable: "), std::string::npos) << text.out;
+    std::vector<std::string> json = run;
+    json.push_back("--json");
+    const test::BatchResult r = Batch(json);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* key : {"\"speed\": null", "\"fraction_up\": null", "\"speed_why\": \"",
+                            "\"fraction_up_why\": \""})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key;
 }
 
 TEST(BatchCommand, JsonAlwaysHoldsTheTimeOfFlight) {

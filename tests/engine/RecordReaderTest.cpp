@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "engine/Utf16Narrower.h"
 #include "support/TestSupport.h"
 
 namespace velk {
@@ -94,6 +95,91 @@ TEST(RecordReader, ChunksReadAheadGiveEveryLineAndRewindStartsOver) {
     EXPECT_EQ(reader.bytesRead(), bytes.size());
     EXPECT_FALSE(reader.failed());
 }
+
+// The bytes of a text as a text editor's "Unicode" save writes them.
+std::string AsUtf16(const std::string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        bytes += bigEndian ? '\0' : c;
+        bytes += bigEndian ? c : '\0';
+    }
+    return bytes;
+}
+
+// A UTF-16 file is read as the text it holds, over chunks read ahead, again after
+// a rewind, and measured in that text's bytes; from memory as well.
+class Utf16File : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Utf16File, IsReadAsThePlainText) {
+    std::vector<std::string> lines;
+    const std::string text = ManyLines(lines);
+    const std::string bytes = AsUtf16(text, GetParam());
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "log.txt", bytes);
+    RecordReader reader;
+    ASSERT_TRUE(reader.open(dir.file("log.txt")));
+    EXPECT_EQ(ReadAll(reader), lines);
+    EXPECT_TRUE(reader.utf16());
+    EXPECT_EQ(reader.length(), text.size());
+    EXPECT_EQ(reader.bytesRead(), text.size());
+    EXPECT_FALSE(reader.failed()) << reader.error();
+    ASSERT_TRUE(reader.rewind());
+    EXPECT_EQ(ReadAll(reader), lines);
+    EXPECT_FALSE(reader.failed()) << reader.error();
+    reader.openBytes(AsUtf16("a\r\nb", GetParam()));
+    EXPECT_EQ(ReadAll(reader), (std::vector<std::string>{"a", "b"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordReader, Utf16File, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "BigEndian" : "LittleEndian");
+});
+
+// Pieces of any size, a code unit split between two, and the first piece deciding.
+struct NarrowCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string text;
+};
+
+class Utf16Narrowing : public ::testing::TestWithParam<NarrowCase> {};
+
+TEST_P(Utf16Narrowing, GivesThePlainText) {
+    Utf16Narrower appended, inPlace;
+    std::string out, overwritten;
+    std::vector<char> scratch;
+    for (const std::string& piece : GetParam().pieces) {
+        appended.narrow(piece, out);
+        std::string copy = piece;
+        overwritten += copy.substr(0, inPlace.narrow(copy.data(), copy.size(), scratch));
+    }
+    EXPECT_EQ(out, GetParam().text);
+    EXPECT_EQ(overwritten, GetParam().text);
+}
+
+const NarrowCase kNarrowCases[] = {
+    {"LittleEndian",
+     {std::string("\xFF\xFE"
+                  "D\0S\0\r\0\n\0",
+                  10)},
+     "DS\r\n"},
+    {"BigEndian", {std::string("\xFE\xFF\0D\0S", 6)}, "DS"},
+    {"UnitsSplitBetweenPieces",
+     {"\xFF\xFE"
+      "D",
+      std::string("\0S", 2), std::string("\0", 1)},
+     "DS"},
+    {"MarkAloneFirst", {"\xFF\xFE", std::string("D\0", 2)}, "D"},
+    {"NoiseLikeAMarkBeforePlainText",
+     {"\xFF\xFE"
+      "AB\r\n"},
+     "\xFF\xFE"
+     "AB\r\n"},
+    {"BeyondAscii", {std::string("\xFF\xFE\xB5\0s\0", 6)}, "?s"},
+    {"PlainPassesThrough", {"DS 1\r\n", "\xFF\xFE"}, "DS 1\r\n\xFF\xFE"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordReader, Utf16Narrowing, ::testing::ValuesIn(kNarrowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordReader, LineViewShowsTheLineJustRead) {
     // One line ends on the last byte of the first buffer fill, and a CR LF pair

@@ -314,5 +314,29 @@ TEST(Slices, SmallestSlicesGiveTheSameResult) {
     }
 }
 
+// ---- UTF-16 ----
+
+// A text editor's "Unicode" save of the log is reviewed as the log itself.
+TEST(Utf16, StepsAsThePlainLog) {
+    const std::string log = test::ReadFile(test::GoldenDir() / "review-small.txt");
+    std::string wide = "\xFF\xFE";
+    for (char c : log) {
+        wide += c;
+        wide += '\0';
+    }
+    Review plain(log);
+    Review saved(wide);
+    for (char letter : std::string("RDEHERDHDEEH")) {
+        plain.run(letter);
+        saved.run(letter);
+        for (std::size_t i = 0; i < plain.boxes().all().size(); ++i) {
+            ASSERT_EQ(saved.boxes().all()[i].text, plain.boxes().all()[i].text)
+                << letter << " " << plain.boxes().all()[i].key();
+        }
+        ASSERT_EQ(saved.state().RecordsRead, plain.state().RecordsRead) << letter;
+        ASSERT_EQ(saved.state().CurrentLine, plain.state().CurrentLine) << letter;
+    }
+}
+
 }  // namespace
 }  // namespace velk

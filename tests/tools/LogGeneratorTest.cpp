@@ -945,7 +945,24 @@ TEST(QuirkList, EveryListedNameParses) {
                        loggen::kQuirkGpsNoFix | loggen::kQuirkRunningScalers |
                        loggen::kQuirkBaroCalibration | loggen::kQuirkHelpText |
                        loggen::kQuirkTdcWrites | loggen::kQuirkPpsAhead | loggen::kQuirkLateLock |
-                       loggen::kQuirkLowRateStart);
+                       loggen::kQuirkLowRateStart | loggen::kQuirkUtf16);
+}
+
+// A text editor's "Unicode" save of the same log: FF FE, then each byte and a zero.
+TEST(Quirks, Utf16IsThePlainLogSavedAsUtf16) {
+    loggen::Options o;
+    o.events = 300;
+    o.quirks = loggen::kQuirkDeadChannel;
+    const std::string plain = GenerateLog(o);
+    o.quirks |= loggen::kQuirkUtf16;
+    const std::string wide = GenerateLog(o);
+    ASSERT_EQ(wide.size(), 2 + 2 * plain.size());
+    EXPECT_EQ(wide.substr(0, 2), "\xFF\xFE");
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(wide[2 + 2 * i], plain[i]) << i;
+        ASSERT_EQ(wide[3 + 2 * i], '\0') << i;
+    }
+    EXPECT_EQ(loggen::kAllQuirks & loggen::kQuirkUtf16, 0u);
 }
 
 }  // namespace

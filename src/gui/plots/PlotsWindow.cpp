@@ -158,21 +158,35 @@ QString FluxResultWords(const FluxStudy& study) {
     return words;
 }
 
+QString GoingUpWords(const TofStudy& study) {
+    if (!study.fractionUpDeterminable)
+        return QStringLiteral("going up not determinable: %1")
+            .arg(QString::fromStdString(study.fractionUpWhy));
+    return QStringLiteral(
+               "%1 ± %2 % of %3 muons going up (%4 % seem to, %5 % by the timing "
+               "spread alone)")
+        .arg(study.fractionGoingUp * 100, 0, 'f', 1)
+        .arg(study.fractionGoingUpError * 100, 0, 'f', 1)
+        .arg(study.directionEvents)
+        .arg(study.fractionUp * 100, 0, 'f', 1)
+        .arg(study.fractionUpFromTiming * 100, 0, 'f', 1);
+}
+
 QString TofResultWords(const TofStudy& study) {
     if (!study.speedMade)
-        return QStringLiteral("No speed: %1.").arg(QString::fromStdString(study.speedWhy));
+        return QStringLiteral("Speed not measured: %1.")
+            .arg(QString::fromStdString(study.speedWhy));
     // Without a calibration the cables' delays are in the speed, which the user must know.
     const QString uncalibrated = study.offsetsApplied
                                      ? QString()
                                      : QStringLiteral(
                                            " No offsets applied: the cables' delays are in "
                                            "this speed.");
-    return QStringLiteral("Speed %1 ± %2 c over %3 cm; %4 % of %5 muons going up.%6")
+    return QStringLiteral("Speed %1 ± %2 c over %3 cm; %4.%5")
         .arg(study.speedOfLightFraction, 0, 'f', 3)
         .arg(study.speedError, 0, 'f', 3)
         .arg(study.spacingCm, 0, 'g', 4)
-        .arg(study.fractionUp * 100, 0, 'f', 1)
-        .arg(study.directionEvents)
+        .arg(GoingUpWords(study))
         .arg(uncalibrated);
 }
 

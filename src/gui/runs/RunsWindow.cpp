@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "RunFilesPanel.h"
 #include "gui/common/Controls.h"
@@ -110,6 +111,8 @@ QString FitLine(const CombinedRuns& combined) {
 }
 
 QString ConsistencyLine(const CombinedRuns& combined) {
+    if (combined.fit.ok() && combined.fittedRuns == 0)
+        return QStringLiteral("No run could be fitted alone.");
     if (combined.consistencyNdf <= 0)
         return QStringLiteral("Too few runs with a fit of their own to compare them.");
     int disagreeing = 0;
@@ -147,9 +150,17 @@ QTableWidgetItem* TauCell(const CombinedRunRow& run) {
         run.fit.tau);
 }
 
+// Empty for a run without a pull (no fit of its own, or left out).
 QString PullText(const CombinedRunRow& run) {
-    const QString pull = Fixed(run.pull, 1);
+    if (!run.pull)
+        return {};
+    const QString pull = Fixed(*run.pull, 1);
     return run.disagrees ? pull + QStringLiteral(" disagrees") : pull;
+}
+
+// Runs without a pull sort before every pull.
+double PullSortKey(const CombinedRunRow& run) {
+    return run.pull ? *run.pull : std::numeric_limits<double>::lowest();
 }
 
 // The run of `results` a row of the combination stands for: the row names its
@@ -406,7 +417,7 @@ void RunsWindow::fillRow(int row, const CombinedRunRow& run) {
         row, kCandidates,
         new RunCell(QString::number(run.candidates), static_cast<double>(run.candidates)));
     table_->setItem(row, kTau, TauCell(run));
-    table_->setItem(row, kPull, new RunCell(PullText(run), run.pull));
+    table_->setItem(row, kPull, new RunCell(PullText(run), PullSortKey(run)));
     table_->setItem(row, kFindings, new RunCell(FindingCodes(run.findings)));
 }
 

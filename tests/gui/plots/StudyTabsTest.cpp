@@ -106,6 +106,10 @@ TofStudy TofFixture() {
     study.speedOfLightFraction = 0.95;
     study.speedError = 0.04;
     study.fractionUp = 0.125;
+    study.fractionUpDeterminable = true;
+    study.fractionUpFromTiming = 0.1;
+    study.fractionGoingUp = 0.03125;
+    study.fractionGoingUpError = 0.006;
     study.directionEvents = 4000;
     return study;
 }
@@ -454,8 +458,9 @@ void StudyTabsTest::tofTabShowsTheStudy() {
         QCOMPARE(cells, rows[r]);
     }
     QCOMPARE(rig.label("lblTofResult"),
-             QStringLiteral("Speed 0.950 ± 0.040 c over 50 cm; 12.5 % of 4000 muons going up. "
-                            "No offsets applied: the cables' delays are in this speed."));
+             QStringLiteral("Speed 0.950 ± 0.040 c over 50 cm; 3.1 ± 0.6 % of 4000 muons going "
+                            "up (12.5 % seem to, 10.0 % by the timing spread alone). No offsets "
+                            "applied: the cables' delays are in this speed."));
     QVERIFY(Control<QPushButton>(&rig.window, QStringLiteral("cmdSaveOffsets"))->isEnabled());
 }
 
@@ -491,7 +496,7 @@ void StudyTabsTest::emptyTofStudySaysSo() {
     const auto* table = Control<QTableWidget>(&rig.window, QStringLiteral("tblOffsets"));
     QCOMPARE(table->item(1, 1)->text(), QStringLiteral("—"));
     QCOMPARE(table->item(1, 4)->text(), QStringLiteral("0"));
-    QCOMPARE(rig.label("lblTofResult"), QStringLiteral("No speed: no events."));
+    QCOMPARE(rig.label("lblTofResult"), QStringLiteral("Speed not measured: no events."));
     // Nothing measured, nothing to save.
     QVERIFY(!Control<QPushButton>(&rig.window, QStringLiteral("cmdSaveOffsets"))->isEnabled());
     QVERIFY(!rig.window.saveOffsets(rig.path(QStringLiteral("offsets.txt"))));

@@ -40,6 +40,7 @@ constexpr int kFileColumn = 1;
 constexpr int kBeginColumn = 3;
 constexpr int kEndColumn = 4;
 constexpr int kEventsColumn = 6;
+constexpr int kPullColumn = 10;
 
 bool WriteLog(const QString& path, std::uint64_t seed, std::uint64_t events) {
     loggen::Options options;
@@ -141,6 +142,7 @@ class RunsWindowTest : public QObject {
     void cleanup();
 
     void tableShowsEachRunAndTheCombinedFit();
+    void runsTooSmallToFitAloneHaveNoPull();
     void untickingARunCombinesAgainWithoutReadingTheLogs();
     void combinedChartsShowTheRunsSummed();
     void eachRunsFilesAreWrittenWhereChosen_data();
@@ -216,6 +218,24 @@ void RunsWindowTest::tableShowsEachRunAndTheCombinedFit() {
              qPrintable(fitText(*window)));
     QVERIFY(fitText(*window).contains(QStringLiteral("%1 events").arg(3 * kEvents)));
     QVERIFY(window->message().startsWith(QStringLiteral("3 of 3 files complete")));
+}
+
+// Runs of 300 events cannot be fitted alone; their sum can. None has a pull, and
+// the consistency line says that no run could be fitted alone.
+void RunsWindowTest::runsTooSmallToFitAloneHaveNoPull() {
+    for (int run = 0; run < names_.size(); ++run)
+        QVERIFY(
+            WriteLog(folder_->filePath(names_[run]), static_cast<std::uint64_t>(run + 40), 300));
+    auto window = processed();
+    QVERIFY(window);
+    QVERIFY(window->combined().fit.ok());
+    QTableWidget* runs = table(*window);
+    for (int row = 0; row < runs->rowCount(); ++row) {
+        QVERIFY(!window->combined().runs[static_cast<std::size_t>(row)].fit.ok());
+        QCOMPARE(Cell(runs, row, kPullColumn), QString());
+    }
+    QVERIFY2(fitText(*window).contains(QStringLiteral("No run could be fitted alone.")),
+             qPrintable(fitText(*window)));
 }
 
 // The logs are gone before the run is left out: the combination is made from the
