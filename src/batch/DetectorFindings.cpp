@@ -102,10 +102,15 @@ std::vector<int> SilentChannels(const PassTotals& state) {
 
 // 62835 as "62,835".
 std::string Grouped(std::int64_t n) {
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const std::size_t left = digits.size() - i;
+        if (i > 0 && left % 3 == 0 && digits[i - 1] != '-')
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 void AddSilentChannel(std::vector<QualityFinding>& findings, const PassTotals& state) {
