@@ -42,7 +42,7 @@ std::int64_t LineEnds(const std::string& path) {
 // One pass over `log` with both outputs, the files closed at the end.
 void RunPass(std::string log, std::int32_t minLifetime, std::int32_t maxLifetime,
              velk::AnalysisState& state, velk::BatchStatus& status, std::uint64_t& bytesRead,
-             std::uint64_t& length) {
+             std::uint64_t& length, bool& utf16) {
     // One reader and one pair of writers for the whole session, as the window keeps
     // its own from run to run; a new reader would clear a buffer of a megabyte each time.
     static velk::RecordReader reader;
@@ -57,6 +57,7 @@ void RunPass(std::string log, std::int32_t minLifetime, std::int32_t maxLifetime
     const velk::BatchProgress progress = batch.progress();
     bytesRead = progress.bytesRead;
     length = progress.length;
+    utf16 = reader.utf16();
     VELK_FUZZ_CHECK(writers.closeAll());
     state.Input = nullptr;
     state.Output = nullptr;
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velk::BatchStatus status;
     std::uint64_t bytesRead = 0;
     std::uint64_t length = 0;
-    RunPass({}, 200, 10000, state, status, bytesRead, length);
+    bool utf16 = false;
+    RunPass({}, 200, 10000, state, status, bytesRead, length, utf16);
     gEventsHeadingLines = LineEnds(gEventsPath);
     gLifetimesHeadingLines = LineEnds(gLifetimesPath);
     return 0;
@@ -104,11 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velk::BatchStatus status;
     std::uint64_t bytesRead = 0;
     std::uint64_t length = 0;
-    RunPass(log, input->minLifetime, input->maxLifetime, state, status, bytesRead, length);
+    bool utf16 = false;
+    RunPass(log, input->minLifetime, input->maxLifetime, state, status, bytesRead, length, utf16);
 
-    // Bytes held in memory cannot fail to read, and the files are writable.
+    // Bytes held in memory cannot fail to read, and the files are writable. A UTF-16
+    // log is read as its text: the mark's two bytes gone, one byte a code unit.
     VELK_FUZZ_CHECK(status == velk::BatchStatus::Finished);
-    VELK_FUZZ_CHECK(bytesRead == length && length == log.size());
+    VELK_FUZZ_CHECK(bytesRead == length && length == (utf16 ? (log.size() - 2) / 2 : log.size()));
 
     CheckNoneBroken(velk::test::BrokenPassRules(state));
     const velk::RunCounters& c = state.Counters;

@@ -88,10 +88,12 @@ TEST_P(FuzzFinding, BatchPassKeepsItsRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Found, FuzzFinding,
-                         ::testing::Values(Finding{
-                             "tot-after-saturated-rising.bin",
-                             "a continuation line far before its event's first line "
-                             "overflowed the time over threshold"}),
+                         ::testing::Values(Finding{"tot-after-saturated-rising.bin",
+                                                   "a continuation line far before its event's "
+                                                   "first line overflowed the time over threshold"},
+                                           Finding{"utf16-cut-mid-unit.bin",
+                                                   "a UTF-16 log cut within a code unit, read as "
+                                                   "the older board's with its clock found"}),
                          [](const ::testing::TestParamInfo<Finding>& info) {
                              std::string name = info.param.file;
                              for (char& ch : name)
